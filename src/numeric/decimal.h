@@ -1,0 +1,77 @@
+#pragma once
+// Decimal: an exact signed 96-bit integer mantissa with a power-of-ten scale 0..28.
+// Value = (-1)^negative * mantissa / 10^scale. The largest magnitude is
+// 79228162514264337593543950335 (2^96 - 1). A negative zero is kept where the
+// arithmetic produces one. Results that do not fit are rounded to nearest, ties to
+// even, at the largest scale <= 28 whose mantissa fits 96 bits; beyond the range the
+// operation raises RunError(kOverflow).
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace qv {
+
+using uint128 = unsigned __int128;
+
+enum class Locale { EnglishUS, Invariant };  // 0x0409 and 0x007f of the text forms
+
+class Decimal {
+ public:
+  static constexpr int kMaxScale = 28;
+  static constexpr uint128 kMaxMantissa = (uint128(1) << 96) - 1;
+
+  constexpr Decimal() = default;  // 0, scale 0
+  // Raises kOverflow when mantissa > kMaxMantissa or scale is outside 0..28.
+  static Decimal fromParts(uint128 mantissa, int scale, bool negative);
+  static constexpr Decimal fromInt(int32_t v) {
+    Decimal d;
+    d.negative_ = v < 0;
+    d.mantissa_ = v < 0 ? uint128(-int64_t(v)) : uint128(v);
+    return d;
+  }
+  // The double rounded to 15 significant digits as the reference platform does it.
+  static Decimal fromDouble(double v);
+  // Text to decimal: blanks, thousands separators, "(5)", trailing sign, &H/&O,
+  // exponents. kTypeMismatch for text that is no number, kOverflow beyond the range.
+  static Decimal fromText(std::string_view text, Locale locale = Locale::EnglishUS);
+
+  uint128 mantissa() const { return mantissa_; }
+  int scale() const { return scale_; }
+  bool negative() const { return negative_; }
+  bool isZero() const { return mantissa_ == 0; }
+
+  double toDouble() const;
+  // All digits, no exponent, trailing fraction zeros dropped, "0" for any zero.
+  std::string toText() const;
+
+  friend Decimal operator+(const Decimal& a, const Decimal& b);
+  friend Decimal operator-(const Decimal& a, const Decimal& b);
+  friend Decimal operator*(const Decimal& a, const Decimal& b);
+  friend Decimal operator/(const Decimal& a, const Decimal& b);  // kDivisionByZero
+  Decimal operator-() const {
+    Decimal d = *this;
+    d.negative_ = !d.negative_;
+    return d;
+  }
+
+  // -1, 0, 1 by value; scale and the sign of zero do not matter.
+  static int compare(const Decimal& a, const Decimal& b);
+  // The double converted by fromDouble first (kOverflow when it does not convert).
+  static int compareWithDouble(const Decimal& a, double b);
+
+  Decimal floor() const;     // largest whole number not above, scale 0
+  Decimal truncate() const;  // towards zero, scale 0
+
+  // The same value and the same stored form.
+  bool identical(const Decimal& o) const {
+    return mantissa_ == o.mantissa_ && scale_ == o.scale_ && negative_ == o.negative_;
+  }
+
+ private:
+  uint128 mantissa_ = 0;
+  uint8_t scale_ = 0;
+  bool negative_ = false;
+};
+
+}  // namespace qv

@@ -1,0 +1,71 @@
+#pragma once
+// Variant: a tagged value of one of the kinds the series arithmetic mixes. The
+// operations follow the reference platform's variant arithmetic: result kinds,
+// integer overflow promotion, decimal when either side is decimal.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "numeric/decimal.h"
+
+namespace qv {
+
+class Variant {
+ public:
+  enum class Kind : uint8_t { Empty, Int16, Int32, Double, Decimal, Text };
+
+  Variant() = default;  // empty, counts as 0
+  static Variant int16(int16_t v) { return Variant(Storage(std::in_place_index<1>, v)); }
+  static Variant int32(int32_t v) { return Variant(Storage(std::in_place_index<2>, v)); }
+  Variant(double v) : value_(v) {}                 // NOLINT: implicit like the runtime's
+  Variant(const Decimal& v) : value_(v) {}         // NOLINT
+  Variant(std::string v) : value_(std::move(v)) {} // NOLINT
+  static Variant text(std::string_view v) { return Variant(std::string(v)); }
+
+  Kind kind() const { return static_cast<Kind>(value_.index()); }
+  bool isEmpty() const { return kind() == Kind::Empty; }
+
+  // Raw access; the kind must match.
+  int16_t asInt16() const { return std::get<1>(value_); }
+  int32_t asInt32() const { return std::get<2>(value_); }
+  double asDouble() const { return std::get<3>(value_); }
+  const Decimal& asDecimal() const { return std::get<4>(value_); }
+  const std::string& asText() const { return std::get<5>(value_); }
+
+ private:
+  using Storage = std::variant<std::monostate, int16_t, int32_t, double, Decimal, std::string>;
+  explicit Variant(Storage s) : value_(std::move(s)) {}
+  Storage value_;
+};
+
+// Conversions. Text is read as by the text-to-number rules (kTypeMismatch when it is
+// no number); empty counts as 0.
+Decimal toDecimal(const Variant& v);  // kOverflow beyond the decimal range
+double toDouble(const Variant& v);
+int16_t toInt16(const Variant& v);    // nearest, halves to even; kOverflow outside
+int32_t toInt32(const Variant& v);    // nearest, halves to even; kOverflow outside
+int16_t toInt16(double v);
+int32_t toInt32(double v);
+
+// The variant operations, with the reference's result kinds.
+Variant add(const Variant& a, const Variant& b);
+Variant subtract(const Variant& a, const Variant& b);
+Variant multiply(const Variant& a, const Variant& b);
+Variant divide(const Variant& a, const Variant& b);  // kDivisionByZero, kBadVariantType
+
+// The reference's raw power of two doubles (inf, NaN, no error) and of variants
+// (operands converted to double; text no number: kAutomationError).
+double rawPower(double a, double b);
+Variant rawPower(const Variant& a, const Variant& b);
+// The program's power a ^ b: both sides as doubles (text read as a number,
+// kTypeMismatch when it is none), kInvalidCall for a negative base with a fractional
+// exponent, kOverflow when the result leaves the double range.
+double power(const Variant& a, const Variant& b);
+
+// -1, 0, 1. A decimal with a double or an integer: the other side becomes a decimal
+// first; a double beyond the decimal range counts as beyond every decimal.
+int compare(const Variant& a, const Variant& b);
+
+}  // namespace qv
