@@ -1,14 +1,184 @@
 #include "engine/series.h"
 
+#include <limits>
+#include <string>
+
+#include "numeric/text.h"
+
 namespace qv {
+
+namespace {
+
+// 32-bit signed addition that fails with overflow like the runtime's.
+int32_t checkedAdd(int32_t a, int32_t b) {
+  int32_t r;
+  if (__builtin_add_overflow(a, b, &r)) throw RunError(kOverflow);
+  return r;
+}
+
+// Marks a call of RunSeries as executing for its whole length, also when it leaves
+// by an exception that is not the run's own.
+class RunningGuard {
+ public:
+  explicit RunningGuard(bool& flag) : flag_(flag) { flag_ = true; }
+  ~RunningGuard() { flag_ = false; }
+  RunningGuard(const RunningGuard&) = delete;
+  RunningGuard& operator=(const RunningGuard&) = delete;
+
+ private:
+  bool& flag_;
+};
+
+}  // namespace
 
 SeriesEngine::SeriesEngine(WindowControls& controls, tk::Desktop& desktop)
     : c_(controls), desktop_(desktop) {}
 
-void SeriesEngine::Command1_Click() {}
-void SeriesEngine::RunSeries() {}
-void SeriesEngine::ClearRun() {}
-void SeriesEngine::LockInputs() {}
-void SeriesEngine::UnlockInputs() {}
+void SeriesEngine::Command1_Click() {
+  if (running_) return;
+  if (!s_.blPaused) s_.blStart = true;
+  if (!s_.blIterate) c_.Command2.setEnabled(false);
+  s_.blPaused = false;
+  LockInputs();
+  RunSeries();
+}
+
+void SeriesEngine::RunSeries() {
+  if (running_) return;
+  RunningGuard guard(running_);
+  try {
+    c_.Command3.setCaption("&Pause");
+    c_.lbZero.setCaption("");
+    c_.lbInfinity.setVisible(false);
+    if (s_.blStart) startBlock();
+    for (;;) {
+      Ending ending = step();
+      if (ending == Ending::Stop) return endCall(false);
+      if (ending == Ending::End) return endCall(true);
+      if (desktop_.terminated()) return;
+    }
+  } catch (const RunError& e) {
+    reportStepFailure(e);
+  }
+}
+
+void SeriesEngine::startBlock() {
+  s_.limit = kLimitStart;                                                  // B1
+  s_.step = parseLeadingNumber(c_.txSteps.Text());                         // B2
+  s_.num = parseLeadingNumber(c_.txNum.Text());                            // B3
+  s_.intv = toInt16(parseLeadingNumber(c_.txInterval.Text()));             // B4
+  s_.MultE = Decimal::fromDouble(parseLeadingNumber(c_.txMultE.Text()));   // B5
+  s_.MultP = Decimal::fromDouble(parseLeadingNumber(c_.txMultP.Text()));   // B6
+  if (c_.ckPrime.Value() == 1) {                                           // B7
+    s_.pt = 2;
+  } else if (c_.cbType.ListIndex() == 1 || c_.cbType.ListIndex() == 2) {
+    s_.lt = Variant::int16(1);
+    s_.dn = 1;
+  } else {
+    s_.dn = toInt32(parseLeadingNumber(c_.txDenom.Text()));
+  }
+  switch (c_.cbSequence.ListIndex()) {                                     // B8
+    case 3: case 4: case 5: s_.onumber = Variant::int16(0); break;
+    default: s_.onumber = Variant::int16(1); break;
+  }
+  if (s_.blPrint && !s_.blStop) openResultsFile();                         // B9
+  s_.blStart = false;                                                      // B10
+  const std::string& power = c_.txPower.Text();                            // B11
+  if (auto slash = power.find('/'); slash != std::string::npos) {
+    Decimal dividend = Decimal::fromText(std::string_view(power).substr(0, slash));
+    Decimal divisor = Decimal::fromText(std::string_view(power).substr(slash + 1));
+    s_.dPower = dividend / divisor;
+  } else {
+    s_.dPower = Variant::text(power);
+  }
+  startSignStates();                                                       // B12
+  s_.blStop = false;                                                       // B13
+}
+
+SeriesEngine::Ending SeriesEngine::step() {
+  if (c_.cbType.ListIndex() == 1) factorialDenominator();                  // S1
+  else if (c_.cbType.ListIndex() == 2) fibonacciDenominator();
+  else if (c_.ckPrime.Value() == 1) primeDenominator();
+  else naturalDenominator();
+
+  const Decimal den = toDecimal(s_.den);                                   // S2
+  Decimal rec = s_.num > 0 ? Decimal::fromDouble(s_.num) / den : den;
+  s_.rec = rec;
+  if (c_.ckReciprocal.Value() == 1) c_.txDivisor.setText(trim(numberToText(s_.den)));  // S3
+  rec = rec * toDecimal(s_.MultP);                                         // S4
+  s_.rec = rec;
+  combineTerm();                                                           // S5
+
+  if (Decimal::compareWithDouble(rec, kZeroThreshold) < 0) {               // S6
+    c_.lbZero.setCaption("~0");
+    c_.Command1.setEnabled(false);
+    c_.Command2.setEnabled(false);
+    s_.blStop = true;
+  } else {
+    s_.rnumber = toDecimal(s_.rnumber) - rec;                              // S7a
+    c_.txProduct.setText(trim(numberToText(s_.rec)));                      // S7b
+    try {
+      showResult();                                                        // S7c, S7d
+    } catch (const RunError& e) {
+      reportMultiplierFailure(e);
+    }
+  }
+
+  s_.cs = checkedAdd(s_.cs, 1);                                            // S8
+  s_.ct = checkedAdd(s_.ct, 1);
+  s_.dn = checkedAdd(s_.dn, s_.intv);
+  c_.lbSteps.setCaption(trim(numberToText(Variant::int32(s_.ct))));
+
+  if (s_.blPrint) writeResultsLine();                                      // S9
+
+  if (compare(s_.rnumber, Variant::int16(0)) == 0) {                       // S10
+    c_.txProduct.setText(numberToText(s_.rec));
+    return Ending::End;
+  }
+
+  c_.txSteps.setToolTipText(trim(numberToText(s_.step - double(s_.cs))));  // S11
+
+  if (double(s_.cs) == s_.step) {                                          // S12
+    if (desktop_.MsgBox("Continue?", tk::kMbOkCancelExclamation) == tk::kAnswerCancel) {
+      s_.blStop = true;
+      c_.Command2.setEnabled(true);
+    }
+    s_.cs = 0;
+  }
+
+  if (s_.blStop) return Ending::Stop;                                      // S13
+  if (compare(s_.onumber, s_.lastnumber) == 0) return Ending::End;         // S14
+  s_.lastnumber = toDouble(s_.onumber);                                    // S15
+  desktop_.processPendingEvents();                                         // S16
+  if (s_.blIterate) {                                                      // S17
+    s_.blIterate = false;
+    return Ending::End;
+  }
+  return Ending::Continue;
+}
+
+void SeriesEngine::showResult() {
+  Variant shown = toDecimal(s_.onumber) * toDecimal(s_.MultE);             // S7c
+  if (c_.ckSqrt.Value() == 1) shown = squareRoot(toDouble(shown));
+  if (compare(s_.den, kInfinityThreshold) > 0) {                           // S7d
+    c_.lbInfinity.setVisible(true);
+    c_.Command1.setEnabled(false);
+    c_.Command2.setEnabled(false);
+    s_.blStop = true;
+  } else {
+    c_.txEnd.setText(numberToText(shown));
+    desktop_.repaint();
+  }
+}
+
+// E1 (stop, no repaint) and E3 (end, repaint). The controls are brought up to date
+// on screen either way, since the window stops being driven by the loop here.
+void SeriesEngine::endCall(bool repaint) {
+  c_.Command3.setCaption("&End/Clear");
+  s_.blStop = false;
+  s_.blPaused = true;
+  if (repaint) desktop_.repaint();
+  desktop_.flush();
+}
 
 }  // namespace qv

@@ -3,15 +3,22 @@
 // window's controls. RunSeries makes one term per step and shows it; the Test
 // handler (Command1_Click) starts or continues a run; ClearRun resets after End/Clear.
 //
-// Flow of a call: Command1_Click -> LockInputs -> RunSeries -> [start block] ->
-// steps (denominator, term, combination, zero test, shown result, counters,
-// results line, checkpoint, stop/convergence tests, pending events) -> an ending.
+// Flow of a call: Command1_Click -> LockInputs -> RunSeries -> [start block B1..B13]
+// -> steps S1..S17 (denominator, term, combination, zero test, shown result,
+// counters, results line, checkpoint, stop and convergence tests, pending events)
+// -> one of the endings E1..E3. Failures are caught inside the call (failures.cpp).
 
 #include "engine/run_state.h"
 #include "engine/window_controls.h"
+#include "numeric/error.h"
 #include "ui/toolkit/desktop.h"
 
 namespace qv {
+
+// A term below it counts as zero ("~0"); a denominator above it as infinite.
+inline constexpr double kZeroThreshold = 1.08888694504184E-27;
+inline constexpr double kInfinityThreshold = 1.08888694504184E+27;
+inline constexpr double kLimitStart = 1E+300;
 
 class SeriesEngine {
  public:
@@ -29,11 +36,41 @@ class SeriesEngine {
   void LockInputs();
   void UnlockInputs();
 
-  // True while a call of RunSeries executes (clicks on Test and Iterate are then
-  // ignored, End/Clear only requests the stop).
+  // True while a call of RunSeries executes. Clicks on Test and Iterate are then
+  // ignored and End/Clear only requests the stop: a nested start would restart the
+  // series under the running loop, and a clear under a running step would leave a
+  // half-filled state.
   bool running() const { return running_; }
 
  private:
+  enum class Ending { Continue, Stop, End };  // E1 stop, E3 end; failures are E2
+
+  void startBlock();
+  Ending step();
+  void endCall(bool repaint);
+
+  // Denominator sources (S1) and the start of their state (B7).
+  void naturalDenominator();
+  void factorialDenominator();
+  void fibonacciDenominator();
+  void primeDenominator();
+
+  // Operator patterns: the sign states at the start of a run (B12) and the
+  // combination of a term into the result (S5).
+  void startSignStates();
+  void combineTerm();
+
+  // The results file: opened at the start of a logged run (B9), one line per step
+  // (S9), closed by ClearRun.
+  void openResultsFile();
+  void writeResultsLine();
+  void closeResultsFile();
+
+  // Failure handlings (failures.cpp).
+  void reportStepFailure(const RunError& e);        // ends the call (E2)
+  void reportMultiplierFailure(const RunError& e);  // lets the step go on at S8
+  void showResult();                                // S7c and S7d
+
   WindowControls& c_;
   tk::Desktop& desktop_;
   RunState s_;

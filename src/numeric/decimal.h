@@ -12,7 +12,7 @@
 
 namespace qv {
 
-using uint128 = unsigned __int128;
+__extension__ using uint128 = unsigned __int128;  // GNU extension, on every target we build for
 
 enum class Locale { EnglishUS, Invariant };  // 0x0409 and 0x007f of the text forms
 

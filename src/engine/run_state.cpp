@@ -1,0 +1,58 @@
+#include "engine/series.h"
+
+namespace qv {
+
+void SeriesEngine::ClearRun() {
+  s_.rec = Variant::int16(0);
+  s_.onumber = Variant::int16(0);
+  s_.rnumber = Variant::int16(0);
+  s_.lastnumber = 0;
+  c_.lbSteps.setCaption("");
+  c_.txEnd.setText("");
+  c_.txProduct.setText("");
+  c_.lbZero.setCaption("");
+  c_.lbInfinity.setVisible(false);
+  c_.txDivisor.setText("");
+  if (c_.ckPrime.Value() == 1) c_.txFunction.setText("P:");
+  else if (c_.cbType.ListIndex() == 1) c_.txFunction.setText("Ft:");
+  else if (c_.cbType.ListIndex() == 2) c_.txFunction.setText("Fb:");
+  s_.pt = 0;
+  s_.ct = 0;
+  s_.cs = 0;
+  s_.dn = 0;
+  s_.tt = Variant::int16(0);
+  s_.ft = 0;
+  s_.lt = Variant::int16(0);
+  s_.plt = Variant::int16(0);
+  s_.num = 0;
+  s_.den = Variant::int16(0);
+  if (s_.blPrint) {
+    closeResultsFile();
+    s_.blPrint = false;
+  }
+  s_.blPlus = false;
+  s_.blPaused = false;
+  UnlockInputs();
+  c_.Command1.setEnabled(true);
+  c_.Command2.setEnabled(true);
+}
+
+void SeriesEngine::LockInputs() {
+  for (tk::TextBox* box : {&c_.txNum, &c_.txDenom, &c_.txPower, &c_.txEnd, &c_.txSteps, &c_.txInterval})
+    box->setLocked(true);
+  c_.cbSequence.setLocked(true);
+  c_.cbType.setLocked(true);
+  s_.blLocked = true;
+  s_.blReciprocal = c_.ckReciprocal.Value() != 0;
+  s_.blPrime = c_.ckPrime.Value() != 0;
+}
+
+void SeriesEngine::UnlockInputs() {
+  for (tk::TextBox* box : {&c_.txNum, &c_.txDenom, &c_.txPower, &c_.txEnd, &c_.txSteps, &c_.txInterval})
+    box->setLocked(false);
+  c_.cbSequence.setLocked(false);
+  c_.cbType.setLocked(false);
+  s_.blLocked = false;
+}
+
+}  // namespace qv
