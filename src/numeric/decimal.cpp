@@ -1,22 +1,381 @@
-// Decimal arithmetic (placeholder until it lands).
 #include "numeric/decimal.h"
+
+#include <algorithm>
+#include <array>
+
+#include "numeric/decimal_wide.h"
 #include "numeric/error.h"
 
 namespace qv {
 namespace {
-[[noreturn]] void notYet() { throw RunError(kInvalidCall, "not implemented"); }
+
+using wide::kPow10;
+using wide::U192;
+
+constexpr uint128 kMax = Decimal::kMaxMantissa;
+constexpr uint128 kAll128 = ~uint128(0);
+constexpr uint128 k32Bits = uint128(1) << 32;
+constexpr uint128 k64Bits = uint128(1) << 64;
+
+// Multiplying by 10^k stays within 128 bits for mantissas up to kMul128Limit[k].
+constexpr std::array<uint128, 39> makeMulLimits() {
+  std::array<uint128, 39> limits{};
+  for (size_t k = 0; k < limits.size(); ++k) limits[k] = kAll128 / kPow10[k];
+  return limits;
+}
+constexpr std::array<uint128, 39> kMul128Limit = makeMulLimits();
+
+// The largest mantissa that still fits after appending k digits.
+constexpr std::array<uint128, 29> makeFitLimits() {
+  std::array<uint128, 29> limits{};
+  for (size_t k = 0; k < limits.size(); ++k) limits[k] = kMax / kPow10[k];
+  return limits;
+}
+constexpr std::array<uint128, 29> kFitLimit = makeFitLimits();
+
+constexpr std::array<double, 29> kPow10Double = {
+    1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14,
+    1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22, 1e23, 1e24, 1e25, 1e26, 1e27, 1e28};
+
+struct Parts {
+  uint128 mantissa;
+  int scale;
+  bool negative;
+};
+
+// What the rounding of a quotient by a power of ten needs to know about the
+// dropped digits: the remainder of the last (most significant) chunk divided off
+// and whether anything below it was nonzero.
+struct DroppedDigits {
+  uint64_t topRemainder = 0;
+  uint64_t topDivisor = 0;
+  bool sticky = false;
+
+  void drop(U192& x, int digits) {
+    while (digits > 0) {
+      int chunk = std::min(digits, 19);
+      uint64_t divisor = uint64_t(kPow10[chunk]);
+      sticky |= topRemainder != 0;
+      topRemainder = wide::divideSmall(x, divisor);
+      topDivisor = divisor;
+      digits -= chunk;
+    }
+  }
+  // Nearest, ties to even.
+  bool roundsUp(bool odd) const {
+    uint64_t half = topDivisor / 2;
+    if (topRemainder != half) return topRemainder > half;
+    return topDivisor != 0 && (sticky || odd);
+  }
+};
+
+// The magnitude x at scale `scale` (which may pass 28) rounded to the largest scale
+// <= 28 whose mantissa fits 96 bits. kOverflow when even scale 0 does not fit.
+Parts fit(U192 x, int scale, bool negative) {
+  int drop = std::max(0, scale - Decimal::kMaxScale);
+  int bits = x.bitLength();
+  // x >= 2^(bits-1): fewer digits than this cannot bring it below 2^96.
+  if (bits > 96) drop = std::max(drop, (bits - 97) * 30102 / 100000 + 1);
+  DroppedDigits dropped;
+  dropped.drop(x, drop);
+  for (;;) {
+    if (drop > scale) throw RunError(kOverflow);
+    if (x.fits128() && x.low128() <= kMax) {
+      uint128 q = x.low128();
+      if (dropped.roundsUp(q & 1)) ++q;
+      if (q <= kMax) return {q, scale - drop, negative};
+    }
+    dropped.drop(x, 1);
+    ++drop;
+  }
+}
+
+Parts fit(uint128 x, int scale, bool negative) {
+  if (x <= kMax && scale <= Decimal::kMaxScale) return {x, scale, negative};
+  return fit(U192::from(x), scale, negative);
+}
+
+// A zero sum or difference. Its sign follows the reference: with equal scales the
+// left operand's; otherwise the smaller-scale operand's, except that two zeros give
+// the larger-scale operand's.
+bool zeroSumSign(bool bothZero, int sa, bool na, int sb, bool nb) {
+  if (sa == sb) return na;
+  bool aHasSmallerScale = sa < sb;
+  return aHasSmallerScale != bothZero ? na : nb;
+}
+
+// a + b with b's sign given separately, so subtraction is addition of -b.
+Parts addParts(uint128 ma, int sa, bool na, uint128 mb, int sb, bool nb) {
+  int scale = std::max(sa, sb);
+  uint128 x = ma, y = mb;
+  bool aligned128 = true;
+  if (sa < sb) {
+    aligned128 = ma <= kMul128Limit[sb - sa];
+    x = ma * kPow10[sb - sa];
+  } else if (sb < sa) {
+    aligned128 = mb <= kMul128Limit[sa - sb];
+    y = mb * kPow10[sa - sb];
+  }
+  if (!aligned128) {
+    U192 wx = sa < sb ? wide::multiply(ma, kPow10[sb - sa]) : U192::from(ma);
+    U192 wy = sb < sa ? wide::multiply(mb, kPow10[sa - sb]) : U192::from(mb);
+    if (na == nb) return fit(wide::add(wx, wy), scale, na);
+    int c = wide::compare(wx, wy);
+    return c > 0 ? fit(wide::subtract(wx, wy), scale, na) : fit(wide::subtract(wy, wx), scale, nb);
+  }
+  if (na == nb) {
+    uint128 sum = x + y;
+    if (sum < x) return fit(wide::add(U192::from(x), U192::from(y)), scale, na);
+    if (sum == 0) return {0, scale, zeroSumSign(true, sa, na, sb, nb)};
+    return fit(sum, scale, na);
+  }
+  if (x > y) return fit(x - y, scale, na);
+  if (y > x) return fit(y - x, scale, nb);
+  return {0, scale, zeroSumSign(ma == 0 && mb == 0, sa, na, sb, nb)};
+}
+
+Parts multiplyParts(uint128 ma, int sa, bool na, uint128 mb, int sb, bool nb) {
+  bool negative = na != nb;
+  int scale = sa + sb;
+  // The reference keeps the sign and scale of a zero product only on its path for
+  // two mantissas below 2^32, and there only up to a scale sum of 47.
+  bool narrow = ma < k32Bits && mb < k32Bits;
+  constexpr int kNarrowScaleLimit = 47;
+  if (ma == 0 || mb == 0) {
+    if (narrow && scale <= kNarrowScaleLimit) {
+      return {0, std::min(scale, Decimal::kMaxScale), negative};
+    }
+    return {0, 0, false};
+  }
+  Parts p = ma < k64Bits && mb < k64Bits ? fit(ma * mb, scale, negative)
+                                         : fit(wide::multiply(ma, mb), scale, negative);
+  if (p.mantissa == 0 && narrow && scale > kNarrowScaleLimit) return {0, 0, false};
+  return p;
+}
+
+// x / d and x % d for d below 2^96, with the 128-by-64 hardware path where it applies.
+uint128 divideMod(uint128 x, uint128 d, uint128& rem) {
+  if (d < k64Bits) {
+    uint64_t r;
+    uint128 q = wide::div128by64(x, uint64_t(d), r);
+    rem = r;
+    return q;
+  }
+  uint128 q = x / d;
+  rem = x - q * d;
+  return q;
+}
+
+// Decimal digits of v (at least 1).
+int digitCount(uint128 v) {
+  int estimate = wide::bitLength(v) * 1233 >> 12;  // floor(bits * log10(2))
+  return estimate + (v >= kPow10[estimate] ? 1 : 0);
+}
+
+// v mod d for d <= 10^8, from the 64-bit halves (2^64 mod d is small).
+uint64_t modSmall(uint128 v, uint64_t d) {
+  uint64_t hi = wide::high64(v) % d;
+  uint64_t base = uint64_t(k64Bits % d);
+  return (hi * base + wide::low64(v) % d) % d;
+}
+
+uint128 divideBySmall(uint128 v, uint64_t d) {
+  if (v < k64Bits) return uint64_t(v) / d;
+  uint64_t r;
+  return wide::div128by64(v, d, r);
+}
+
+// Drops trailing zeros of the mantissa while the scale stays at least minScale.
+void stripZeros(uint128& m, int& scale, int minScale) {
+  if (m == 0) return;
+  while (scale - minScale >= 8 && (m & 0xFF) == 0 && modSmall(m, 100000000) == 0) {
+    m = divideBySmall(m, 100000000);
+    scale -= 8;
+  }
+  while (scale > minScale && (m & 1) == 0 && modSmall(m, 10) == 0) {
+    m = divideBySmall(m, 10);
+    --scale;
+  }
+}
+
+Parts divideParts(uint128 ma, int sa, bool na, uint128 mb, int sb, bool nb) {
+  if (mb == 0) throw RunError(kDivisionByZero);
+  bool negative = na != nb;
+  int minScale = std::max(0, sa - sb);
+  if (ma == 0) return {0, minScale, negative};
+
+  // The whole quotient at the smallest scale the result may have.
+  int shift = std::max(0, sb - sa);
+  uint128 q0 = 0, r0 = ma;
+  if (shift == 0) {
+    if (ma >= mb) q0 = divideMod(ma, mb, r0);
+  } else if (ma <= kMul128Limit[shift]) {
+    q0 = divideMod(ma * kPow10[shift], mb, r0);
+  } else {
+    U192 n = wide::multiply(ma, kPow10[shift]);
+    r0 = wide::divide(n, mb);
+    if (!n.fits128()) throw RunError(kOverflow);
+    q0 = n.low128();
+  }
+  if (q0 > kMax) throw RunError(kOverflow);
+  if (r0 == 0) return {q0, minScale, negative};
+
+  // Append as many further digits as the 96 bits and the scale 28 allow.
+  int digits = Decimal::kMaxScale - minScale;
+  if (q0 != 0) digits = std::min(digits, std::max(0, 29 - digitCount(q0)));
+  while (digits > 0 && q0 > kFitLimit[digits]) --digits;
+  for (;;) {
+    uint128 fraction = 0, rem = r0;
+    if (digits > 0) {
+      if (r0 <= kMul128Limit[digits]) {
+        fraction = divideMod(r0 * kPow10[digits], mb, rem);
+      } else {
+        U192 n = wide::multiply(r0, kPow10[digits]);
+        rem = wide::divide(n, mb);
+        fraction = n.low128();
+      }
+    }
+    uint128 q = q0 * kPow10[digits] + fraction;
+    uint128 twice = rem << 1;
+    if (twice > mb || (twice == mb && (q & 1))) ++q;
+    if (q > kMax) {
+      if (digits == 0) throw RunError(kOverflow);
+      --digits;
+      continue;
+    }
+    if (q == 0) return {0, 0, negative};
+    int scale = minScale + digits;
+    stripZeros(q, scale, minScale);
+    return {q, scale, negative};
+  }
+}
+
+void writeDigits(uint64_t v, char*& end) {
+  do {
+    *--end = char('0' + v % 10);
+    v /= 10;
+  } while (v != 0);
+}
+
 }  // namespace
+
 Decimal Decimal::fromParts(uint128 m, int s, bool n) {
   if (m > kMaxMantissa || s < 0 || s > kMaxScale) throw RunError(kOverflow);
-  Decimal d; d.mantissa_ = m; d.scale_ = uint8_t(s); d.negative_ = n; return d;
+  Decimal d;
+  d.mantissa_ = m;
+  d.scale_ = uint8_t(s);
+  d.negative_ = n;
+  return d;
 }
-double Decimal::toDouble() const { notYet(); }
-std::string Decimal::toText() const { notYet(); }
-Decimal operator+(const Decimal&, const Decimal&) { notYet(); }
-Decimal operator-(const Decimal&, const Decimal&) { notYet(); }
-Decimal operator*(const Decimal&, const Decimal&) { notYet(); }
-Decimal operator/(const Decimal&, const Decimal&) { notYet(); }
-int Decimal::compare(const Decimal&, const Decimal&) { notYet(); }
-Decimal Decimal::floor() const { notYet(); }
-Decimal Decimal::truncate() const { notYet(); }
+
+double Decimal::toDouble() const {
+  // Two conversions and a division, each rounded: the reference's order, which is
+  // not always the nearest double.
+  double high = double(uint32_t(mantissa_ >> 64)) * 18446744073709551616.0;
+  double v = (high + double(wide::low64(mantissa_))) / kPow10Double[scale_];
+  return negative_ ? -v : v;
+}
+
+std::string Decimal::toText() const {
+  if (mantissa_ == 0) return "0";
+  char buf[48];
+  char* end = buf + sizeof buf;
+  char* p = end;
+  constexpr uint64_t k1e19 = 10000000000000000000ull;
+  if (mantissa_ < k64Bits) {
+    writeDigits(uint64_t(mantissa_), p);
+  } else {
+    uint64_t low;
+    uint64_t high = uint64_t(wide::div128by64(mantissa_, k1e19, low));
+    writeDigits(low, p);
+    while (p > end - 19) *--p = '0';
+    writeDigits(high, p);
+  }
+  int digits = int(end - p);
+  int scale = scale_;
+  while (scale > 0 && end[-1] == '0') {
+    --end;
+    --scale;
+    --digits;
+  }
+  std::string out;
+  out.reserve(size_t(digits + 4));
+  if (negative_) out += '-';
+  if (scale == 0) {
+    out.append(p, end);
+    return out;
+  }
+  if (digits <= scale) {
+    out += "0.";
+    out.append(size_t(scale - digits), '0');
+    out.append(p, end);
+    return out;
+  }
+  out.append(p, end - scale);
+  out += '.';
+  out.append(end - scale, end);
+  return out;
+}
+
+namespace {
+Decimal make(const Parts& p) {
+  return Decimal::fromParts(p.mantissa, p.scale, p.negative);
+}
+}  // namespace
+
+Decimal operator+(const Decimal& a, const Decimal& b) {
+  return make(addParts(a.mantissa_, a.scale_, a.negative_, b.mantissa_, b.scale_, b.negative_));
+}
+
+Decimal operator-(const Decimal& a, const Decimal& b) {
+  return make(addParts(a.mantissa_, a.scale_, a.negative_, b.mantissa_, b.scale_, !b.negative_));
+}
+
+Decimal operator*(const Decimal& a, const Decimal& b) {
+  return make(
+      multiplyParts(a.mantissa_, a.scale_, a.negative_, b.mantissa_, b.scale_, b.negative_));
+}
+
+Decimal operator/(const Decimal& a, const Decimal& b) {
+  return make(divideParts(a.mantissa_, a.scale_, a.negative_, b.mantissa_, b.scale_, b.negative_));
+}
+
+int Decimal::compare(const Decimal& a, const Decimal& b) {
+  int signA = a.mantissa_ == 0 ? 0 : a.negative_ ? -1 : 1;
+  int signB = b.mantissa_ == 0 ? 0 : b.negative_ ? -1 : 1;
+  if (signA != signB || signA == 0) return signA < signB ? -1 : signA > signB ? 1 : 0;
+  uint128 x = a.mantissa_, y = b.mantissa_;
+  int magnitude;
+  // A mantissa scaled past 128 bits is beyond any other mantissa (< 2^96).
+  if (a.scale_ < b.scale_ && x > kMul128Limit[b.scale_ - a.scale_]) {
+    magnitude = 1;
+  } else if (b.scale_ < a.scale_ && y > kMul128Limit[a.scale_ - b.scale_]) {
+    magnitude = -1;
+  } else {
+    if (a.scale_ < b.scale_) x *= kPow10[b.scale_ - a.scale_];
+    if (b.scale_ < a.scale_) y *= kPow10[a.scale_ - b.scale_];
+    magnitude = x < y ? -1 : x > y ? 1 : 0;
+  }
+  return signA * magnitude;
+}
+
+Decimal Decimal::truncate() const {
+  Decimal d = *this;
+  if (scale_ == 0) return d;
+  uint128 rem;
+  d.mantissa_ = divideMod(mantissa_, kPow10[scale_], rem);
+  d.scale_ = 0;
+  return d;
+}
+
+Decimal Decimal::floor() const {
+  Decimal d = *this;
+  if (scale_ == 0) return d;
+  uint128 rem;
+  d.mantissa_ = divideMod(mantissa_, kPow10[scale_], rem);
+  d.scale_ = 0;
+  if (negative_ && rem != 0) ++d.mantissa_;
+  return d;
+}
+
 }  // namespace qv

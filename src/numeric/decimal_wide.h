@@ -1,0 +1,132 @@
+#pragma once
+// Unsigned integers of up to 192 bits for the intermediate results of decimal
+// arithmetic: a product of two 96-bit mantissas, a mantissa aligned to a larger
+// scale, a remainder scaled up for the next quotient digits. Internal to the
+// numeric layer.
+
+#include <array>
+#include <cstdint>
+
+#include "numeric/decimal.h"
+
+namespace qv::wide {
+
+inline constexpr uint64_t low64(uint128 v) { return uint64_t(v); }
+inline constexpr uint64_t high64(uint128 v) { return uint64_t(v >> 64); }
+
+constexpr std::array<uint128, 39> makePowersOfTen() {
+  std::array<uint128, 39> p{};
+  p[0] = 1;
+  for (size_t i = 1; i < p.size(); ++i) p[i] = p[i - 1] * 10;
+  return p;
+}
+inline constexpr std::array<uint128, 39> kPow10 = makePowersOfTen();
+
+// (hi:lo) / d for hi < d, so that the quotient fits 64 bits: one hardware divide.
+inline uint64_t divStep(uint64_t hi, uint64_t lo, uint64_t d, uint64_t& rem) {
+#if defined(__x86_64__)
+  uint64_t q;
+  __asm__("divq %[d]" : "=a"(q), "=d"(rem) : [d] "r"(d), "a"(lo), "d"(hi));
+  return q;
+#else
+  uint128 n = uint128(hi) << 64 | lo;
+  rem = uint64_t(n % d);
+  return uint64_t(n / d);
+#endif
+}
+
+// 128 by 64 bits without the generic library division.
+inline uint128 div128by64(uint128 n, uint64_t d, uint64_t& rem) {
+  uint64_t hi = high64(n);
+  uint64_t qHigh = 0;
+  if (hi >= d) {
+    qHigh = hi / d;
+    hi %= d;
+  }
+  uint64_t qLow = divStep(hi, low64(n), d, rem);
+  return uint128(qHigh) << 64 | qLow;
+}
+
+inline int bitLength(uint128 v) {
+  uint64_t hi = high64(v);
+  if (hi != 0) return 128 - __builtin_clzll(hi);
+  uint64_t lo = low64(v);
+  return lo == 0 ? 0 : 64 - __builtin_clzll(lo);
+}
+
+struct U192 {
+  uint64_t w[3] = {0, 0, 0};  // least significant first
+
+  static U192 from(uint128 v) { return U192{{low64(v), high64(v), 0}}; }
+  bool fits128() const { return w[2] == 0; }
+  uint128 low128() const { return uint128(w[1]) << 64 | w[0]; }
+  bool isZero() const { return (w[0] | w[1] | w[2]) == 0; }
+  int bitLength() const {
+    return w[2] != 0 ? 192 - __builtin_clzll(w[2]) : wide::bitLength(low128());
+  }
+};
+
+// a * b; the product must fit 192 bits (two 96-bit factors always do).
+inline U192 multiply(uint128 a, uint128 b) {
+  uint64_t a0 = low64(a), a1 = high64(a), b0 = low64(b), b1 = high64(b);
+  uint128 p00 = uint128(a0) * b0;
+  uint128 p01 = uint128(a0) * b1;
+  uint128 p10 = uint128(a1) * b0;
+  uint128 p11 = uint128(a1) * b1;
+  uint128 mid = uint128(high64(p00)) + low64(p01) + low64(p10);
+  uint128 top = uint128(high64(mid)) + high64(p01) + high64(p10) + p11;
+  return U192{{low64(p00), low64(mid), low64(top)}};
+}
+
+inline U192 add(const U192& a, const U192& b) {
+  U192 r;
+  unsigned long long carry = 0;
+  for (int i = 0; i < 3; ++i) {
+    unsigned long long s;
+    unsigned long long c1 = __builtin_uaddll_overflow(a.w[i], b.w[i], &s);
+    unsigned long long c2 = __builtin_uaddll_overflow(s, carry, &s);
+    r.w[i] = s;
+    carry = c1 | c2;
+  }
+  return r;
+}
+
+// a - b for a >= b.
+inline U192 subtract(const U192& a, const U192& b) {
+  U192 r;
+  unsigned long long borrow = 0;
+  for (int i = 0; i < 3; ++i) {
+    unsigned long long d;
+    unsigned long long b1 = __builtin_usubll_overflow(a.w[i], b.w[i], &d);
+    unsigned long long b2 = __builtin_usubll_overflow(d, borrow, &d);
+    r.w[i] = d;
+    borrow = b1 | b2;
+  }
+  return r;
+}
+
+inline int compare(const U192& a, const U192& b) {
+  for (int i = 2; i >= 0; --i) {
+    if (a.w[i] != b.w[i]) return a.w[i] < b.w[i] ? -1 : 1;
+  }
+  return 0;
+}
+
+// x /= d, giving the remainder.
+inline uint64_t divideSmall(U192& x, uint64_t d) {
+  uint64_t rem = 0;
+  for (int i = 2; i >= 0; --i) {
+    if (rem == 0 && x.w[i] < d) {
+      rem = x.w[i];
+      x.w[i] = 0;
+      continue;
+    }
+    x.w[i] = divStep(rem, x.w[i], d, rem);
+  }
+  return rem;
+}
+
+// x /= d for any d below 2^128, giving the remainder.
+uint128 divide(U192& x, uint128 d);
+
+}  // namespace qv::wide
