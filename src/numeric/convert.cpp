@@ -1,9 +1,172 @@
-// Decimal from double and from text (placeholder until the conversions land).
+// Decimal from double and from text.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
 #include "numeric/decimal.h"
 #include "numeric/error.h"
+#include "numeric/number_scan.h"
 
 namespace qv {
-Decimal Decimal::fromDouble(double) { throw RunError(kInvalidCall, "not implemented"); }
-Decimal Decimal::fromText(std::string_view, Locale) { throw RunError(kInvalidCall, "not implemented"); }
+namespace {
+
+constexpr double kDoublePow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,
+                                   1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19,
+                                   1e20, 1e21, 1e22, 1e23, 1e24, 1e25, 1e26, 1e27, 1e28};
+
+constexpr uint128 kUint128Pow10[] = {
+    1,
+    10,
+    100,
+    1000,
+    10000,
+    100000,
+    1000000,
+    10000000,
+    100000000,
+    1000000000,
+    10000000000,
+    100000000000,
+    1000000000000,
+    10000000000000,
+    100000000000000,
+    1000000000000000,
+};
+
+// floor(n * log10(2)) for |n| < 1650, by the usual fixed-point constant.
+constexpr int floorLog10Pow2(int n) { return (n * 78913) >> 18; }
+
+constexpr int kFifteenDigitsLow = 14;  // a 15-digit integer lies in [1e14, 1e15)
+constexpr uint64_t kMaxTrailingZerosDropped = 14;
+constexpr double kDecimalLimit = 79228162514264337593543950336.0;  // 2^96
+
+// The binary exponent of a finite nonzero double, denormals included.
+int binaryExponent(double a) { return std::ilogb(a); }
+
+}  // namespace
+
+// The reference estimates the decimal exponent from the binary one, which can be one
+// too high; the short product is then scaled up by ten in double arithmetic. Both
+// roundings of that path are kept on purpose: they are why some results differ from
+// a correct rounding in the 15th digit.
+Decimal Decimal::fromDouble(double v) {
+  const double a = std::fabs(v);
+  if (!(a < kDecimalLimit)) throw RunError(kOverflow);
+  if (a == 0) return Decimal();
+
+  const int estimate = floorLog10Pow2(binaryExponent(a) + 1);  // >= floor(log10(a))
+  int scale = kFifteenDigitsLow - estimate;
+  double scaled = scale >= 0 ? a * kDoublePow10[std::min(scale, kMaxScale)]
+                             : a / kDoublePow10[-scale];
+  if (scaled < 1e14) {
+    scaled *= 10;
+    ++scale;
+  }
+  uint64_t digits;
+  if (scale > kMaxScale) {
+    // More than 28 places: the double itself is rounded at 28 places.
+    digits = uint64_t(std::nearbyint(a * 1e28));
+    scale = kMaxScale;
+  } else {
+    digits = uint64_t(std::nearbyint(scaled));
+  }
+  if (digits == 0) return Decimal();
+
+  Decimal d;
+  d.negative_ = std::signbit(v);
+  if (scale < 0) {
+    d.mantissa_ = uint128(digits) * kUint128Pow10[-scale];
+    return d;
+  }
+  // A 16-digit rounding (1e15) keeps one zero, as the reference does.
+  for (uint64_t dropped = 0; scale > 0 && digits % 10 == 0 && dropped < kMaxTrailingZerosDropped;
+       ++dropped) {
+    digits /= 10;
+    --scale;
+  }
+  d.mantissa_ = digits;
+  d.scale_ = uint8_t(scale);
+  return d;
+}
+
+namespace {
+
+uint128 digitsValue(const char* digits, int64_t count) {
+  uint128 m = 0;
+  for (int64_t i = 0; i < count; ++i) m = m * 10 + uint128(digits[i] - '0');
+  return m;
+}
+
+uint128 pow10(int n) {
+  uint128 p = 1;
+  while (n-- > 0) p *= 10;
+  return p;
+}
+
+constexpr int kMaxDecimalDigits = 29;
+
+// The exact value when it fits, else rounded to nearest, ties to even, at the largest
+// scale <= 28 that holds it; trailing fraction zeros dropped.
+Decimal decimalFromDigits(const scan::DecimalDigits& d) {
+  int64_t n = d.count;
+  int64_t exponent = d.exponent;
+  if (!d.stickyNonZero) {
+    while (n > 0 && d.digits[n - 1] == '0') {
+      --n;
+      ++exponent;
+    }
+  }
+  if (n == 0) {
+    int scale = int(std::clamp<int64_t>(d.writtenScale, 0, Decimal::kMaxScale));
+    return Decimal::fromParts(0, scale, d.negative && scale > 0);
+  }
+  if (exponent >= 0) {
+    if (n + exponent > kMaxDecimalDigits) throw RunError(kOverflow);
+    return Decimal::fromParts(digitsValue(d.digits, n) * pow10(int(exponent)), 0, d.negative);
+  }
+  const int64_t places = -exponent;
+  if (n - places > kMaxDecimalDigits) throw RunError(kOverflow);
+  int64_t target = std::min<int64_t>(places, Decimal::kMaxScale);
+  uint128 m = 0;
+  for (;;) {
+    int64_t keep = n - (places - target);
+    if (keep > kMaxDecimalDigits) {
+      target -= keep - kMaxDecimalDigits;
+      keep = kMaxDecimalDigits;
+    }
+    if (target < 0) throw RunError(kOverflow);
+    m = keep > 0 ? digitsValue(d.digits, keep) : 0;
+    if (keep >= 0 && keep < n) {
+      int roundDigit = d.digits[keep] - '0';
+      bool sticky = n > keep + 1 || d.stickyNonZero;
+      if (roundDigit > 5 || (roundDigit == 5 && (sticky || (m & 1)))) ++m;
+    }
+    if (m <= Decimal::kMaxMantissa) break;
+    if (target == 0) throw RunError(kOverflow);
+    --target;
+  }
+  while (target > 0 && m % 10 == 0) {
+    m /= 10;
+    --target;
+  }
+  if (m == 0) return Decimal();
+  return Decimal::fromParts(m, int(target), d.negative);
+}
+
+constexpr uint64_t kMaxRadixForDecimal = 0xFFFFFFFF;
+
+}  // namespace
+
+Decimal Decimal::fromText(std::string_view text, Locale locale) {
+  scan::ScannedNumber number;
+  if (!scan::scanNumberText(text, locale, number)) throw RunError(kTypeMismatch);
+  if (number.isRadix) {
+    if (number.radix.value > kMaxRadixForDecimal) throw RunError(kOverflow);
+    return fromParts(number.radix.value, 0, number.radix.negative && number.radix.value != 0);
+  }
+  return decimalFromDigits(number.decimal);
+}
+
 int Decimal::compareWithDouble(const Decimal& a, double b) { return compare(a, fromDouble(b)); }
+
 }  // namespace qv
