@@ -8,6 +8,18 @@
 // handler before the setter returns, exactly once; a user's change raises the same
 // handler. A check box set to its current value raises nothing.
 //
+// Whether setting a value the control already holds raises its handler:
+//   Text      no: Change reports a change of the text, as an edit control's
+//             change notification does.
+//   Value     no: a check box set to its current value raises nothing.
+//   ListIndex yes: every setting raises Click, also to the entry already selected,
+//             so selecting entry 0 of cbType from ckPrime's handler always runs
+//             the series-type handler (which sets txPower to "2" again).
+//
+// A setting only marks the control dirty; Desktop decides when its widget is
+// written (see desktop.h). Handlers are not raised any more once the program has
+// terminated.
+//
 // This header includes no Qt header, so the engine can use the controls without Qt.
 
 #include <functional>
@@ -19,6 +31,9 @@
 class QWidget;
 
 namespace qv::tk {
+
+class Desktop;
+class WidgetBinder;
 
 using Handler = std::function<void()>;
 using KeyHandler = std::function<void(int keyCode, int shift)>;
@@ -58,11 +73,15 @@ class Control {
  protected:
   void markDirty();
   void attachWidget(QWidget* w);
+  // Runs a handler unless the program has terminated.
+  void raise(const Handler& h) const;
   friend class Desktop;
   friend class WidgetBinder;
 
   std::string name_;
   QWidget* widget_ = nullptr;
+  Desktop* desktop_ = nullptr;
+  std::unique_ptr<WidgetBinder> binder_;
   bool enabled_ = true;
   bool visible_ = true;
   bool dirty_ = false;
@@ -167,6 +186,7 @@ class CommandButton : public Control {
   void syncWidget() override;
 
  private:
+  friend class WidgetBinder;
   std::string caption_;
   bool italic_ = false;
 };
@@ -195,6 +215,8 @@ class Frame : public Control {
   using Control::Control;
   const std::string& Caption() const { return caption_; }
   void setCaption(std::string_view v) { caption_ = v; markDirty(); }
+
+  void syncWidget() override;
 
  private:
   std::string caption_;

@@ -2,11 +2,29 @@
 // The toolkit's services besides the controls: message boxes, the event pump,
 // repaint, terminate and the program folder. One Desktop exists per window; tests
 // replace the message-box and terminate seams.
+//
+// When widgets are written (the sync rule). Writing a Qt widget is slow next to a
+// step of a run (a line edit's setText costs microseconds, a repaint of the window
+// milliseconds), so controls keep their state and Desktop decides when widgets
+// follow it:
+//   - Outside a run (no beginRun() open) every setting writes its widget at once.
+//   - Between beginRun() and endRun() settings only mark their control dirty.
+//     Dirty widgets are written at most once per display frame (kFrameInterval),
+//     inside processPendingEvents() or repaint(); and always by flush(), before
+//     every message box, and by endRun().
+//   - Inside a run, processPendingEvents() polls Qt's event queue at most once per
+//     kPollInterval; a call in between only reads the steady clock. So Pause,
+//     Escape and clicks act within about a millisecond, while an idle call costs
+//     a clock read. Outside a run it always processes the queue.
+// The engine brackets a call of RunSeries with RunScope (or beginRun/endRun).
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
+
+class QWidget;
 
 namespace qv::tk {
 
@@ -20,9 +38,15 @@ class Desktop {
  public:
   using MessageBoxHandler = std::function<int(const std::string& text, int kind)>;
   using TerminateHandler = std::function<void()>;
+  using Clock = std::chrono::steady_clock;
+
+  static constexpr Clock::duration kFrameInterval = std::chrono::milliseconds(16);
+  static constexpr Clock::duration kPollInterval = std::chrono::microseconds(500);
 
   Desktop();
   ~Desktop();
+  Desktop(const Desktop&) = delete;
+  Desktop& operator=(const Desktop&) = delete;
 
   // Modal box titled "Quorvane"; returns 1 (OK) or 2 (Cancel). Brings every control
   // up to date on screen first.
@@ -37,6 +61,25 @@ class Desktop {
   // Brings every dirty control's widget up to date now.
   void flush();
 
+  // Deferred mode for the duration of a run (see the sync rule above). Calls nest;
+  // the outermost endRun() flushes.
+  void beginRun();
+  void endRun();
+  bool deferring() const { return runDepth_ > 0; }
+  class RunScope {
+   public:
+    explicit RunScope(Desktop& d) : d_(d) { d_.beginRun(); }
+    ~RunScope() { d_.endRun(); }
+    RunScope(const RunScope&) = delete;
+    RunScope& operator=(const RunScope&) = delete;
+
+   private:
+    Desktop& d_;
+  };
+
+  // How many times deferred mode brought dirty widgets up to date (frames shown).
+  std::int64_t framesSynced() const { return framesSynced_; }
+
   // Ends the program at once: the registered closers run (the results file), then
   // the process exits. Tests install a handler to observe it instead; terminate then
   // returns, terminated() is true and no control raises a handler any more.
@@ -49,14 +92,29 @@ class Desktop {
   const std::string& programFolder() const { return programFolder_; }
   void setProgramFolder(std::string folder) { programFolder_ = std::move(folder); }
 
+  // Every control of the window is registered once; its settings then follow the
+  // sync rule. The window is what repaint() redraws and what message boxes belong to.
   void registerControl(Control* c);
+  void setWindow(QWidget* window) { window_ = window; }
+  QWidget* window() const { return window_; }
 
  private:
+  friend class Control;
+  void noteDirty(Control* c) { dirty_.push_back(c); }
+  void unregisterControl(Control* c);
+  void syncIfFrameDue(Clock::time_point now);
+
   MessageBoxHandler messageBox_;
   TerminateHandler terminate_;
   std::vector<std::function<void()>> closers_;
   std::vector<Control*> controls_;
+  std::vector<Control*> dirty_;
   std::string programFolder_;
+  QWidget* window_ = nullptr;
+  int runDepth_ = 0;
+  Clock::time_point lastPoll_{};
+  Clock::time_point lastSync_{};
+  std::int64_t framesSynced_ = 0;
   bool terminated_ = false;
 };
 

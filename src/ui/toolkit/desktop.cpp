@@ -1,0 +1,140 @@
+#include "ui/toolkit/desktop.h"
+
+#include <QCoreApplication>
+#include <QMessageBox>
+#include <QWidget>
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+
+#include "ui/toolkit/controls.h"
+
+namespace qv::tk {
+namespace {
+
+std::string defaultProgramFolder() {
+  std::string folder;
+  if (QCoreApplication::instance()) {
+    folder = QCoreApplication::applicationDirPath().toStdString();
+  } else {
+    std::error_code ec;
+    folder = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path().string();
+  }
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return folder;
+}
+
+QMessageBox::Icon iconOf(int kind) {
+  switch (kind) {
+    case kMbError:
+      return QMessageBox::Critical;
+    case kMbExclamation:
+    case kMbOkCancelExclamation:
+      return QMessageBox::Warning;
+    default:
+      return QMessageBox::NoIcon;
+  }
+}
+
+}  // namespace
+
+Desktop::Desktop() : programFolder_(defaultProgramFolder()) {}
+
+Desktop::~Desktop() {
+  for (Control* c : controls_) c->desktop_ = nullptr;
+}
+
+int Desktop::MsgBox(const std::string& text, int kind) {
+  flush();
+  if (messageBox_) return messageBox_(text, kind);
+  QMessageBox box(iconOf(kind), QStringLiteral("Quorvane"), QString::fromStdString(text), QMessageBox::Ok, window_);
+  if (kind == kMbOkCancelExclamation) {
+    box.addButton(QMessageBox::Cancel);
+    box.setDefaultButton(QMessageBox::Ok);
+    box.setEscapeButton(QMessageBox::Cancel);
+  }
+  return box.exec() == QMessageBox::Cancel ? kAnswerCancel : kAnswerOk;
+}
+
+void Desktop::setMessageBoxHandler(MessageBoxHandler h) { messageBox_ = std::move(h); }
+
+void Desktop::processPendingEvents() {
+  if (terminated_) return;
+  if (!deferring()) {
+    QCoreApplication::processEvents();
+    return;
+  }
+  const auto now = Clock::now();
+  if (now - lastPoll_ < kPollInterval) return;
+  lastPoll_ = now;
+  syncIfFrameDue(now);
+  QCoreApplication::processEvents();
+}
+
+void Desktop::repaint() {
+  if (terminated_) return;
+  if (deferring()) {
+    // Painting happens when the next poll of processPendingEvents runs the queue.
+    syncIfFrameDue(Clock::now());
+    return;
+  }
+  flush();
+  if (window_) window_->repaint();
+}
+
+void Desktop::flush() {
+  while (!dirty_.empty()) {
+    std::vector<Control*> pending;
+    pending.swap(dirty_);
+    for (Control* c : pending)
+      if (c->dirty_) c->syncWidget();
+  }
+}
+
+void Desktop::syncIfFrameDue(Clock::time_point now) {
+  if (now - lastSync_ < kFrameInterval) return;
+  lastSync_ = now;
+  if (dirty_.empty()) return;
+  flush();
+  ++framesSynced_;
+}
+
+void Desktop::beginRun() {
+  if (runDepth_++ > 0) return;
+  lastPoll_ = Clock::now();
+  lastSync_ = lastPoll_;
+}
+
+void Desktop::endRun() {
+  if (runDepth_ == 0) return;
+  if (--runDepth_ == 0) flush();
+}
+
+void Desktop::terminate() {
+  if (terminated_) return;
+  terminated_ = true;
+  for (auto& close : closers_) close();
+  if (terminate_) {
+    terminate_();
+    return;
+  }
+  std::_Exit(0);  // at once: no handler, no destructor runs after this
+}
+
+void Desktop::setTerminateHandler(TerminateHandler h) { terminate_ = std::move(h); }
+
+void Desktop::addCloser(std::function<void()> closer) { closers_.push_back(std::move(closer)); }
+
+void Desktop::registerControl(Control* c) {
+  if (c->desktop_ == this) return;
+  c->desktop_ = this;
+  controls_.push_back(c);
+  if (c->dirty_ && deferring()) noteDirty(c);
+}
+
+void Desktop::unregisterControl(Control* c) {
+  std::erase(controls_, c);
+  std::erase(dirty_, c);
+}
+
+}  // namespace qv::tk

@@ -1,0 +1,225 @@
+#include "ui/toolkit/widgets.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextCursor>
+#include <QWheelEvent>
+#include <memory>
+
+namespace qv::tk {
+namespace {
+
+void readLineSelection(const QLineEdit* e, int& start, int& length) {
+  const QString t = e->text();
+  const int from = e->hasSelectedText() ? e->selectionStart() : e->cursorPosition();
+  const int to = from + e->selectionLength();
+  start = unitsToChars(t, from);
+  length = unitsToChars(t, to) - start;
+}
+
+void readTextSelection(const QPlainTextEdit* p, int& start, int& length) {
+  const QString t = p->toPlainText();
+  const QTextCursor c = p->textCursor();
+  start = unitsToChars(t, c.selectionStart());
+  length = unitsToChars(t, c.selectionEnd()) - start;
+}
+
+QWidget* createFrame(const Frame& frame, QWidget* parent) {
+  // A frame with a caption draws its border; one without only groups controls.
+  if (frame.Caption().empty()) return new QWidget(parent);
+  return new QGroupBox(parent);
+}
+
+QLabel* createLabel(QWidget* parent) {
+  auto* l = new QLabel(parent);
+  l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  l->setWordWrap(true);
+  return l;
+}
+
+}  // namespace
+
+int charsToUnits(const QString& s, int chars) {
+  int i = 0;
+  for (int n = 0; i < s.size() && n < chars; ++n) i += (s[i].isHighSurrogate() && i + 1 < s.size()) ? 2 : 1;
+  return i;
+}
+
+int unitsToChars(const QString& s, int units) {
+  int n = 0;
+  for (int i = 0; i < units && i < s.size(); ++n) i += (s[i].isHighSurrogate() && i + 1 < s.size()) ? 2 : 1;
+  return n;
+}
+
+QWidget* WidgetBinder::create(Control& control, QWidget* parent) {
+  auto binder = std::make_unique<WidgetBinder>(control);
+  WidgetBinder* b = binder.get();
+  QWidget* w = nullptr;
+  if (auto* t = dynamic_cast<TextBox*>(&control)) {
+    w = b->createTextBox(*t, parent);
+  } else if (auto* c = dynamic_cast<ComboBox*>(&control)) {
+    w = b->createComboBox(*c, parent);
+  } else if (auto* k = dynamic_cast<CheckBox*>(&control)) {
+    w = b->createCheckBox(*k, parent);
+  } else if (auto* p = dynamic_cast<CommandButton*>(&control)) {
+    w = b->createButton(*p, parent);
+  } else if (auto* f = dynamic_cast<Frame*>(&control)) {
+    w = createFrame(*f, parent);
+  } else if (dynamic_cast<Line*>(&control)) {
+    w = new LineWidget(parent);
+  } else {
+    w = createLabel(parent);  // labels and images
+  }
+  w->setObjectName(QString::fromStdString(control.name()));
+  w->installEventFilter(b);
+  connect(w, &QObject::destroyed, b, [&control] { control.widget_ = nullptr; });
+  control.binder_ = std::move(binder);
+  control.attachWidget(w);
+  return w;
+}
+
+Control* WidgetBinder::controlOf(const QObject* widget) {
+  if (!widget) return nullptr;
+  return static_cast<Control*>(widget->property(kControlProperty).value<void*>());
+}
+
+QWidget* WidgetBinder::createTextBox(TextBox& box, QWidget* parent) {
+  if (box.MultiLine()) {
+    auto* p = new QPlainTextEdit(parent);
+    p->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    p->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    p->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    p->setTabChangesFocus(true);
+    p->document()->setDocumentMargin(1);  // one line of text in a one-line-high box
+    connect(p, &QPlainTextEdit::textChanged, this, [this, &box, p] {
+      box.text_ = p->toPlainText().toStdString();
+      readSelection();
+      box.raise(box.Change);
+    });
+    connect(p, &QPlainTextEdit::selectionChanged, this, [this] { readSelection(); });
+    connect(p, &QPlainTextEdit::cursorPositionChanged, this, [this] { readSelection(); });
+    return p;
+  }
+  auto* e = new QLineEdit(parent);
+  connect(e, &QLineEdit::textEdited, this, [this, &box](const QString& t) {
+    box.text_ = t.toStdString();
+    readSelection();
+    box.raise(box.Change);
+  });
+  connect(e, &QLineEdit::selectionChanged, this, [this] { readSelection(); });
+  connect(e, &QLineEdit::cursorPositionChanged, this, [this] { readSelection(); });
+  return e;
+}
+
+QWidget* WidgetBinder::createComboBox(ComboBox& box, QWidget* parent) {
+  auto* c = new ComboWidget(parent);
+  c->setEditable(true);
+  c->setInsertPolicy(QComboBox::NoInsert);  // typed text never becomes an entry
+  c->setCompleter(nullptr);
+  connect(c, &QComboBox::activated, this, [&box, c](int index) {
+    if (box.locked_ || index < 0 || index >= box.ListCount()) {
+      box.syncWidget();  // a locked list keeps its entry
+      return;
+    }
+    box.listIndex_ = index;
+    box.text_ = box.items_[static_cast<size_t>(index)];
+    box.selStart_ = 0;
+    const QString t = c->lineEdit()->text();
+    box.selLength_ = unitsToChars(t, static_cast<int>(t.size()));
+    box.raise(box.Click);
+  });
+  // Typing in the edit part leaves no entry selected.
+  connect(c->lineEdit(), &QLineEdit::textEdited, this, [this, &box](const QString& t) {
+    box.text_ = t.toStdString();
+    box.listIndex_ = -1;
+    readSelection();
+  });
+  connect(c->lineEdit(), &QLineEdit::selectionChanged, this, [this] { readSelection(); });
+  connect(c->lineEdit(), &QLineEdit::cursorPositionChanged, this, [this] { readSelection(); });
+  return c;
+}
+
+QWidget* WidgetBinder::createCheckBox(CheckBox& box, QWidget* parent) {
+  auto* b = new QCheckBox(parent);
+  connect(b, &QCheckBox::clicked, this, [&box](bool checked) {
+    box.value_ = checked ? 1 : 0;
+    box.raise(box.Click);
+  });
+  return b;
+}
+
+QWidget* WidgetBinder::createButton(CommandButton& button, QWidget* parent) {
+  auto* b = new QPushButton(parent);
+  b->setAutoDefault(false);  // the window decides what Enter clicks
+  b->setFocusPolicy(Qt::StrongFocus);
+  connect(b, &QPushButton::clicked, this, [&button] { button.click(); });
+  return b;
+}
+
+bool WidgetBinder::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::FocusIn || watched != control_.widget_) return false;
+  // The widget handles its focus first, so GotFocus sees (and may change) the
+  // selection the control has once it holds the focus.
+  watched->event(event);
+  afterFocusIn();
+  return true;
+}
+
+void WidgetBinder::afterFocusIn() {
+  if (auto* box = dynamic_cast<TextBox*>(&control_)) {
+    // Qt selects a line edit's whole text when tabbed into; an edit control keeps
+    // its caret and selection, so the kept selection is written back.
+    box->syncWidget();
+  } else if (auto* combo = dynamic_cast<ComboBox*>(&control_)) {
+    // The edit part of a drop-down list selects its whole text on arrival.
+    if (auto* c = qobject_cast<QComboBox*>(combo->widget_)) c->lineEdit()->selectAll();
+    readSelection();
+  }
+  control_.raise(control_.GotFocus);
+  if (control_.dirty_) control_.syncWidget();
+}
+
+void WidgetBinder::readSelection() {
+  if (control_.dirty_) return;  // the widget still shows an older state
+  if (auto* box = dynamic_cast<TextBox*>(&control_)) {
+    if (auto* e = qobject_cast<QLineEdit*>(box->widget_)) readLineSelection(e, box->selStart_, box->selLength_);
+    if (auto* p = qobject_cast<QPlainTextEdit*>(box->widget_)) readTextSelection(p, box->selStart_, box->selLength_);
+  } else if (auto* combo = dynamic_cast<ComboBox*>(&control_)) {
+    if (auto* c = qobject_cast<QComboBox*>(combo->widget_)) readLineSelection(c->lineEdit(), combo->selStart_, combo->selLength_);
+  }
+}
+
+void ComboWidget::showPopup() {
+  if (!locked_) QComboBox::showPopup();
+}
+
+void ComboWidget::wheelEvent(QWheelEvent* e) {
+  if (locked_) {
+    e->accept();
+    return;
+  }
+  QComboBox::wheelEvent(e);
+}
+
+void ComboWidget::keyPressEvent(QKeyEvent* e) {
+  const bool changesEntry = e->key() == Qt::Key_Up || e->key() == Qt::Key_Down || e->key() == Qt::Key_PageUp ||
+                            e->key() == Qt::Key_PageDown || e->key() == Qt::Key_F4;
+  if (locked_ && changesEntry) {
+    e->accept();
+    return;
+  }
+  QComboBox::keyPressEvent(e);
+}
+
+void LineWidget::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.fillRect(rect(), palette().color(QPalette::Shadow));
+}
+
+}  // namespace qv::tk

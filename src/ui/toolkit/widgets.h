@@ -1,0 +1,75 @@
+#pragma once
+// The Qt side of the controls: creates the widget for a control, writes the kept
+// state into it (the controls' syncWidget) and carries the user's changes back
+// into the control, raising the same handlers as a setting from code.
+//
+// A control writes its widget with the widget's signals blocked, so a setting from
+// code never comes back through Qt's signals; user changes arrive only through the
+// signals Qt emits for the user (textEdited, activated, clicked).
+
+#include <QComboBox>
+#include <QObject>
+#include <QWidget>
+
+#include "ui/toolkit/controls.h"
+
+namespace qv::tk {
+
+class WidgetBinder : public QObject {
+ public:
+  explicit WidgetBinder(Control& control) : control_(control) {}
+
+  // The widget property that names the control a widget shows.
+  static constexpr const char* kControlProperty = "qvControl";
+
+  // Creates the widget that shows `control` inside `parent`, attaches it and writes
+  // the control's state into it. Returns the widget (owned by `parent`).
+  static QWidget* create(Control& control, QWidget* parent);
+  // The control a widget shows, or nullptr.
+  static Control* controlOf(const QObject* widget);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  QWidget* createTextBox(TextBox& box, QWidget* parent);
+  QWidget* createComboBox(ComboBox& box, QWidget* parent);
+  QWidget* createCheckBox(CheckBox& box, QWidget* parent);
+  QWidget* createButton(CommandButton& button, QWidget* parent);
+  void afterFocusIn();
+  void readSelection();
+
+  Control& control_;
+};
+
+// An editable drop-down list that, while locked, refuses every change of its entry
+// (popup, wheel, arrow keys) but still takes the focus and lets its text be selected.
+class ComboWidget : public QComboBox {
+ public:
+  using QComboBox::QComboBox;
+  void setLocked(bool v) { locked_ = v; }
+  bool locked() const { return locked_; }
+  void showPopup() override;
+
+ protected:
+  void wheelEvent(QWheelEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
+
+ private:
+  bool locked_ = false;
+};
+
+// Line1: a horizontal rule in the 3-D dark shadow colour.
+class LineWidget : public QWidget {
+ public:
+  using QWidget::QWidget;
+
+ protected:
+  void paintEvent(QPaintEvent* e) override;
+};
+
+// Character positions (code points) against Qt's UTF-16 positions.
+int charsToUnits(const QString& s, int chars);
+int unitsToChars(const QString& s, int units);
+
+}  // namespace qv::tk
