@@ -1,0 +1,170 @@
+#include "ui/main_window.h"
+
+#include <QFont>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPushButton>
+#include <algorithm>
+#include <map>
+#include <vector>
+
+#include "ui/commands.h"
+#include "ui/input_fields.h"
+#include "ui/layout.h"
+#include "ui/pictures.h"
+#include "ui/toolkit/widgets.h"
+
+namespace qv {
+namespace {
+
+using tk::twipsToPixels;
+
+bool takesFocus(const tk::Control& c) {
+  return dynamic_cast<const tk::TextBox*>(&c) || dynamic_cast<const tk::ComboBox*>(&c) ||
+         dynamic_cast<const tk::CheckBox*>(&c) || dynamic_cast<const tk::CommandButton*>(&c);
+}
+
+// The state a row gives its control, set before the widget exists.
+void applyContent(tk::Control& c, const ControlRow& row) {
+  c.setToolTipText(row.toolTip);
+  c.setVisible(!(row.look & kHidden));
+  if (auto* t = dynamic_cast<tk::TextBox*>(&c)) {
+    t->setMultiLine(row.look & kMultiLine);
+    t->setLocked(row.look & kReadOnly);
+    t->setMaxLength(row.maxLength);
+    t->setText(row.text);
+  } else if (auto* l = dynamic_cast<tk::Label*>(&c)) {
+    l->setCaption(row.text);
+  } else if (auto* k = dynamic_cast<tk::CheckBox*>(&c)) {
+    k->setCaption(row.text);
+  } else if (auto* b = dynamic_cast<tk::CommandButton*>(&c)) {
+    b->setCaption(row.text);
+  } else if (auto* f = dynamic_cast<tk::Frame*>(&c)) {
+    f->setCaption(row.text);
+  }
+}
+
+void place(QWidget* w, const tk::Control& c, const ControlRow& row) {
+  const int x = twipsToPixels(row.left), y = twipsToPixels(row.top), width = twipsToPixels(row.width);
+  if (dynamic_cast<const tk::Line*>(&c)) {
+    w->setGeometry(x, y - kLineThicknessPixels / 2, width, kLineThicknessPixels);
+    return;
+  }
+  w->setGeometry(x, y, width, twipsToPixels(row.height));
+}
+
+// The zero mark's font: Tahoma where it is installed, else the closest match the
+// font system offers for it (DejaVu Sans shares its proportions).
+QFont zeroMarkFont(const QFont& base) {
+  QFont f = base;
+  f.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans")});
+  f.setStyleHint(QFont::SansSerif);
+  f.setPointSizeF(9.75);
+  f.setWeight(QFont::Normal);
+  f.setItalic(false);
+  return f;
+}
+
+void applyLook(QWidget* w, const ControlRow& row) {
+  QPalette pal = w->palette();
+  if (row.look & kButtonFace) pal.setColor(QPalette::Base, pal.color(QPalette::Button));
+  if (row.look & kDarkBlueText) pal.setColor(QPalette::Text, QColor(0, 0, 192));
+  if (row.look & kZeroMark) {
+    pal.setColor(QPalette::WindowText, QColor(255, 0, 0));
+    w->setFont(zeroMarkFont(w->font()));
+  }
+  w->setPalette(pal);
+  if (auto* e = qobject_cast<QLineEdit*>(w)) e->setDragEnabled(row.look & kDragSource);
+  if (auto* l = qobject_cast<QLabel*>(w); l && (row.look & kSingleBorder)) l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  if (auto* b = qobject_cast<QPushButton*>(w); b && (row.look & kDefaultButton)) b->setDefault(true);
+  if (!row.accessibleName.empty()) w->setAccessibleName(QString::fromUtf8(row.accessibleName.data(), static_cast<int>(row.accessibleName.size())));
+}
+
+struct Placed {
+  const ControlRow* row;
+  tk::Control* control;
+  QWidget* widget;
+};
+
+// Tab moves through the focusable controls in the order of their tab indexes; Qt
+// itself passes over the disabled and hidden ones.
+void setTabOrder(std::vector<Placed> placed) {
+  std::erase_if(placed, [](const Placed& p) { return p.row->tabIndex < 0 || !takesFocus(*p.control); });
+  std::sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) { return a.row->tabIndex < b.row->tabIndex; });
+  for (size_t i = 1; i < placed.size(); ++i) QWidget::setTabOrder(placed[i - 1].widget, placed[i].widget);
+}
+
+// A label's access key hands the focus to the control that follows it in tab order.
+void setBuddies(const std::vector<Placed>& placed) {
+  for (const Placed& label : placed) {
+    auto* l = qobject_cast<QLabel*>(label.widget);
+    if (!l || !dynamic_cast<tk::Label*>(label.control) || label.row->text.find('&') == std::string_view::npos) continue;
+    const Placed* next = nullptr;
+    for (const Placed& p : placed)
+      if (takesFocus(*p.control) && p.row->tabIndex > label.row->tabIndex && (!next || p.row->tabIndex < next->row->tabIndex))
+        next = &p;
+    if (next) l->setBuddy(next->widget);
+  }
+}
+
+}  // namespace
+
+Form1::Form1()
+    : engine_(controls_, desktop_), window_(desktop_, "Quorvane", kClientWidthTwips, kClientHeightTwips) {
+  build();
+  bindHandlers();
+}
+
+Form1::~Form1() = default;
+
+void Form1::build() {
+  std::map<std::string, QWidget*, std::less<>> containers{{"", window_.widget()}};
+  std::vector<Placed> placed;
+  for (const ControlRow& row : windowLayout()) {
+    tk::Control& control = row.control(controls_);
+    desktop_.registerControl(&control);
+    applyContent(control, row);
+    QWidget* w = tk::WidgetBinder::create(control, containers.at(std::string(row.container)));
+    place(w, control, row);
+    applyLook(w, row);
+    if (dynamic_cast<tk::Frame*>(&control)) containers.emplace(control.name(), w);
+    if (row.look & kDefaultButton) window_.setDefaultButton(dynamic_cast<tk::CommandButton*>(&control));
+    placed.push_back({&row, &control, w});
+  }
+  setTabOrder(placed);
+  setBuddies(placed);
+
+  auto* infinity = qobject_cast<QLabel*>(controls_.lbInfinity.widget());
+  infinity->setPixmap(QPixmap::fromImage(infinityPicture()));
+  infinity->raise();  // in front of the right end of Label3(0)
+  window_.widget()->setWindowIcon(QIcon(QPixmap::fromImage(zetaIcon())));
+}
+
+void Form1::bindHandlers() {
+  controls_.Command1.Click = [this] { engine_.Command1_Click(); };
+  controls_.Command2.Click = [this] { Command2_Click(engine_); };
+  controls_.Command3.Click = [this] { Command3_Click(engine_); };
+  window_.KeyDown = [this](int keyCode, int shift) { Form1_KeyDown(engine_, keyCode, shift); };
+  window_.Unload = [this] { desktop_.terminate(); };
+  bindInputFields(engine_);
+}
+
+void Form1::Load() {
+  if (loaded_) return;
+  loaded_ = true;
+  controls_.ckReciprocal.setValue(1);
+  for (std::string_view t : seriesTypes()) controls_.cbType.AddItem(t);
+  controls_.cbType.setListIndex(0);
+  for (std::string_view p : sequencePatterns()) controls_.cbSequence.AddItem(p);
+  controls_.cbSequence.setListIndex(0);
+}
+
+void Form1::show() {
+  Load();
+  window_.show();
+  controls_.cbType.SetFocus();
+}
+
+}  // namespace qv

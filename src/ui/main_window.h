@@ -1,0 +1,55 @@
+#pragma once
+// Form1, the program's one window, and what it is made of.
+//
+// Parts: the controls (engine/window_controls.h, toolkit objects that keep their
+// own state), the Desktop (message boxes, event pump, terminate), the series engine
+// (run state and run procedure), and the toolkit window that carries the Qt widgets.
+// The builder reads the layout table (ui/layout.h) and creates one widget per
+// control in its container; the handlers of the commands (ui/commands.h), the input
+// fields (ui/input_fields.h) and the window's keys are bound to the controls' events.
+//
+// Flow: a user's input reaches a widget, the toolkit turns it into a control's event
+// (Click, Change, GotFocus, KeyDown after the window's key preview), the handler
+// reads and writes controls and run state through the engine, and the controls'
+// new state reaches the widgets under the Desktop's sync rule.
+
+#include <QWidget>
+
+#include "engine/series.h"
+#include "engine/window_controls.h"
+#include "ui/toolkit/desktop.h"
+#include "ui/toolkit/window.h"
+
+namespace qv {
+
+class Form1 {
+ public:
+  // Creates every control's widget and binds the handlers; Load runs on first show.
+  Form1();
+  ~Form1();
+  Form1(const Form1&) = delete;
+  Form1& operator=(const Form1&) = delete;
+
+  // Runs Load once, then shows the window centred with the focus on cbType.
+  void show();
+  // The Load event: checks ckReciprocal and fills both lists (raising their handlers).
+  void Load();
+
+  tk::Desktop& desktop() { return desktop_; }
+  WindowControls& controls() { return controls_; }
+  SeriesEngine& engine() { return engine_; }
+  tk::Window& window() { return window_; }
+  QWidget* widget() const { return window_.widget(); }
+
+ private:
+  void build();
+  void bindHandlers();
+
+  tk::Desktop desktop_;
+  WindowControls controls_;
+  SeriesEngine engine_;
+  tk::Window window_;  // last: its widgets go before the controls they show
+  bool loaded_ = false;
+};
+
+}  // namespace qv
