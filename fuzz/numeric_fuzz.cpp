@@ -1,0 +1,114 @@
+// libFuzzer target for the text side of the numeric layer: the leading-number rule,
+// text to double and text to decimal. Any failure other than a RunError, any
+// sanitizer report and any broken round trip is a finding.
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "numeric/decimal.h"
+#include "numeric/error.h"
+#include "numeric/text.h"
+#include "numeric/variant.h"
+
+namespace {
+
+using qv::Decimal;
+using qv::RunError;
+
+[[noreturn]] void fail(const char* what, std::string_view text) {
+  std::fprintf(stderr, "property broken: %s for \"%.*s\"\n", what, int(text.size()), text.data());
+  std::abort();
+}
+
+template <typename F>
+bool attempt(F&& f) {
+  try {
+    f();
+    return true;
+  } catch (const RunError& e) {
+    int n = e.number();
+    if (n != qv::kOverflow && n != qv::kTypeMismatch && n != qv::kDivisionByZero &&
+        n != qv::kInvalidCall && n != qv::kBadVariantType && n != qv::kAutomationError) {
+      std::abort();
+    }
+    return false;
+  }
+}
+
+bool closeTo(double a, double b, double relative) {
+  return std::fabs(a - b) <= relative * std::fabs(b) + 1e-300;
+}
+
+void checkLeadingNumber(std::string_view text) {
+  attempt([&] {
+    double v = qv::parseLeadingNumber(text);
+    if (!std::isfinite(v)) fail("leading number not finite", text);
+  });
+}
+
+void checkDouble(std::string_view text, qv::Locale locale) {
+  double v = 0;
+  if (!attempt([&] { v = qv::textToNumber(text, locale); })) return;
+  if (!std::isfinite(v)) fail("text to number not finite", text);
+  // The 15-digit text reads back within the 15th digit.
+  std::string written = qv::doubleToText(v);
+  double back = qv::textToNumber(written);
+  if (!closeTo(back, v, 1e-14)) fail("double text round trip", text);
+  // The 15-digit decimal of the double lies within the 15th digit too.
+  if (std::fabs(v) < 7.9e28) {
+    Decimal d = Decimal::fromDouble(v);
+    if (std::fabs(v) > 1e-13 && !closeTo(d.toDouble(), v, 2e-14)) fail("double to decimal", text);
+    if (Decimal::compareWithDouble(d, v) != 0) fail("decimal of a double compares unequal", text);
+  }
+}
+
+void checkDecimal(std::string_view text, qv::Locale locale) {
+  Decimal d;
+  if (!attempt([&] { d = Decimal::fromText(text, locale); })) return;
+  if (d.scale() < 0 || d.scale() > Decimal::kMaxScale || d.mantissa() > Decimal::kMaxMantissa) {
+    fail("decimal out of its form", text);
+  }
+  Decimal back = Decimal::fromText(d.toText());
+  if (Decimal::compare(back, d) != 0) fail("decimal text round trip value", text);
+  if (!d.isZero() && !back.identical(d)) fail("decimal text round trip form", text);
+  double v = 0;
+  if (attempt([&] { v = qv::textToNumber(text, locale); })) {
+    if (!d.isZero() && std::signbit(v) != d.negative()) fail("sign differs from the double", text);
+  }
+  attempt([&] { qv::numberToText(qv::Variant(d)); });
+}
+
+void checkVariants(std::string_view text) {
+  size_t half = text.size() / 2;
+  qv::Variant a = qv::Variant::text(text.substr(0, half));
+  qv::Variant b = qv::Variant::text(text.substr(half));
+  qv::Variant dec;
+  attempt([&] { dec = qv::Variant(Decimal::fromText(text.substr(half))); });
+  for (const qv::Variant& right : {b, dec, qv::Variant(0.5), qv::Variant::int16(-3)}) {
+    attempt([&] { qv::add(a, right); });
+    attempt([&] { qv::subtract(a, right); });
+    attempt([&] { qv::multiply(a, right); });
+    attempt([&] { qv::divide(a, right); });
+    attempt([&] { qv::compare(a, right); });
+    attempt([&] { qv::power(a, right); });
+    attempt([&] { qv::rawPower(a, right); });
+    attempt([&] { qv::toInt16(right); });
+    attempt([&] { qv::numberToText(right); });
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::string_view text(reinterpret_cast<const char*>(data), size);
+  checkLeadingNumber(text);
+  for (qv::Locale locale : {qv::Locale::EnglishUS, qv::Locale::Invariant}) {
+    checkDouble(text, locale);
+    checkDecimal(text, locale);
+  }
+  checkVariants(text);
+  return 0;
+}
