@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
+#include <utility>
 
 #include "numeric/decimal_wide.h"
 #include "numeric/error.h"
@@ -56,7 +58,7 @@ struct DroppedDigits {
       int chunk = std::min(digits, 19);
       uint64_t divisor = uint64_t(kPow10[chunk]);
       sticky |= topRemainder != 0;
-      topRemainder = wide::divideSmall(x, divisor);
+      topRemainder = wide::dividePow10(x, chunk);
       topDivisor = divisor;
       digits -= chunk;
     }
@@ -71,7 +73,7 @@ struct DroppedDigits {
 
 // The magnitude x at scale `scale` (which may pass 28) rounded to the largest scale
 // <= 28 whose mantissa fits 96 bits. kOverflow when even scale 0 does not fit.
-Parts fit(U192 x, int scale, bool negative) {
+[[gnu::noinline]] Parts fitWide(U192 x, int scale, bool negative) {
   int drop = std::max(0, scale - Decimal::kMaxScale);
   int bits = x.bitLength();
   // x >= 2^(bits-1): fewer digits than this cannot bring it below 2^96.
@@ -90,9 +92,35 @@ Parts fit(U192 x, int scale, bool negative) {
   }
 }
 
-Parts fit(uint128 x, int scale, bool negative) {
-  if (x <= kMax && scale <= Decimal::kMaxScale) return {x, scale, negative};
-  return fit(U192::from(x), scale, negative);
+// fitWide for a magnitude within 128 bits, on 64-bit limbs in registers.
+[[gnu::noinline]] Parts fitNarrow(uint128 x, int scale, bool negative) {
+  int drop = std::max(0, scale - Decimal::kMaxScale);
+  int bits = wide::bitLength(x);
+  if (bits > 96) drop = std::max(drop, (bits - 97) * 30102 / 100000 + 1);
+  for (;; ++drop) {
+    if (drop > scale) throw RunError(kOverflow);
+    if (drop > 19) return fitWide(U192::from(x), scale, negative);
+    if (drop == 0) {
+      if (x <= kMax) return {x, scale, negative};
+      continue;
+    }
+    uint64_t rem;
+    uint128 q = wide::divide128(x, wide::kPow10Reciprocal[size_t(drop)], rem);
+    if (q > kMax) continue;
+    uint64_t half = uint64_t(kPow10[size_t(drop)]) / 2;
+    if (rem > half || (rem == half && (q & 1))) ++q;
+    if (q <= kMax) return {q, scale - drop, negative};
+  }
+}
+
+inline Parts fit(uint128 x, int scale, bool negative) {
+  if (x <= kMax && scale <= Decimal::kMaxScale) [[likely]] return {x, scale, negative};
+  return fitNarrow(x, scale, negative);
+}
+
+inline Parts fit(const U192& x, int scale, bool negative) {
+  if (x.fits128()) return fit(x.low128(), scale, negative);
+  return fitWide(x, scale, negative);
 }
 
 // A zero sum or difference. Its sign follows the reference: with equal scales the
@@ -104,28 +132,32 @@ bool zeroSumSign(bool bothZero, int sa, bool na, int sb, bool nb) {
   return aHasSmallerScale != bothZero ? na : nb;
 }
 
-// a + b with b's sign given separately, so subtraction is addition of -b.
-Parts addParts(uint128 ma, int sa, bool na, uint128 mb, int sb, bool nb) {
+// The sum of magnitudes that only meet beyond 128 bits once aligned.
+[[gnu::noinline]] Parts addWide(uint128 ma, int sa, bool na, uint128 mb, int sb, bool nb) {
   int scale = std::max(sa, sb);
+  U192 wx = sa < sb ? wide::multiply(ma, kPow10[sb - sa]) : U192::from(ma);
+  U192 wy = sb < sa ? wide::multiply(mb, kPow10[sa - sb]) : U192::from(mb);
+  if (na == nb) return fitWide(wide::add(wx, wy), scale, na);
+  return wide::compare(wx, wy) > 0 ? fit(wide::subtract(wx, wy), scale, na)
+                                   : fit(wide::subtract(wy, wx), scale, nb);
+}
+
+// a + b with b's sign given separately, so subtraction is addition of -b.
+[[gnu::always_inline]] inline Parts addParts(uint128 ma, int sa, bool na, uint128 mb, int sb,
+                                             bool nb) {
+  int scale = sa;
   uint128 x = ma, y = mb;
-  bool aligned128 = true;
   if (sa < sb) {
-    aligned128 = ma <= kMul128Limit[sb - sa];
+    if (ma > kMul128Limit[sb - sa]) return addWide(ma, sa, na, mb, sb, nb);
     x = ma * kPow10[sb - sa];
+    scale = sb;
   } else if (sb < sa) {
-    aligned128 = mb <= kMul128Limit[sa - sb];
+    if (mb > kMul128Limit[sa - sb]) return addWide(ma, sa, na, mb, sb, nb);
     y = mb * kPow10[sa - sb];
-  }
-  if (!aligned128) {
-    U192 wx = sa < sb ? wide::multiply(ma, kPow10[sb - sa]) : U192::from(ma);
-    U192 wy = sb < sa ? wide::multiply(mb, kPow10[sa - sb]) : U192::from(mb);
-    if (na == nb) return fit(wide::add(wx, wy), scale, na);
-    int c = wide::compare(wx, wy);
-    return c > 0 ? fit(wide::subtract(wx, wy), scale, na) : fit(wide::subtract(wy, wx), scale, nb);
   }
   if (na == nb) {
     uint128 sum = x + y;
-    if (sum < x) return fit(wide::add(U192::from(x), U192::from(y)), scale, na);
+    if (sum < x) [[unlikely]] return addWide(ma, sa, na, mb, sb, nb);
     if (sum == 0) return {0, scale, zeroSumSign(true, sa, na, sb, nb)};
     return fit(sum, scale, na);
   }
@@ -134,7 +166,19 @@ Parts addParts(uint128 ma, int sa, bool na, uint128 mb, int sb, bool nb) {
   return {0, scale, zeroSumSign(ma == 0 && mb == 0, sa, na, sb, nb)};
 }
 
-Parts multiplyParts(uint128 ma, int sa, bool na, uint128 mb, int sb, bool nb) {
+// The product of two mantissas fitted, on the 128-bit path whenever it fits there.
+inline Parts fitProduct(uint128 a, uint128 b, int scale, bool negative) {
+  if (b >= k64Bits) std::swap(a, b);
+  if (b < k64Bits) {
+    uint128 low = uint128(wide::low64(a)) * wide::low64(b);
+    uint128 high = uint128(wide::high64(a)) * wide::low64(b) + wide::high64(low);
+    if (wide::high64(high) == 0) return fit(high << 64 | wide::low64(low), scale, negative);
+    return fitWide(U192{{wide::low64(low), wide::low64(high), wide::high64(high)}}, scale, negative);
+  }
+  return fitWide(wide::multiply(a, b), scale, negative);
+}
+
+[[gnu::always_inline]] inline Parts multiplyParts(uint128 ma, int sa, bool na, uint128 mb, int sb, bool nb) {
   bool negative = na != nb;
   int scale = sa + sb;
   // The reference keeps the sign and scale of a zero product only on its path for
@@ -147,8 +191,7 @@ Parts multiplyParts(uint128 ma, int sa, bool na, uint128 mb, int sb, bool nb) {
     }
     return {0, 0, false};
   }
-  Parts p = ma < k64Bits && mb < k64Bits ? fit(ma * mb, scale, negative)
-                                         : fit(wide::multiply(ma, mb), scale, negative);
+  Parts p = fitProduct(ma, mb, scale, negative);
   if (p.mantissa == 0 && narrow && scale > kNarrowScaleLimit) return {0, 0, false};
   return p;
 }
@@ -172,33 +215,37 @@ int digitCount(uint128 v) {
   return estimate + (v >= kPow10[estimate] ? 1 : 0);
 }
 
-// v mod d for d <= 10^8, from the 64-bit halves (2^64 mod d is small).
-uint64_t modSmall(uint128 v, uint64_t d) {
-  uint64_t hi = wide::high64(v) % d;
-  uint64_t base = uint64_t(k64Bits % d);
-  return (hi * base + wide::low64(v) % d) % d;
-}
-
-uint128 divideBySmall(uint128 v, uint64_t d) {
-  if (v < k64Bits) return uint64_t(v) / d;
-  uint64_t r;
-  return wide::div128by64(v, d, r);
-}
-
 // Drops trailing zeros of the mantissa while the scale stays at least minScale.
 void stripZeros(uint128& m, int& scale, int minScale) {
   if (m == 0) return;
-  while (scale - minScale >= 8 && (m & 0xFF) == 0 && modSmall(m, 100000000) == 0) {
-    m = divideBySmall(m, 100000000);
+  uint64_t rem;
+  while (scale - minScale >= 8 && (m & 0xFF) == 0) {
+    uint128 q = wide::divide128(m, wide::kPow10Reciprocal[8], rem);
+    if (rem != 0) break;
+    m = q;
     scale -= 8;
   }
-  while (scale > minScale && (m & 1) == 0 && modSmall(m, 10) == 0) {
-    m = divideBySmall(m, 10);
+  while (scale > minScale && (m & 1) == 0) {
+    uint128 q = wide::divide128(m, wide::kPow10Reciprocal[1], rem);
+    if (rem != 0) break;
+    m = q;
     --scale;
   }
 }
 
-Parts divideParts(uint128 ma, int sa, bool na, uint128 mb, int sb, bool nb) {
+// m / 10^k and whether the remainder is nonzero, for 0 <= k <= 28.
+uint128 dividePow10(uint128 m, int k, bool& inexact) {
+  uint64_t rem = 0, high = 0;
+  if (k > 19) {
+    m = wide::divide128(m, wide::kPow10Reciprocal[19], rem);
+    k -= 19;
+  }
+  if (k > 0) m = wide::divide128(m, wide::kPow10Reciprocal[size_t(k)], high);
+  inexact = (rem | high) != 0;
+  return m;
+}
+
+[[gnu::always_inline]] inline Parts divideParts(uint128 ma, int sa, bool na, uint128 mb, int sb, bool nb) {
   if (mb == 0) throw RunError(kDivisionByZero);
   bool negative = na != nb;
   int minScale = std::max(0, sa - sb);
@@ -250,11 +297,42 @@ Parts divideParts(uint128 ma, int sa, bool na, uint128 mb, int sb, bool nb) {
   }
 }
 
-void writeDigits(uint64_t v, char*& end) {
-  do {
-    *--end = char('0' + v % 10);
-    v /= 10;
-  } while (v != 0);
+constexpr std::array<char, 200> makeDigitPairs() {
+  std::array<char, 200> pairs{};
+  for (int i = 0; i < 100; ++i) {
+    pairs[size_t(2 * i)] = char('0' + i / 10);
+    pairs[size_t(2 * i + 1)] = char('0' + i % 10);
+  }
+  return pairs;
+}
+constexpr std::array<char, 200> kDigitPairs = makeDigitPairs();
+
+// v < 10^8 as exactly eight digits.
+void writeEight(uint32_t v, char* out) {
+  uint32_t high = v / 10000, low = v % 10000;
+  std::memcpy(out, &kDigitPairs[2 * (high / 100)], 2);
+  std::memcpy(out + 2, &kDigitPairs[2 * (high % 100)], 2);
+  std::memcpy(out + 4, &kDigitPairs[2 * (low / 100)], 2);
+  std::memcpy(out + 6, &kDigitPairs[2 * (low % 100)], 2);
+}
+
+constexpr int kDigitBuffer = 32;  // 10^32 > 2^96
+
+// All 32 digits of a mantissa, leading zeros included.
+void writeDigits(uint128 m, char* out) {
+  constexpr uint64_t k1e16 = 10000000000000000ull;
+  constexpr uint32_t k1e8 = 100000000;
+  uint64_t high, low;
+  if (m < k64Bits) {
+    high = uint64_t(m) / k1e16;
+    low = uint64_t(m) % k1e16;
+  } else {
+    high = uint64_t(wide::divide128(m, wide::kPow10Reciprocal[16], low));
+  }
+  writeEight(uint32_t(high / k1e8), out);
+  writeEight(uint32_t(high % k1e8), out + 8);
+  writeEight(uint32_t(low / k1e8), out + 16);
+  writeEight(uint32_t(low % k1e8), out + 24);
 }
 
 }  // namespace
@@ -278,66 +356,72 @@ double Decimal::toDouble() const {
 
 std::string Decimal::toText() const {
   if (mantissa_ == 0) return "0";
-  char buf[48];
-  char* end = buf + sizeof buf;
-  char* p = end;
-  constexpr uint64_t k1e19 = 10000000000000000000ull;
-  if (mantissa_ < k64Bits) {
-    writeDigits(uint64_t(mantissa_), p);
-  } else {
-    uint64_t low;
-    uint64_t high = uint64_t(wide::div128by64(mantissa_, k1e19, low));
-    writeDigits(low, p);
-    while (p > end - 19) *--p = '0';
-    writeDigits(high, p);
-  }
-  int digits = int(end - p);
+  char buf[kDigitBuffer];
+  writeDigits(mantissa_, buf);
+  const char* end = buf + kDigitBuffer;
+  const char* first = buf + kDigitBuffer - digitCount(mantissa_);
   int scale = scale_;
   while (scale > 0 && end[-1] == '0') {
     --end;
     --scale;
-    --digits;
   }
+  int digits = int(end - first);
   std::string out;
-  out.reserve(size_t(digits + 4));
-  if (negative_) out += '-';
   if (scale == 0) {
-    out.append(p, end);
+    out.reserve(size_t(digits + 1));
+    if (negative_) out += '-';
+    out.append(first, end);
     return out;
   }
-  if (digits <= scale) {
+  int whole = std::max(0, digits - scale);
+  out.reserve(size_t(digits + 3 + (scale > digits ? scale - digits : 0)));
+  if (negative_) out += '-';
+  if (whole == 0) {
     out += "0.";
     out.append(size_t(scale - digits), '0');
-    out.append(p, end);
-    return out;
+  } else {
+    out.append(first, first + whole);
+    out += '.';
   }
-  out.append(p, end - scale);
-  out += '.';
-  out.append(end - scale, end);
+  out.append(first + whole, end);
   return out;
 }
 
-namespace {
-Decimal make(const Parts& p) {
-  return Decimal::fromParts(p.mantissa, p.scale, p.negative);
-}
-}  // namespace
-
+// The operators build their result in place: the parts are in range by construction.
 Decimal operator+(const Decimal& a, const Decimal& b) {
-  return make(addParts(a.mantissa_, a.scale_, a.negative_, b.mantissa_, b.scale_, b.negative_));
+  Parts p = addParts(a.mantissa_, a.scale_, a.negative_, b.mantissa_, b.scale_, b.negative_);
+  Decimal d;
+  d.mantissa_ = p.mantissa;
+  d.scale_ = uint8_t(p.scale);
+  d.negative_ = p.negative;
+  return d;
 }
 
 Decimal operator-(const Decimal& a, const Decimal& b) {
-  return make(addParts(a.mantissa_, a.scale_, a.negative_, b.mantissa_, b.scale_, !b.negative_));
+  Parts p = addParts(a.mantissa_, a.scale_, a.negative_, b.mantissa_, b.scale_, !b.negative_);
+  Decimal d;
+  d.mantissa_ = p.mantissa;
+  d.scale_ = uint8_t(p.scale);
+  d.negative_ = p.negative;
+  return d;
 }
 
 Decimal operator*(const Decimal& a, const Decimal& b) {
-  return make(
-      multiplyParts(a.mantissa_, a.scale_, a.negative_, b.mantissa_, b.scale_, b.negative_));
+  Parts p = multiplyParts(a.mantissa_, a.scale_, a.negative_, b.mantissa_, b.scale_, b.negative_);
+  Decimal d;
+  d.mantissa_ = p.mantissa;
+  d.scale_ = uint8_t(p.scale);
+  d.negative_ = p.negative;
+  return d;
 }
 
 Decimal operator/(const Decimal& a, const Decimal& b) {
-  return make(divideParts(a.mantissa_, a.scale_, a.negative_, b.mantissa_, b.scale_, b.negative_));
+  Parts p = divideParts(a.mantissa_, a.scale_, a.negative_, b.mantissa_, b.scale_, b.negative_);
+  Decimal d;
+  d.mantissa_ = p.mantissa;
+  d.scale_ = uint8_t(p.scale);
+  d.negative_ = p.negative;
+  return d;
 }
 
 int Decimal::compare(const Decimal& a, const Decimal& b) {
@@ -361,20 +445,18 @@ int Decimal::compare(const Decimal& a, const Decimal& b) {
 
 Decimal Decimal::truncate() const {
   Decimal d = *this;
-  if (scale_ == 0) return d;
-  uint128 rem;
-  d.mantissa_ = divideMod(mantissa_, kPow10[scale_], rem);
+  bool inexact;
+  d.mantissa_ = dividePow10(mantissa_, scale_, inexact);
   d.scale_ = 0;
   return d;
 }
 
 Decimal Decimal::floor() const {
   Decimal d = *this;
-  if (scale_ == 0) return d;
-  uint128 rem;
-  d.mantissa_ = divideMod(mantissa_, kPow10[scale_], rem);
+  bool inexact;
+  d.mantissa_ = dividePow10(mantissa_, scale_, inexact);
   d.scale_ = 0;
-  if (negative_ && rem != 0) ++d.mantissa_;
+  if (negative_ && inexact) ++d.mantissa_;
   return d;
 }
 

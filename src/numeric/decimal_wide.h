@@ -5,6 +5,7 @@
 // numeric layer.
 
 #include <array>
+#include <bit>
 #include <cstdint>
 
 #include "numeric/decimal.h"
@@ -45,6 +46,74 @@ inline uint128 div128by64(uint128 n, uint64_t d, uint64_t& rem) {
   }
   uint64_t qLow = divStep(hi, low64(n), d, rem);
   return uint128(qHigh) << 64 | qLow;
+}
+
+// A divisor below 2^64 prepared for division by multiplication (Moller and Granlund,
+// "Improved division by invariant integers"): the divisor shifted so its top bit is
+// set, and floor((2^128 - 1) / that) - 2^64.
+struct Reciprocal {
+  uint64_t divisor = 0;
+  uint64_t inverse = 0;
+  int shift = 0;
+};
+
+constexpr Reciprocal makeReciprocal(uint64_t d) {
+  int shift = std::countl_zero(d);
+  uint64_t normalised = d << shift;
+  uint64_t inverse = uint64_t(~uint128(0) / normalised - (uint128(1) << 64));
+  return {normalised, inverse, shift};
+}
+
+constexpr std::array<Reciprocal, 20> makePowerOfTenReciprocals() {
+  std::array<Reciprocal, 20> r{};
+  for (size_t k = 1; k < r.size(); ++k) r[k] = makeReciprocal(uint64_t(kPow10[k]));
+  return r;
+}
+// kPow10Reciprocal[k] divides by 10^k, 1 <= k <= 19.
+inline constexpr std::array<Reciprocal, 20> kPow10Reciprocal = makePowerOfTenReciprocals();
+
+// (u1:u0) / divisor for u1 < divisor, both as prepared (already shifted).
+inline uint64_t divStep(uint64_t u1, uint64_t u0, const Reciprocal& r, uint64_t& rem) {
+  uint128 q = uint128(r.inverse) * u1 + (uint128(u1) << 64 | u0);
+  uint64_t q1 = high64(q) + 1;
+  uint64_t q0 = low64(q);
+  uint64_t rest = u0 - q1 * r.divisor;
+  if (rest > q0) {
+    --q1;
+    rest += r.divisor;
+  }
+  if (rest >= r.divisor) {
+    ++q1;
+    rest -= r.divisor;
+  }
+  rem = rest;
+  return q1;
+}
+
+// Limb i of x shifted left by `shift` (0..63) bits, for the limbs below `count`.
+inline uint64_t shiftedLimb(const uint64_t* x, int i, int shift) {
+  uint64_t v = x[i] << shift;
+  if (shift != 0 && i > 0) v |= x[i - 1] >> (64 - shift);
+  return v;
+}
+
+// x /= divisor over `count` limbs (least significant first), giving the remainder.
+inline uint64_t divideLimbs(uint64_t* x, int count, const Reciprocal& r) {
+  int shift = r.shift;
+  uint64_t rem = shift == 0 ? 0 : x[count - 1] >> (64 - shift);
+  uint64_t next = shiftedLimb(x, count - 1, shift);
+  for (int i = count - 1; i >= 0; --i) {
+    uint64_t limb = next;
+    if (i > 0) next = shiftedLimb(x, i - 1, shift);
+    x[i] = divStep(rem, limb, r, rem);
+  }
+  return rem >> shift;
+}
+
+inline uint128 divide128(uint128 x, const Reciprocal& r, uint64_t& rem) {
+  uint64_t limbs[2] = {low64(x), high64(x)};
+  rem = divideLimbs(limbs, limbs[1] != 0 ? 2 : 1, r);
+  return uint128(limbs[1]) << 64 | limbs[0];
 }
 
 inline int bitLength(uint128 v) {
@@ -124,6 +193,12 @@ inline uint64_t divideSmall(U192& x, uint64_t d) {
     x.w[i] = divStep(rem, x.w[i], d, rem);
   }
   return rem;
+}
+
+// x /= 10^k for 1 <= k <= 19, giving the remainder.
+inline uint64_t dividePow10(U192& x, int k) {
+  int count = x.w[2] != 0 ? 3 : x.w[1] != 0 ? 2 : 1;
+  return divideLimbs(x.w, count, kPow10Reciprocal[size_t(k)]);
 }
 
 // x /= d for any d below 2^128, giving the remainder.
