@@ -1,0 +1,173 @@
+#pragma once
+// The shared fixture of the UI and engine tests: one real Form1 per test, shown,
+// with every seam that would leave the test process replaced.
+//
+//   class MyTest : public qv::test::UiTest {};
+//   TEST_F(MyTest, ...) {
+//     expectBox("Continue?", tk::kMbOkCancelExclamation, tk::kAnswerCancel);
+//     click(c().Command1);                 // a real mouse click on the widget
+//     EXPECT_EQ(c().lbSteps.Caption(), "1000000");
+//   }
+//
+// What it provides:
+//   - the offscreen platform unless QT_QPA_PLATFORM is set; one QApplication for
+//     the test binary;
+//   - form(), c() (its controls), engine(), desktop(): a fresh Form1 per test, loaded,
+//     shown, active, the focus on cbType;
+//   - programFolder(): a temporary folder the desktop reports as the program's;
+//   - message boxes: expectBox(text, kind, answer) scripts the next box (first in,
+//     first out; an empty text matches any text). A box nobody scripted fails the
+//     test with its text and is answered Cancel (kind 49) or OK. boxes() lists every
+//     box shown. A scripted box never shown fails the test at its end;
+//   - terminate: recorded, not executed; terminated() tells whether it ran;
+//   - a watchdog that fails the test and closes any modal dialog that opens outside
+//     the message-box seam, instead of hanging;
+//   - click(control), pressKey(key, modifiers), typeText(text): real input through
+//     QTest to the control's widget or to the focused widget; focused() is the
+//     control that has the focus; waitUntil(condition) processes events until the
+//     condition holds (fails after a timeout).
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <cstdlib>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ui/main_window.h"
+#include "ui/toolkit/widgets.h"
+
+namespace qv::test {
+
+inline QApplication& testApplication() {
+  static int argc = 1;
+  static char name[] = "quorvane-tests";
+  static char* argv[] = {name, nullptr};
+  static std::unique_ptr<QApplication> app = [] {
+    setenv("QT_QPA_PLATFORM", "offscreen", /*overwrite=*/0);
+    auto a = std::make_unique<QApplication>(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    return a;
+  }();
+  return *app;
+}
+
+struct ShownBox {
+  std::string text;
+  int kind;
+};
+
+class UiTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testApplication();
+    ASSERT_TRUE(folder_.isValid());
+    form_ = std::make_unique<Form1>();
+    installSeams();
+    form_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form_->widget())) << "the window never became active";
+    ASSERT_TRUE(QTest::qWaitFor([this] { return c().cbType.hasFocus(); })) << "cbType has no focus after show";
+    watchdog_.setInterval(50);
+    QObject::connect(&watchdog_, &QTimer::timeout, [] { closeUnexpectedDialog(); });
+    watchdog_.start();
+  }
+
+  void TearDown() override {
+    watchdog_.stop();
+    for (const auto& e : expected_) ADD_FAILURE() << "scripted message box never shown: \"" << e.text << "\"";
+    form_.reset();
+  }
+
+  Form1& form() { return *form_; }
+  WindowControls& c() { return form_->controls(); }
+  SeriesEngine& engine() { return form_->engine(); }
+  tk::Desktop& desktop() { return form_->desktop(); }
+  std::string programFolder() const { return folder_.path().toStdString(); }
+
+  void expectBox(std::string text, int kind, int answer = tk::kAnswerOk) {
+    expected_.push_back({std::move(text), kind, answer});
+  }
+  const std::vector<ShownBox>& boxes() const { return shown_; }
+  bool terminated() const { return terminateCalls_ > 0; }
+
+  // A left click in the middle of the control's widget (a check box: on its box).
+  void click(tk::Control& control) {
+    QWidget* w = control.widget();
+    ASSERT_NE(w, nullptr) << control.name() << " has no widget";
+    const bool isCheckBox = dynamic_cast<tk::CheckBox*>(&control) != nullptr;
+    const QPoint at = isCheckBox ? QPoint(6, w->height() / 2) : w->rect().center();
+    QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, at);
+  }
+  void pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QTest::keyClick(target(), key, modifiers);
+  }
+  void typeText(const QString& text) { QTest::keyClicks(target(), text); }
+  tk::Control* focused() const { return tk::WidgetBinder::controlOf(QApplication::focusWidget()); }
+  std::string focusedName() const {
+    tk::Control* f = focused();
+    return f ? f->name() : std::string("(none)");
+  }
+  bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 5000) {
+    return QTest::qWaitFor(condition, timeoutMs);
+  }
+
+ private:
+  struct ExpectedBox {
+    std::string text;
+    int kind;
+    int answer;
+  };
+
+  void installSeams() {
+    tk::Desktop& d = form_->desktop();
+    d.setProgramFolder(programFolder());
+    d.setTerminateHandler([this] { ++terminateCalls_; });
+    d.setMessageBoxHandler([this](const std::string& text, int kind) { return answerBox(text, kind); });
+  }
+
+  int answerBox(const std::string& text, int kind) {
+    shown_.push_back({text, kind});
+    if (expected_.empty()) {
+      ADD_FAILURE() << "unexpected message box (kind " << kind << "): \"" << text << "\"";
+      return kind == tk::kMbOkCancelExclamation ? tk::kAnswerCancel : tk::kAnswerOk;
+    }
+    const ExpectedBox e = expected_.front();
+    expected_.pop_front();
+    if (!e.text.empty()) {
+      EXPECT_EQ(text, e.text) << "message box text";
+    }
+    EXPECT_EQ(kind, e.kind) << "kind of the box \"" << text << "\"";
+    return e.answer;
+  }
+
+  QWidget* target() const {
+    QWidget* f = QApplication::focusWidget();
+    return f ? f : form_->widget();
+  }
+
+  static void closeUnexpectedDialog() {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal) return;
+    ADD_FAILURE() << "unexpected modal dialog \"" << modal->windowTitle().toStdString() << "\"";
+    if (auto* dialog = qobject_cast<QDialog*>(modal))
+      dialog->reject();
+    else
+      modal->close();
+  }
+
+  QTemporaryDir folder_;
+  std::unique_ptr<Form1> form_;
+  std::deque<ExpectedBox> expected_;
+  std::vector<ShownBox> shown_;
+  int terminateCalls_ = 0;
+  QTimer watchdog_;
+};
+
+}  // namespace qv::test
