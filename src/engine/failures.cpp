@@ -43,7 +43,6 @@ void SeriesEngine::reportStepFailure(const RunError& e) {
   s_.blStop = false;
   s_.blPaused = true;
   desktop_.repaint();
-  desktop_.flush();
 }
 
 void SeriesEngine::reportMultiplierFailure(const RunError&) {

@@ -46,6 +46,7 @@ void SeriesEngine::Command1_Click() {
 void SeriesEngine::RunSeries() {
   if (running_) return;
   RunningGuard guard(running_);
+  tk::Desktop::RunScope deferWidgets(desktop_);
   try {
     c_.Command3.setCaption("&Pause");
     c_.lbZero.setCaption("");
@@ -171,14 +172,13 @@ void SeriesEngine::showResult() {
   }
 }
 
-// E1 (stop, no repaint) and E3 (end, repaint). The controls are brought up to date
-// on screen either way, since the window stops being driven by the loop here.
+// E1 (stop, no repaint) and E3 (end, repaint). The widgets follow the controls once
+// the call leaves its deferred-drawing scope either way.
 void SeriesEngine::endCall(bool repaint) {
   c_.Command3.setCaption("&End/Clear");
   s_.blStop = false;
   s_.blPaused = true;
   if (repaint) desktop_.repaint();
-  desktop_.flush();
 }
 
 }  // namespace qv
