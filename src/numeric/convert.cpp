@@ -1,5 +1,6 @@
 // Decimal from double and from text.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 
@@ -37,11 +38,41 @@ constexpr uint128 kUint128Pow10[] = {
 constexpr int floorLog10Pow2(int n) { return (n * 78913) >> 18; }
 
 constexpr int kFifteenDigitsLow = 14;  // a 15-digit integer lies in [1e14, 1e15)
-constexpr uint64_t kMaxTrailingZerosDropped = 14;
+constexpr int kMaxTrailingZerosDropped = 14;
 constexpr double kDecimalLimit = 79228162514264337593543950336.0;  // 2^96
 
 // The binary exponent of a finite nonzero double, denormals included.
-int binaryExponent(double a) { return std::ilogb(a); }
+int binaryExponent(double a) {
+  const int biased = int(std::bit_cast<uint64_t>(a) >> 52 & 0x7FF);
+  return biased != 0 ? biased - 1023 : std::ilogb(a);
+}
+
+// Nearest integer, ties to even, of 0 <= x < 2^52: adding 2^52 leaves no fraction
+// bits, so the addition itself rounds (in the default rounding mode, as nearbyint).
+uint64_t roundToInteger(double x) {
+  constexpr double kShift = 4503599627370496.0;  // 2^52
+  return uint64_t((x + kShift) - kShift);
+}
+
+// Drops up to `limit` trailing zeros of m, 8, 4, 2, 1 at a time; constant divisors
+// keep the divisions multiplications.
+template <int kStep, uint64_t kPower>
+void dropZeros(uint64_t& m, int& limit, int& dropped) {
+  if (kStep <= limit && m % kPower == 0) {
+    m /= kPower;
+    limit -= kStep;
+    dropped += kStep;
+  }
+}
+
+int dropTrailingZeros(uint64_t& m, int limit) {
+  int dropped = 0;
+  dropZeros<8, 100000000>(m, limit, dropped);
+  dropZeros<4, 10000>(m, limit, dropped);
+  dropZeros<2, 100>(m, limit, dropped);
+  dropZeros<1, 10>(m, limit, dropped);
+  return dropped;
+}
 
 }  // namespace
 
@@ -65,10 +96,10 @@ Decimal Decimal::fromDouble(double v) {
   uint64_t digits;
   if (scale > kMaxScale) {
     // More than 28 places: the double itself is rounded at 28 places.
-    digits = uint64_t(std::nearbyint(a * 1e28));
+    digits = roundToInteger(a * 1e28);
     scale = kMaxScale;
   } else {
-    digits = uint64_t(std::nearbyint(scaled));
+    digits = roundToInteger(scaled);
   }
   if (digits == 0) return Decimal();
 
@@ -79,11 +110,7 @@ Decimal Decimal::fromDouble(double v) {
     return d;
   }
   // A 16-digit rounding (1e15) keeps one zero, as the reference does.
-  for (uint64_t dropped = 0; scale > 0 && digits % 10 == 0 && dropped < kMaxTrailingZerosDropped;
-       ++dropped) {
-    digits /= 10;
-    --scale;
-  }
+  if (digits % 10 == 0) scale -= dropTrailingZeros(digits, std::min(scale, kMaxTrailingZerosDropped));
   d.mantissa_ = digits;
   d.scale_ = uint8_t(scale);
   return d;

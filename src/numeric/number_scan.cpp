@@ -247,9 +247,35 @@ bool scanLeadingNumber(std::string_view text, ScannedNumber& out) {
   return true;
 }
 
+namespace {
+
+constexpr double kExactPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                  1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr int kMaxExactPow10 = 22;
+constexpr uint64_t kMaxExactInteger = uint64_t(1) << 53;
+
+// Digits below 2^53 and a power of ten up to 1e22 are both exact doubles, so one
+// multiplication or division rounds the exact value correctly.
+bool exactDouble(const DecimalDigits& d, double& out) {
+  if (d.count > 16 || d.stickyNonZero || d.exponent < -kMaxExactPow10 || d.exponent > kMaxExactPow10) {
+    return false;
+  }
+  uint64_t m = 0;
+  for (int i = 0; i < d.count; ++i) m = m * 10 + uint64_t(d.digits[i] - '0');
+  if (m > kMaxExactInteger) return false;
+  double v = double(m);
+  v = d.exponent < 0 ? v / kExactPow10[-d.exponent] : v * kExactPow10[d.exponent];
+  out = d.negative ? -v : v;
+  return true;
+}
+
+}  // namespace
+
 double digitsToDouble(const DecimalDigits& d) {
   const double zero = d.negative ? -0.0 : 0.0;
   if (d.count == 0) return zero;
+  if (double v; exactDouble(d, v)) return v;
   // The value lies in [10^lead, 10^(lead+1)).
   const int64_t lead = d.count - 1 + d.exponent;
   if (lead > 309) throw RunError(kOverflow);

@@ -1,7 +1,9 @@
 // Text forms of numbers.
 #include "numeric/text.h"
 
+#include <bit>
 #include <charconv>
+#include <cstdint>
 #include <cmath>
 #include <cstring>
 
@@ -16,8 +18,9 @@ constexpr int kPlainLimitExponent = 15;  // 1e15 and above are written with E
 constexpr int kMaxPlainPlaces = 15;
 
 // The 15 significant digits of a positive finite double, rounded to nearest with
-// exact ties rounded up. digits gets 15 characters; gives the decimal exponent.
-int roundToFifteen(double a, char* digits) {
+// exact ties rounded up: the slow and always exact way through the library's
+// correctly rounded digits. digits gets 15 characters; gives the decimal exponent.
+int roundToFifteenSlow(double a, char* digits) {
   // 17 digits decide every case except a tail that reads exactly "50".
   char buf[64];
   char* end = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific, 16).ptr;
@@ -51,55 +54,162 @@ int roundToFifteen(double a, char* digits) {
   return exponent;
 }
 
-void appendExponent(std::string& out, int exponent) {
-  out += 'E';
-  out += exponent < 0 ? '-' : '+';
-  int magnitude = std::abs(exponent);
-  if (magnitude < 10) out += '0';
-  char buf[8];
-  out.append(buf, std::to_chars(buf, buf + sizeof buf, magnitude).ptr);
+// An exact product as an unevaluated sum hi + lo (Dekker's product, no FMA needed).
+struct TwoDoubles {
+  double hi;
+  double lo;
+};
+
+void split(double x, double& hi, double& lo) {
+  constexpr double kSplitter = 134217729.0;  // 2^27 + 1
+  double c = kSplitter * x;
+  hi = c - (c - x);
+  lo = x - hi;
 }
+
+TwoDoubles exactProduct(double a, double b) {
+  double p = a * b;
+  double ah, al, bh, bl;
+  split(a, ah, al);
+  split(b, bh, bl);
+  return {p, ((ah * bh - p) + ah * bl + al * bh) + al * bl};
+}
+
+constexpr double kExactPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                  1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr int kMaxExactPow10 = 22;
+
+// a * 10^p for 0 <= p <= 44, exact up to far below the units digit.
+TwoDoubles scaleByPow10(double a, int p) {
+  if (p <= kMaxExactPow10) return exactProduct(a, kExactPow10[p]);
+  TwoDoubles first = exactProduct(a, kExactPow10[kMaxExactPow10]);
+  double factor = kExactPow10[p - kMaxExactPow10];
+  TwoDoubles second = exactProduct(first.hi, factor);
+  return {second.hi, second.lo + first.lo * factor};
+}
+
+constexpr int floorLog10Pow2(int n) { return (n * 78913) >> 18; }
+
+// The fast way for 1e-30 <= a < 1e15: the product a * 10^p carried exactly enough to
+// see on which side of the half the fraction lies. Gives false when it lies too near
+// the half to tell (the slow way decides those).
+bool roundToFifteenFast(double a, uint64_t& digits, int& exponent) {
+  constexpr double kLow = 1e-30;
+  constexpr double kHigh = 1e15;
+  constexpr double kUndecided = 1e-9;  // far above the error of the product
+  if (!(a >= kLow && a < kHigh)) return false;
+  // A normal double here: the exponent field gives the binary exponent.
+  int binaryExponent = int(std::bit_cast<uint64_t>(a) >> 52 & 0x7FF) - 1023;
+  int estimate = floorLog10Pow2(binaryExponent + 1);  // floor(log10(a)) or one more
+  int p = kSignificantDigits - 1 - estimate;
+  TwoDoubles scaled = scaleByPow10(a, p);
+  if (scaled.hi < 1e14) scaled = scaleByPow10(a, ++p);
+  uint64_t whole = uint64_t(scaled.hi);  // below 2^50: truncation is floor
+  double fraction = (scaled.hi - double(whole)) + scaled.lo;
+  if (std::fabs(fraction - 0.5) < kUndecided) return false;
+  digits = whole + (fraction >= 0.5 ? 1 : 0);
+  exponent = kSignificantDigits - 1 - p;
+  if (digits == 1000000000000000) {
+    digits = 100000000000000;
+    ++exponent;
+  }
+  return true;
+}
+
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// Four digits of v < 10000, two pairs at a time.
+void writeFourDigits(uint32_t v, char* out) {
+  std::memcpy(out, kDigitPairs + 2 * (v / 100), 2);
+  std::memcpy(out + 2, kDigitPairs + 2 * (v % 100), 2);
+}
+
+// The 15 digits of 10^14 <= n < 10^15, in independent 32-bit pieces.
+void writeFifteenDigits(uint64_t n, char* out) {
+  uint32_t high = uint32_t(n / 100000000);  // 7 digits
+  uint32_t low = uint32_t(n % 100000000);   // 8 digits
+  out[0] = char('0' + high / 1000000);
+  writeFourDigits(high / 100 % 10000, out + 1);
+  std::memcpy(out + 5, kDigitPairs + 2 * (high % 100), 2);
+  writeFourDigits(low / 10000, out + 7);
+  writeFourDigits(low % 10000, out + 11);
+}
+
+int roundToFifteen(double a, char* digits) {
+  uint64_t n;
+  int exponent;
+  if (!roundToFifteenFast(a, n, exponent)) return roundToFifteenSlow(a, digits);
+  writeFifteenDigits(n, digits);
+  return exponent;
+}
+
+char* writeExponent(char* out, int exponent) {
+  *out++ = 'E';
+  *out++ = exponent < 0 ? '-' : '+';
+  int magnitude = std::abs(exponent);
+  if (magnitude < 10) *out++ = '0';
+  return std::to_chars(out, out + 4, magnitude).ptr;
+}
+
+char* copy(char* out, const char* from, int n) {
+  std::memcpy(out, from, size_t(n));
+  return out + n;
+}
+
+char* copy(char* out, const char* text) { return copy(out, text, int(std::strlen(text))); }
 
 bool isBlankOnly(char c) { return c == ' '; }
 
 }  // namespace
 
-std::string doubleToText(double v) {
-  if (std::isnan(v)) return "-1.#IND";
-  if (std::isinf(v)) return v < 0 ? "-1.#INF" : "1.#INF";
-  if (v == 0) return "0";
+size_t writeDoubleText(double v, char* out) {
+  char* p = out;
+  if (std::isnan(v)) return size_t(copy(p, "-1.#IND") - out);
+  if (std::isinf(v)) return size_t(copy(p, v < 0 ? "-1.#INF" : "1.#INF") - out);
+  if (v == 0) return size_t(copy(p, "0") - out);
 
   char digits[kSignificantDigits];
   const int exponent = roundToFifteen(std::fabs(v), digits);
   int count = kSignificantDigits;
   while (count > 1 && digits[count - 1] == '0') --count;
 
-  std::string out;
-  out.reserve(24);
-  if (v < 0) out += '-';
+  if (v < 0) *p++ = '-';
   const int places = count - 1 - exponent;
   if (exponent < kPlainLimitExponent && places <= kMaxPlainPlaces) {
     if (exponent >= 0) {
-      int whole = exponent + 1;
-      for (int i = 0; i < whole; ++i) out += i < count ? digits[i] : '0';
+      const int whole = exponent + 1;
       if (count > whole) {
-        out += '.';
-        out.append(digits + whole, size_t(count - whole));
+        p = copy(p, digits, whole);
+        *p++ = '.';
+        p = copy(p, digits + whole, count - whole);
+      } else {
+        p = copy(p, digits, count);
+        std::memset(p, '0', size_t(whole - count));
+        p += whole - count;
       }
     } else {
-      out += "0.";
-      out.append(size_t(-exponent - 1), '0');
-      out.append(digits, size_t(count));
+      p = copy(p, "0.");
+      std::memset(p, '0', size_t(-exponent - 1));
+      p += -exponent - 1;
+      p = copy(p, digits, count);
     }
-    return out;
+    return size_t(p - out);
   }
-  out += digits[0];
+  *p++ = digits[0];
   if (count > 1) {
-    out += '.';
-    out.append(digits + 1, size_t(count - 1));
+    *p++ = '.';
+    p = copy(p, digits + 1, count - 1);
   }
-  appendExponent(out, exponent);
-  return out;
+  return size_t(writeExponent(p, exponent) - out);
+}
+
+std::string doubleToText(double v) {
+  char buf[kMaxDoubleText];
+  return std::string(buf, writeDoubleText(v, buf));
 }
 
 double parseLeadingNumber(std::string_view text) {
@@ -130,6 +240,13 @@ std::string withSignBlank(std::string text) {
   return text;
 }
 
+std::string doubleWithSignBlank(double v) {
+  char buf[kMaxDoubleText + 1];
+  buf[0] = ' ';
+  size_t length = writeDoubleText(v, buf + 1);
+  return buf[1] == '-' ? std::string(buf + 1, length) : std::string(buf, length + 1);
+}
+
 }  // namespace
 
 std::string numberToText(const Variant& v) {
@@ -137,9 +254,9 @@ std::string numberToText(const Variant& v) {
     case Variant::Kind::Empty: return " 0";
     case Variant::Kind::Int16: return withSignBlank(std::to_string(v.asInt16()));
     case Variant::Kind::Int32: return withSignBlank(std::to_string(v.asInt32()));
-    case Variant::Kind::Double: return withSignBlank(doubleToText(v.asDouble()));
+    case Variant::Kind::Double: return doubleWithSignBlank(v.asDouble());
     case Variant::Kind::Decimal: return withSignBlank(v.asDecimal().toText());
-    case Variant::Kind::Text: return withSignBlank(doubleToText(textToNumber(v.asText())));
+    case Variant::Kind::Text: return doubleWithSignBlank(textToNumber(v.asText()));
   }
   return " 0";
 }

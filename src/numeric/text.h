@@ -27,6 +27,10 @@ std::string plainNumberToText(int16_t v);
 
 // A double with 15 significant digits, plain or E form ("1E+15", "3.14159265358979").
 std::string doubleToText(double v);
+// The same form written into out, which has room for kMaxDoubleText characters;
+// gives its length. Allocates nothing.
+inline constexpr size_t kMaxDoubleText = 24;
+size_t writeDoubleText(double v, char* out);
 
 // Text to double (blanks around, thousands separators, "(5)", &H/&O, exponents);
 // kTypeMismatch for text that is no number, kOverflow beyond the double range.
