@@ -92,8 +92,20 @@ struct DroppedDigits {
   }
 }
 
+// x / 10^K by the compiler's multiplication for a constant divisor; the table picks K
+// at run time.
+template <size_t K>
+uint64_t divideByPow10(uint64_t x) {
+  return x / uint64_t(kPow10[K]);
+}
+template <size_t... K>
+constexpr std::array<uint64_t (*)(uint64_t), sizeof...(K)> makeDividers(std::index_sequence<K...>) {
+  return {&divideByPow10<K>...};
+}
+constexpr auto kDivideByPow10 = makeDividers(std::make_index_sequence<20>());
+
 // fitWide for a magnitude within 128 bits, on 64-bit limbs in registers.
-[[gnu::noinline]] Parts fitNarrow(uint128 x, int scale, bool negative) {
+[[gnu::always_inline]] inline Parts fitNarrow(uint128 x, int scale, bool negative) {
   int drop = std::max(0, scale - Decimal::kMaxScale);
   int bits = wide::bitLength(x);
   if (bits > 96) drop = std::max(drop, (bits - 97) * 30102 / 100000 + 1);
@@ -105,7 +117,15 @@ struct DroppedDigits {
       continue;
     }
     uint64_t rem;
-    uint128 q = wide::divide128(x, wide::kPow10Reciprocal[size_t(drop)], rem);
+    uint128 q;
+    if (wide::high64(x) == 0) {
+      uint64_t v = wide::low64(x);
+      uint64_t q64 = kDivideByPow10[size_t(drop)](v);
+      rem = v - q64 * uint64_t(kPow10[size_t(drop)]);
+      q = q64;
+    } else {
+      q = wide::divideByPow10(x, drop, rem);
+    }
     if (q > kMax) continue;
     uint64_t half = uint64_t(kPow10[size_t(drop)]) / 2;
     if (rem > half || (rem == half && (q & 1))) ++q;
@@ -168,14 +188,16 @@ bool zeroSumSign(bool bothZero, int sa, bool na, int sb, bool nb) {
 
 // The product of two mantissas fitted, on the 128-bit path whenever it fits there.
 inline Parts fitProduct(uint128 a, uint128 b, int scale, bool negative) {
-  if (b >= k64Bits) std::swap(a, b);
-  if (b < k64Bits) {
-    uint128 low = uint128(wide::low64(a)) * wide::low64(b);
-    uint128 high = uint128(wide::high64(a)) * wide::low64(b) + wide::high64(low);
-    if (wide::high64(high) == 0) return fit(high << 64 | wide::low64(low), scale, negative);
-    return fitWide(U192{{wide::low64(low), wide::low64(high), wide::high64(high)}}, scale, negative);
+  if (wide::high64(a) == 0 && wide::high64(b) == 0) return fit(a * b, scale, negative);
+  if (wide::high64(a) != 0 && wide::high64(b) != 0) {
+    return fitWide(wide::multiply(a, b), scale, negative);
   }
-  return fitWide(wide::multiply(a, b), scale, negative);
+  uint128 big = wide::high64(a) != 0 ? a : b;
+  uint64_t small = wide::low64(wide::high64(a) != 0 ? b : a);
+  uint128 low = uint128(wide::low64(big)) * small;
+  uint128 high = uint128(wide::high64(big)) * small + wide::high64(low);
+  if (wide::high64(high) == 0) return fit(high << 64 | wide::low64(low), scale, negative);
+  return fitWide(U192{{wide::low64(low), wide::low64(high), wide::high64(high)}}, scale, negative);
 }
 
 [[gnu::always_inline]] inline Parts multiplyParts(uint128 ma, int sa, bool na, uint128 mb, int sb, bool nb) {
@@ -220,15 +242,18 @@ void stripZeros(uint128& m, int& scale, int minScale) {
   if (m == 0) return;
   uint64_t rem;
   while (scale - minScale >= 8 && (m & 0xFF) == 0) {
-    uint128 q = wide::divide128(m, wide::kPow10Reciprocal[8], rem);
+    uint128 q = wide::divideByPow10(m, 8, rem);
     if (rem != 0) break;
     m = q;
     scale -= 8;
   }
-  while (scale > minScale && (m & 1) == 0) {
-    uint128 q = wide::divide128(m, wide::kPow10Reciprocal[1], rem);
-    if (rem != 0) break;
-    m = q;
+  // The last digit from the halves (2^64 = 6 mod 10): a test that rarely succeeds,
+  // so it predicts well, unlike testing the parity first.
+  auto lastDigit = [](uint128 v) {
+    return (wide::high64(v) % 10 * 6 + wide::low64(v) % 10) % 10;
+  };
+  while (scale > minScale && lastDigit(m) == 0) {
+    m = wide::divideByPow10(m, 1, rem);
     --scale;
   }
 }
@@ -237,10 +262,10 @@ void stripZeros(uint128& m, int& scale, int minScale) {
 uint128 dividePow10(uint128 m, int k, bool& inexact) {
   uint64_t rem = 0, high = 0;
   if (k > 19) {
-    m = wide::divide128(m, wide::kPow10Reciprocal[19], rem);
+    m = wide::divideByPow10(m, 19, rem);
     k -= 19;
   }
-  if (k > 0) m = wide::divide128(m, wide::kPow10Reciprocal[size_t(k)], high);
+  if (k > 0) m = wide::divideByPow10(m, k, high);
   inexact = (rem | high) != 0;
   return m;
 }
@@ -327,7 +352,7 @@ void writeDigits(uint128 m, char* out) {
     high = uint64_t(m) / k1e16;
     low = uint64_t(m) % k1e16;
   } else {
-    high = uint64_t(wide::divide128(m, wide::kPow10Reciprocal[16], low));
+    high = uint64_t(wide::divideByPow10(m, 16, low));
   }
   writeEight(uint32_t(high / k1e8), out);
   writeEight(uint32_t(high % k1e8), out + 8);

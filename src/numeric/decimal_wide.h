@@ -111,9 +111,61 @@ inline uint64_t divideLimbs(uint64_t* x, int count, const Reciprocal& r) {
 }
 
 inline uint128 divide128(uint128 x, const Reciprocal& r, uint64_t& rem) {
-  uint64_t limbs[2] = {low64(x), high64(x)};
-  rem = divideLimbs(limbs, limbs[1] != 0 ? 2 : 1, r);
-  return uint128(limbs[1]) << 64 | limbs[0];
+  int shift = r.shift;
+  uint64_t lo = low64(x), hi = high64(x);
+  uint64_t top = 0, u1 = hi, u0 = lo;
+  if (shift != 0) {
+    top = hi >> (64 - shift);
+    u1 = hi << shift | lo >> (64 - shift);
+    u0 = lo << shift;
+  }
+  uint64_t qHigh = divStep(top, u1, r, top);
+  uint64_t qLow = divStep(top, u0, r, top);
+  rem = top >> shift;
+  return uint128(qHigh) << 64 | qLow;
+}
+
+// The upper 128 bits of the 256-bit product a * b.
+inline uint128 multiplyHigh(uint128 a, uint128 b) {
+  uint128 p00 = uint128(low64(a)) * low64(b);
+  uint128 p01 = uint128(low64(a)) * high64(b);
+  uint128 p10 = uint128(high64(a)) * low64(b);
+  uint128 p11 = uint128(high64(a)) * high64(b);
+  uint128 mid = uint128(high64(p00)) + low64(p01) + low64(p10);
+  return p11 + high64(p01) + high64(p10) + high64(mid);
+}
+
+// Division of any 128-bit value by 10^k (1 <= k <= 19) as a multiplication
+// (Granlund and Montgomery): 10^k = 2^k * 5^k, so x / 10^k = (x >> k) / 5^k, and
+// for the (128 - k)-bit numerators that leaves, m = ceil(2^(128 + shift + k) / 5^k)
+// with shift = ceil(log2 5^k) - k fits 128 bits and is exact for all of them.
+struct PowerOfTenMagic {
+  uint128 multiplier = 0;
+  int shift = 0;
+};
+
+constexpr std::array<PowerOfTenMagic, 20> makePowerOfTenMagic() {
+  std::array<PowerOfTenMagic, 20> magic{};
+  uint64_t five = 1;
+  for (int k = 1; k < 20; ++k) {
+    five *= 5;
+    int log2Ceil = 64 - std::countl_zero(five - 1);
+    int exponent = 128 - k + log2Ceil;  // 2^exponent / 5^k, exponent - 64 < 128
+    uint128 upper = (uint128(1) << (exponent - 64)) / five;
+    uint128 rest = (uint128(1) << (exponent - 64)) % five;
+    uint128 floorQuotient = upper << 64 | ((rest << 64) / five);
+    magic[size_t(k)] = {floorQuotient + 1, log2Ceil - k};
+  }
+  return magic;
+}
+inline constexpr std::array<PowerOfTenMagic, 20> kPow10Magic = makePowerOfTenMagic();
+
+inline uint128 divideByPow10(uint128 x, int k, uint64_t& rem) {
+  const PowerOfTenMagic& magic = kPow10Magic[size_t(k)];
+  uint128 q = multiplyHigh(x >> k, magic.multiplier) >> magic.shift;
+  // The remainder is below 2^64, so the low halves give it exactly.
+  rem = low64(x) - low64(q) * uint64_t(kPow10[size_t(k)]);
+  return q;
 }
 
 inline int bitLength(uint128 v) {
