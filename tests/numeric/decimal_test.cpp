@@ -1,0 +1,164 @@
+// Decimal arithmetic beyond the reference vectors: algebraic identities over many
+// values, the 96-bit boundary, and the long-division paths (divisors past 64 bits,
+// numerators past 128 bits) that random vectors rarely reach.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "numeric/decimal.h"
+#include "numeric/error.h"
+
+namespace qv {
+namespace {
+
+// "[-]DIGITSeSCALE", the stored form.
+Decimal dec(std::string_view s) {
+  bool negative = s.front() == '-';
+  if (negative) s.remove_prefix(1);
+  auto e = s.find('e');
+  uint128 m = 0;
+  for (char c : s.substr(0, e)) m = m * 10 + uint128(c - '0');
+  return Decimal::fromParts(m, std::stoi(std::string(s.substr(e + 1))), negative);
+}
+
+std::string form(const Decimal& d) {
+  std::string digits;
+  uint128 m = d.mantissa();
+  do {
+    digits.insert(digits.begin(), char('0' + int(m % 10)));
+    m /= 10;
+  } while (m != 0);
+  return (d.negative() ? "-" : "") + digits + "e" + std::to_string(d.scale());
+}
+
+// The result's stored form, or the error's name.
+template <class F>
+std::string outcome(F f) {
+  try {
+    return form(f());
+  } catch (const RunError& e) {
+    return e.number() == kOverflow ? "OVERFLOW" : e.number() == kDivisionByZero ? "DIVBYZERO" : "ERR";
+  }
+}
+
+const std::vector<std::string> kSamples = {
+    "0e0",  "-0e3", "1e0",  "-1e0", "5e1",  "150e2", "-25e1", "1e28", "-3333333333333333333333333333e28",
+    "79228162514264337593543950335e0", "-79228162514264337593543950335e28", "18446744073709551616e5",
+    "4294967296e0", "-123456789012345678901234567e13", "9999999999999999999999999999e0"};
+
+TEST(DecimalIdentities, HoldForEverySample) {
+  const Decimal one = Decimal::fromInt(1);
+  for (const auto& text : kSamples) {
+    SCOPED_TRACE(text);
+    Decimal a = dec(text);
+    // Equal scales: the zero takes the left operand's sign and keeps the scale.
+    Decimal zero = a - a;
+    EXPECT_EQ(form(zero), std::string(a.negative() ? "-" : "") + "0e" + std::to_string(a.scale()));
+    EXPECT_TRUE((a + -a).identical(zero));
+    EXPECT_TRUE((a * one).identical(a));
+    EXPECT_TRUE((a / one).identical(a));
+    EXPECT_EQ(Decimal::compare(-a, a), a.isZero() ? 0 : a.negative() ? 1 : -1);
+    bool whole = Decimal::compare(a.truncate(), a) == 0;
+    EXPECT_EQ(Decimal::compare(a.truncate(), a.floor()), a.negative() && !whole ? 1 : 0);
+    if (!a.isZero()) {
+      EXPECT_TRUE((a / a).identical(dec("1e0")));
+    }
+  }
+}
+
+TEST(DecimalIdentities, ExactSumsUndoEachOther) {
+  for (const auto& x : kSamples) {
+    for (const auto& y : kSamples) {
+      Decimal a = dec(x), b = dec(y);
+      try {
+        Decimal sum = a + b;
+        // Only sums that kept the larger scale are exact.
+        if (sum.scale() != std::max(a.scale(), b.scale())) continue;
+        EXPECT_EQ(Decimal::compare(sum - b, a), 0) << x << " + " << y;
+        EXPECT_EQ(Decimal::compare(sum, b + a), 0) << x << " + " << y;
+      } catch (const RunError& e) {
+        EXPECT_EQ(e.number(), kOverflow);
+      }
+    }
+  }
+}
+
+struct BinaryCase {
+  char op;
+  const char* a;
+  const char* b;
+  const char* expected;
+};
+
+class DecimalArithmetic : public ::testing::TestWithParam<BinaryCase> {};
+
+TEST_P(DecimalArithmetic, GivesTheReferenceResult) {
+  const BinaryCase& c = GetParam();
+  Decimal a = dec(c.a), b = dec(c.b);
+  std::string got = outcome([&] {
+    switch (c.op) {
+      case '+': return a + b;
+      case '-': return a - b;
+      case '*': return a * b;
+      default: return a / b;
+    }
+  });
+  EXPECT_EQ(got, c.expected) << c.a << " " << c.op << " " << c.b;
+}
+
+// The 96-bit boundary: rounding that carries past it, operands that meet only beyond
+// 128 bits once aligned, products past 2^128.
+INSTANTIATE_TEST_SUITE_P(
+    Boundary, DecimalArithmetic,
+    ::testing::Values(
+        BinaryCase{'+', "79228162514264337593543950335e0", "0e0", "79228162514264337593543950335e0"},
+        BinaryCase{'+', "79228162514264337593543950335e0", "1e0", "OVERFLOW"},
+        BinaryCase{'-', "-79228162514264337593543950335e0", "1e0", "OVERFLOW"},
+        BinaryCase{'+', "79228162514264337593543950335e0", "1e28", "79228162514264337593543950335e0"},
+        BinaryCase{'+', "79228162514264337593543950334e0", "9999999999999999999999999999e28",
+                   "79228162514264337593543950335e0"},
+        BinaryCase{'+', "79228162514264337593543950335e1", "5e2", "7922816251426433759354395034e0"},
+        BinaryCase{'+', "79228162514264337593543950335e28", "79228162514264337593543950335e28",
+                   "15845632502852867518708790067e27"},
+        BinaryCase{'*', "79228162514264337593543950335e1", "10e0", "79228162514264337593543950335e0"},
+        BinaryCase{'*', "79228162514264337593543950335e0", "11e1", "OVERFLOW"},
+        BinaryCase{'*', "79228162514264337593543950335e28", "79228162514264337593543950335e28",
+                   "62771017353866807638357894230e27"},
+        BinaryCase{'*', "79228162514264337593543950335e14", "79228162514264337593543950335e14", "OVERFLOW"},
+        BinaryCase{'*', "18446744073709551619e10", "18446744073709551621e20",
+                   "34028236692093846361094856002e20"}));
+
+// Quotients at scale 28 and the long-division paths.
+INSTANTIATE_TEST_SUITE_P(
+    Division, DecimalArithmetic,
+    ::testing::Values(
+        BinaryCase{'/', "1e0", "3e0", "3333333333333333333333333333e28"},
+        BinaryCase{'/', "2e0", "3e0", "6666666666666666666666666667e28"},
+        BinaryCase{'/', "1e28", "3e0", "0e0"},
+        BinaryCase{'/', "-1e28", "3e0", "-0e0"},
+        BinaryCase{'/', "5e28", "1e0", "5e28"},
+        BinaryCase{'/', "1e0", "79228162514264337593543950335e0", "0e0"},
+        BinaryCase{'/', "79228162514264337593543950335e0", "2e0", "39614081257132168796771975168e0"},
+        BinaryCase{'/', "79228162514264337593543950335e28", "7e0", "11318308930609191084791992905e28"},
+        BinaryCase{'/', "79228162514264337593543950335e0", "5e1", "OVERFLOW"},
+        BinaryCase{'/', "79228162514264337593543950335e0", "18446744073709551617e28", "OVERFLOW"},
+        BinaryCase{'/', "1e0", "0e5", "DIVBYZERO"},
+        BinaryCase{'/', "1180591620717411315769e0", "73786976294838206471e0",
+                   "160000000000000001657880647e25"},
+        BinaryCase{'/', "123456789012345678901234567e5", "98765432109876543210987e20",
+                   "12499999886093750001423910847e10"},
+        BinaryCase{'/', "10000000000000000000000000000e28", "39614081257132168796771975168e28",
+                   "2524354896707237777317531409e28"}));
+
+TEST(DecimalCompare, AlignsAcrossTheWholeScaleRange) {
+  EXPECT_EQ(Decimal::compare(dec("79228162514264337593543950335e0"), dec("79228162514264337593543950335e28")), 1);
+  EXPECT_EQ(Decimal::compare(dec("-79228162514264337593543950335e0"), dec("-79228162514264337593543950335e28")), -1);
+  EXPECT_EQ(Decimal::compare(dec("1e28"), dec("10000000000000000000000000000e28")), -1);
+  EXPECT_EQ(Decimal::compare(dec("10000000000000000000000000000e28"), dec("1e0")), 0);
+  EXPECT_EQ(Decimal::compare(dec("-0e28"), dec("0e0")), 0);
+}
+
+}  // namespace
+}  // namespace qv
