@@ -67,6 +67,16 @@ QFont zeroMarkFont(const QFont& base) {
   return f;
 }
 
+// The classic 8-point dialog font, in the face closest to it that is installed
+// (Liberation Sans shares Arial's widths); the layout's sizes were made for it.
+QFont dialogFont(const QFont& base) {
+  QFont f = base;
+  f.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"), base.family()});
+  f.setStyleHint(QFont::SansSerif);
+  f.setPointSizeF(8);
+  return f;
+}
+
 void applyLook(QWidget* w, const ControlRow& row) {
   QPalette pal = w->palette();
   if (row.look & kButtonFace) pal.setColor(QPalette::Base, pal.color(QPalette::Button));
@@ -120,6 +130,7 @@ Form1::Form1()
 Form1::~Form1() = default;
 
 void Form1::build() {
+  window_.widget()->setFont(dialogFont(window_.widget()->font()));
   std::map<std::string, QWidget*, std::less<>> containers{{"", window_.widget()}};
   std::vector<Placed> placed;
   for (const ControlRow& row : windowLayout()) {

@@ -72,6 +72,7 @@ class UiTest : public ::testing::Test {
     form_ = std::make_unique<Form1>();
     installSeams();
     form_->show();
+    form_->widget()->activateWindow();  // no window manager does it under Xvfb
     ASSERT_TRUE(QTest::qWaitForWindowActive(form_->widget())) << "the window never became active";
     ASSERT_TRUE(QTest::qWaitFor([this] { return c().cbType.hasFocus(); })) << "cbType has no focus after show";
     watchdog_.setInterval(50);

@@ -45,7 +45,11 @@ void applySelection(QLineEdit* e, int start, int length) {
   const int from = charsToUnits(t, start);
   const int to = charsToUnits(t, start + length);
   if (to > from) {
-    if (e->selectionStart() != from || e->selectionLength() != to - from) e->setSelection(from, to - from);
+    // The caret ends the selection while the user works in the box; elsewhere it
+    // stands at its start, so the box shows the beginning of its text.
+    const bool caretAtEnd = e->hasFocus();
+    if (e->selectionStart() != from || e->selectionLength() != to - from || (e->cursorPosition() == to) != caretAtEnd)
+      caretAtEnd ? e->setSelection(from, to - from) : e->setSelection(to, from - to);
   } else if (e->hasSelectedText() || e->cursorPosition() != from) {
     e->setCursorPosition(from);
   }
