@@ -37,19 +37,24 @@ Dec128 peerFromDecimal(const Decimal& d) {
 }
 
 // The 28-digit running sum of a series: 1.6449340668482264364724151666.
-Decimal sampleSum() { return Decimal::fromParts(uint128(16449340668482264ull) * 1000000000000ull + 364724151666ull, 28, false); }
+Decimal sampleSum() {
+  return Decimal::fromParts(uint128(16449340668482264ull) * 1000000000000ull + 364724151666ull, 28,
+                            false);
+}
 
 // Small terms at scales below the sum's.
 std::vector<Decimal> smallTerms() {
   std::vector<Decimal> v;
-  for (size_t i = 0; i < kCount; ++i) v.push_back(Decimal::fromParts(1000 + i, 4 + int(i % 20), false));
+  for (size_t i = 0; i < kCount; ++i)
+    v.push_back(Decimal::fromParts(1000 + i, 4 + int(i % 20), false));
   return v;
 }
 
 // Denominators n^2 as they come out of a series step.
 std::vector<Decimal> squares() {
   std::vector<Decimal> v;
-  for (uint64_t i = 0; i < kCount; ++i) v.push_back(Decimal::fromParts(uint128(kFirstBase + i) * (kFirstBase + i), 0, false));
+  for (uint64_t i = 0; i < kCount; ++i)
+    v.push_back(Decimal::fromParts(uint128(kFirstBase + i) * (kFirstBase + i), 0, false));
   return v;
 }
 
@@ -352,7 +357,8 @@ void ParseLeadingNumber(benchmark::State& state) {
   auto texts = leadingNumberTexts();
   size_t i = 0;
   guarded(state, [&] {
-    for (auto _ : state) benchmark::DoNotOptimize(qv::parseLeadingNumber(texts[i++ & (kCount - 1)]));
+    for (auto _ : state)
+      benchmark::DoNotOptimize(qv::parseLeadingNumber(texts[i++ & (kCount - 1)]));
   });
 }
 BENCHMARK(ParseLeadingNumber);
@@ -360,7 +366,8 @@ BENCHMARK(ParseLeadingNumber);
 void ParseLeadingNumberStrtod(benchmark::State& state) {
   auto texts = leadingNumberTexts();
   size_t i = 0;
-  for (auto _ : state) benchmark::DoNotOptimize(std::strtod(texts[i++ & (kCount - 1)].c_str(), nullptr));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(std::strtod(texts[i++ & (kCount - 1)].c_str(), nullptr));
 }
 BENCHMARK(ParseLeadingNumberStrtod);
 

@@ -134,7 +134,8 @@ constexpr auto kDivideByPow10 = makeDividers(std::make_index_sequence<20>());
 }
 
 inline Parts fit(uint128 x, int scale, bool negative) {
-  if (x <= kMax && scale <= Decimal::kMaxScale) [[likely]] return {x, scale, negative};
+  if (x <= kMax && scale <= Decimal::kMaxScale) [[likely]]
+    return {x, scale, negative};
   return fitNarrow(x, scale, negative);
 }
 
@@ -177,7 +178,8 @@ bool zeroSumSign(bool bothZero, int sa, bool na, int sb, bool nb) {
   }
   if (na == nb) {
     uint128 sum = x + y;
-    if (sum < x) [[unlikely]] return addWide(ma, sa, na, mb, sb, nb);
+    if (sum < x) [[unlikely]]
+      return addWide(ma, sa, na, mb, sb, nb);
     if (sum == 0) return {0, scale, zeroSumSign(true, sa, na, sb, nb)};
     return fit(sum, scale, na);
   }
@@ -200,7 +202,8 @@ inline Parts fitProduct(uint128 a, uint128 b, int scale, bool negative) {
   return fitWide(U192{{wide::low64(low), wide::low64(high), wide::high64(high)}}, scale, negative);
 }
 
-[[gnu::always_inline]] inline Parts multiplyParts(uint128 ma, int sa, bool na, uint128 mb, int sb, bool nb) {
+[[gnu::always_inline]] inline Parts multiplyParts(uint128 ma, int sa, bool na, uint128 mb, int sb,
+                                                  bool nb) {
   bool negative = na != nb;
   int scale = sa + sb;
   // The reference keeps the sign and scale of a zero product only on its path for
@@ -249,9 +252,7 @@ void stripZeros(uint128& m, int& scale, int minScale) {
   }
   // The last digit from the halves (2^64 = 6 mod 10): a test that rarely succeeds,
   // so it predicts well, unlike testing the parity first.
-  auto lastDigit = [](uint128 v) {
-    return (wide::high64(v) % 10 * 6 + wide::low64(v) % 10) % 10;
-  };
+  auto lastDigit = [](uint128 v) { return (wide::high64(v) % 10 * 6 + wide::low64(v) % 10) % 10; };
   while (scale > minScale && lastDigit(m) == 0) {
     m = wide::divideByPow10(m, 1, rem);
     --scale;
@@ -270,7 +271,8 @@ uint128 dividePow10(uint128 m, int k, bool& inexact) {
   return m;
 }
 
-[[gnu::always_inline]] inline Parts divideParts(uint128 ma, int sa, bool na, uint128 mb, int sb, bool nb) {
+[[gnu::always_inline]] inline Parts divideParts(uint128 ma, int sa, bool na, uint128 mb, int sb,
+                                                bool nb) {
   if (mb == 0) throw RunError(kDivisionByZero);
   bool negative = na != nb;
   int minScale = std::max(0, sa - sb);

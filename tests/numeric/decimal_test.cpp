@@ -1,13 +1,14 @@
 // Decimal arithmetic beyond the reference vectors: algebraic identities over many
 // values, the 96-bit boundary, and the long-division paths (divisors past 64 bits,
 // numerators past 128 bits) that random vectors rarely reach.
+#include "numeric/decimal.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "numeric/decimal.h"
 #include "numeric/error.h"
 
 namespace qv {
@@ -39,14 +40,27 @@ std::string outcome(F f) {
   try {
     return form(f());
   } catch (const RunError& e) {
-    return e.number() == kOverflow ? "OVERFLOW" : e.number() == kDivisionByZero ? "DIVBYZERO" : "ERR";
+    return e.number() == kOverflow         ? "OVERFLOW"
+           : e.number() == kDivisionByZero ? "DIVBYZERO"
+                                           : "ERR";
   }
 }
 
-const std::vector<std::string> kSamples = {
-    "0e0",  "-0e3", "1e0",  "-1e0", "5e1",  "150e2", "-25e1", "1e28", "-3333333333333333333333333333e28",
-    "79228162514264337593543950335e0", "-79228162514264337593543950335e28", "18446744073709551616e5",
-    "4294967296e0", "-123456789012345678901234567e13", "9999999999999999999999999999e0"};
+const std::vector<std::string> kSamples = {"0e0",
+                                           "-0e3",
+                                           "1e0",
+                                           "-1e0",
+                                           "5e1",
+                                           "150e2",
+                                           "-25e1",
+                                           "1e28",
+                                           "-3333333333333333333333333333e28",
+                                           "79228162514264337593543950335e0",
+                                           "-79228162514264337593543950335e28",
+                                           "18446744073709551616e5",
+                                           "4294967296e0",
+                                           "-123456789012345678901234567e13",
+                                           "9999999999999999999999999999e0"};
 
 TEST(DecimalIdentities, HoldForEverySample) {
   const Decimal one = Decimal::fromInt(1);
@@ -99,10 +113,14 @@ TEST_P(DecimalArithmetic, GivesTheReferenceResult) {
   Decimal a = dec(c.a), b = dec(c.b);
   std::string got = outcome([&] {
     switch (c.op) {
-      case '+': return a + b;
-      case '-': return a - b;
-      case '*': return a * b;
-      default: return a / b;
+      case '+':
+        return a + b;
+      case '-':
+        return a - b;
+      case '*':
+        return a * b;
+      default:
+        return a / b;
     }
   });
   EXPECT_EQ(got, c.expected) << c.a << " " << c.op << " " << c.b;
@@ -113,20 +131,24 @@ TEST_P(DecimalArithmetic, GivesTheReferenceResult) {
 INSTANTIATE_TEST_SUITE_P(
     Boundary, DecimalArithmetic,
     ::testing::Values(
-        BinaryCase{'+', "79228162514264337593543950335e0", "0e0", "79228162514264337593543950335e0"},
+        BinaryCase{'+', "79228162514264337593543950335e0", "0e0",
+                   "79228162514264337593543950335e0"},
         BinaryCase{'+', "79228162514264337593543950335e0", "1e0", "OVERFLOW"},
         BinaryCase{'-', "-79228162514264337593543950335e0", "1e0", "OVERFLOW"},
-        BinaryCase{'+', "79228162514264337593543950335e0", "1e28", "79228162514264337593543950335e0"},
+        BinaryCase{'+', "79228162514264337593543950335e0", "1e28",
+                   "79228162514264337593543950335e0"},
         BinaryCase{'+', "79228162514264337593543950334e0", "9999999999999999999999999999e28",
                    "79228162514264337593543950335e0"},
         BinaryCase{'+', "79228162514264337593543950335e1", "5e2", "7922816251426433759354395034e0"},
         BinaryCase{'+', "79228162514264337593543950335e28", "79228162514264337593543950335e28",
                    "15845632502852867518708790067e27"},
-        BinaryCase{'*', "79228162514264337593543950335e1", "10e0", "79228162514264337593543950335e0"},
+        BinaryCase{'*', "79228162514264337593543950335e1", "10e0",
+                   "79228162514264337593543950335e0"},
         BinaryCase{'*', "79228162514264337593543950335e0", "11e1", "OVERFLOW"},
         BinaryCase{'*', "79228162514264337593543950335e28", "79228162514264337593543950335e28",
                    "62771017353866807638357894230e27"},
-        BinaryCase{'*', "79228162514264337593543950335e14", "79228162514264337593543950335e14", "OVERFLOW"},
+        BinaryCase{'*', "79228162514264337593543950335e14", "79228162514264337593543950335e14",
+                   "OVERFLOW"},
         BinaryCase{'*', "18446744073709551619e10", "18446744073709551621e20",
                    "34028236692093846361094856002e20"}));
 
@@ -136,12 +158,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BinaryCase{'/', "1e0", "3e0", "3333333333333333333333333333e28"},
         BinaryCase{'/', "2e0", "3e0", "6666666666666666666666666667e28"},
-        BinaryCase{'/', "1e28", "3e0", "0e0"},
-        BinaryCase{'/', "-1e28", "3e0", "-0e0"},
+        BinaryCase{'/', "1e28", "3e0", "0e0"}, BinaryCase{'/', "-1e28", "3e0", "-0e0"},
         BinaryCase{'/', "5e28", "1e0", "5e28"},
         BinaryCase{'/', "1e0", "79228162514264337593543950335e0", "0e0"},
-        BinaryCase{'/', "79228162514264337593543950335e0", "2e0", "39614081257132168796771975168e0"},
-        BinaryCase{'/', "79228162514264337593543950335e28", "7e0", "11318308930609191084791992905e28"},
+        BinaryCase{'/', "79228162514264337593543950335e0", "2e0",
+                   "39614081257132168796771975168e0"},
+        BinaryCase{'/', "79228162514264337593543950335e28", "7e0",
+                   "11318308930609191084791992905e28"},
         BinaryCase{'/', "79228162514264337593543950335e0", "5e1", "OVERFLOW"},
         BinaryCase{'/', "79228162514264337593543950335e0", "18446744073709551617e28", "OVERFLOW"},
         BinaryCase{'/', "1e0", "0e5", "DIVBYZERO"},
@@ -153,8 +176,12 @@ INSTANTIATE_TEST_SUITE_P(
                    "2524354896707237777317531409e28"}));
 
 TEST(DecimalCompare, AlignsAcrossTheWholeScaleRange) {
-  EXPECT_EQ(Decimal::compare(dec("79228162514264337593543950335e0"), dec("79228162514264337593543950335e28")), 1);
-  EXPECT_EQ(Decimal::compare(dec("-79228162514264337593543950335e0"), dec("-79228162514264337593543950335e28")), -1);
+  EXPECT_EQ(Decimal::compare(dec("79228162514264337593543950335e0"),
+                             dec("79228162514264337593543950335e28")),
+            1);
+  EXPECT_EQ(Decimal::compare(dec("-79228162514264337593543950335e0"),
+                             dec("-79228162514264337593543950335e28")),
+            -1);
   EXPECT_EQ(Decimal::compare(dec("1e28"), dec("10000000000000000000000000000e28")), -1);
   EXPECT_EQ(Decimal::compare(dec("10000000000000000000000000000e28"), dec("1e0")), 0);
   EXPECT_EQ(Decimal::compare(dec("-0e28"), dec("0e0")), 0);

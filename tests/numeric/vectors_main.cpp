@@ -103,11 +103,21 @@ std::string parseText(std::string_view s) {
     }
     if (++i == s.size()) throw BadLine("dangling escape");
     switch (s[i]) {
-      case 't': out += '\t'; break;
-      case 'n': out += '\n'; break;
-      case 'r': out += '\r'; break;
-      case '\\': out += '\\'; break;
-      case '"': out += '"'; break;
+      case 't':
+        out += '\t';
+        break;
+      case 'n':
+        out += '\n';
+        break;
+      case 'r':
+        out += '\r';
+        break;
+      case '\\':
+        out += '\\';
+        break;
+      case '"':
+        out += '"';
+        break;
       case 'u': {
         if (i + 4 >= s.size()) throw BadLine("short \\u");
         auto unit = uint32_t(std::stoul(std::string(s.substr(i + 1, 4)), nullptr, 16));
@@ -122,7 +132,8 @@ std::string parseText(std::string_view s) {
         }
         break;
       }
-      default: throw BadLine("unknown escape");
+      default:
+        throw BadLine("unknown escape");
     }
   }
   return out;
@@ -166,12 +177,23 @@ std::string textForm(const std::string& s) {
   for (size_t i = 0; i < s.size(); ++i) {
     auto c = static_cast<unsigned char>(s[i]);
     switch (c) {
-      case '\t': out += "\\t"; continue;
-      case '\n': out += "\\n"; continue;
-      case '\r': out += "\\r"; continue;
-      case '\\': out += "\\\\"; continue;
-      case '"': out += "\\\""; continue;
-      default: break;
+      case '\t':
+        out += "\\t";
+        continue;
+      case '\n':
+        out += "\\n";
+        continue;
+      case '\r':
+        out += "\\r";
+        continue;
+      case '\\':
+        out += "\\\\";
+        continue;
+      case '"':
+        out += "\\\"";
+        continue;
+      default:
+        break;
     }
     if (c >= 0x20 && c <= 0x7E) {
       out += char(c);
@@ -200,24 +222,36 @@ std::string comparisonForm(int c) { return c < 0 ? "LT" : c > 0 ? "GT" : "EQ"; }
 
 std::string variantForm(const Variant& v) {
   switch (v.kind()) {
-    case Variant::Kind::Empty: return "EMPTY";
-    case Variant::Kind::Int16: return "I2:" + std::to_string(v.asInt16());
-    case Variant::Kind::Int32: return "I4:" + std::to_string(v.asInt32());
-    case Variant::Kind::Double: return "R8:" + doubleForm(v.asDouble());
-    case Variant::Kind::Decimal: return "DEC:" + decimalForm(v.asDecimal());
-    case Variant::Kind::Text: return "BSTR:" + textForm(v.asText());
+    case Variant::Kind::Empty:
+      return "EMPTY";
+    case Variant::Kind::Int16:
+      return "I2:" + std::to_string(v.asInt16());
+    case Variant::Kind::Int32:
+      return "I4:" + std::to_string(v.asInt32());
+    case Variant::Kind::Double:
+      return "R8:" + doubleForm(v.asDouble());
+    case Variant::Kind::Decimal:
+      return "DEC:" + decimalForm(v.asDecimal());
+    case Variant::Kind::Text:
+      return "BSTR:" + textForm(v.asText());
   }
   return "?";
 }
 
 std::string errorForm(int number) {
   switch (number) {
-    case qv::kOverflow: return "ERR:OVERFLOW";
-    case qv::kDivisionByZero: return "ERR:DIVBYZERO";
-    case qv::kTypeMismatch: return "ERR:TYPEMISMATCH";
-    case qv::kBadVariantType: return "ERR:0x80020008";
-    case qv::kAutomationError: return "ERR:0x80004005";
-    default: return "RunError " + std::to_string(number);
+    case qv::kOverflow:
+      return "ERR:OVERFLOW";
+    case qv::kDivisionByZero:
+      return "ERR:DIVBYZERO";
+    case qv::kTypeMismatch:
+      return "ERR:TYPEMISMATCH";
+    case qv::kBadVariantType:
+      return "ERR:0x80020008";
+    case qv::kAutomationError:
+      return "ERR:0x80004005";
+    default:
+      return "RunError " + std::to_string(number);
   }
 }
 
@@ -244,49 +278,54 @@ std::map<std::string, Op, std::less<>> makeOps() {
     return Op{2, [f](O o) { return variantForm(f(parseVariant(o[0]), parseVariant(o[1]))); }};
   };
   std::map<std::string, Op, std::less<>> ops;
-  ops["VarDecFromR8"] = {1, [](O o) { return decimalForm(Decimal::fromDouble(parseDouble(o[0]))); }};
-  ops["VarDecFromI2"] = {1, [](O o) { return decimalForm(Decimal::fromInt(int16_t(parseInteger(o[0])))); }};
-  ops["VarDecFromI4"] = {1, [](O o) { return decimalForm(Decimal::fromInt(int32_t(parseInteger(o[0])))); }};
+  ops["VarDecFromR8"] = {1,
+                         [](O o) { return decimalForm(Decimal::fromDouble(parseDouble(o[0]))); }};
+  ops["VarDecFromI2"] = {
+      1, [](O o) { return decimalForm(Decimal::fromInt(int16_t(parseInteger(o[0])))); }};
+  ops["VarDecFromI4"] = {
+      1, [](O o) { return decimalForm(Decimal::fromInt(int32_t(parseInteger(o[0])))); }};
   ops["VarR8FromDec"] = {1, [](O o) { return doubleForm(parseDecimal(o[0]).toDouble()); }};
   ops["VarDecAdd"] = decBinary([](const Decimal& a, const Decimal& b) { return a + b; });
   ops["VarDecSub"] = decBinary([](const Decimal& a, const Decimal& b) { return a - b; });
   ops["VarDecMul"] = decBinary([](const Decimal& a, const Decimal& b) { return a * b; });
   ops["VarDecDiv"] = decBinary([](const Decimal& a, const Decimal& b) { return a / b; });
-  ops["VarDecCmp"] = {2, [](O o) {
-    return comparisonForm(Decimal::compare(parseDecimal(o[0]), parseDecimal(o[1])));
-  }};
-  ops["VarDecCmpR8"] = {2, [](O o) {
-    return comparisonForm(Decimal::compareWithDouble(parseDecimal(o[0]), parseDouble(o[1])));
-  }};
+  ops["VarDecCmp"] = {
+      2,
+      [](O o) { return comparisonForm(Decimal::compare(parseDecimal(o[0]), parseDecimal(o[1]))); }};
+  ops["VarDecCmpR8"] = {
+      2, [](O o) {
+        return comparisonForm(Decimal::compareWithDouble(parseDecimal(o[0]), parseDouble(o[1])));
+      }};
   ops["VarDecInt"] = {1, [](O o) { return decimalForm(parseDecimal(o[0]).floor()); }};
   ops["VarDecFix"] = {1, [](O o) { return decimalForm(parseDecimal(o[0]).truncate()); }};
-  ops["VarCmp"] = {2, [](O o) { return comparisonForm(qv::compare(parseVariant(o[0]), parseVariant(o[1]))); }};
+  ops["VarCmp"] = {
+      2, [](O o) { return comparisonForm(qv::compare(parseVariant(o[0]), parseVariant(o[1]))); }};
   ops["VarAdd"] = varBinary(&qv::add);
   ops["VarSub"] = varBinary(&qv::subtract);
   ops["VarMul"] = varBinary(&qv::multiply);
   ops["VarDiv"] = varBinary(&qv::divide);
-  ops["VarPow"] = varBinary(static_cast<Variant (*)(const Variant&, const Variant&)>(&qv::rawPower));
-  ops["VarR8Pow"] = {2, [](O o) {
-    return doubleForm(qv::rawPower(parseDouble(o[0]), parseDouble(o[1])));
-  }};
+  ops["VarPow"] =
+      varBinary(static_cast<Variant (*)(const Variant&, const Variant&)>(&qv::rawPower));
+  ops["VarR8Pow"] = {
+      2, [](O o) { return doubleForm(qv::rawPower(parseDouble(o[0]), parseDouble(o[1]))); }};
   ops["VarBstrFromDec"] = {2, [](O o) {
-    parseLocale(o[1]);  // both locales write the same text
-    return textForm(parseDecimal(o[0]).toText());
-  }};
+                             parseLocale(o[1]);  // both locales write the same text
+                             return textForm(parseDecimal(o[0]).toText());
+                           }};
   ops["VarBstrFromR8"] = {2, [](O o) {
-    parseLocale(o[1]);
-    return textForm(qv::doubleToText(parseDouble(o[0])));
-  }};
+                            parseLocale(o[1]);
+                            return textForm(qv::doubleToText(parseDouble(o[0])));
+                          }};
   ops["VarI2FromR8"] = {1, [](O o) { return std::to_string(qv::toInt16(parseDouble(o[0]))); }};
   ops["VarI4FromR8"] = {1, [](O o) { return std::to_string(qv::toInt32(parseDouble(o[0]))); }};
-  ops["VarI2FromDec"] = {1, [](O o) { return std::to_string(qv::toInt16(Variant(parseDecimal(o[0])))); }};
-  ops["VarI4FromDec"] = {1, [](O o) { return std::to_string(qv::toInt32(Variant(parseDecimal(o[0])))); }};
-  ops["VarDecFromStr"] = {2, [](O o) {
-    return decimalForm(Decimal::fromText(parseText(o[0]), parseLocale(o[1])));
-  }};
-  ops["VarR8FromStr"] = {2, [](O o) {
-    return doubleForm(qv::textToNumber(parseText(o[0]), parseLocale(o[1])));
-  }};
+  ops["VarI2FromDec"] = {
+      1, [](O o) { return std::to_string(qv::toInt16(Variant(parseDecimal(o[0])))); }};
+  ops["VarI4FromDec"] = {
+      1, [](O o) { return std::to_string(qv::toInt32(Variant(parseDecimal(o[0])))); }};
+  ops["VarDecFromStr"] = {
+      2, [](O o) { return decimalForm(Decimal::fromText(parseText(o[0]), parseLocale(o[1]))); }};
+  ops["VarR8FromStr"] = {
+      2, [](O o) { return doubleForm(qv::textToNumber(parseText(o[0]), parseLocale(o[1]))); }};
   return ops;
 }
 
@@ -328,7 +367,8 @@ struct Tally {
 
 constexpr int kMismatchesShown = 8;
 
-Tally runFile(const std::map<std::string, Op, std::less<>>& ops, const std::filesystem::path& file) {
+Tally runFile(const std::map<std::string, Op, std::less<>>& ops,
+              const std::filesystem::path& file) {
   std::ifstream in(file);
   Tally tally;
   std::string line;
