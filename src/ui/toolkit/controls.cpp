@@ -186,7 +186,8 @@ void TextBox::syncWidget() {
   const QSignalBlocker block(widget_);
   const QString t = toQt(text_);
   if (auto* e = qobject_cast<QLineEdit*>(widget_)) {
-    e->setMaxLength(maxLength_ > 0 ? maxLength_ : 32767);
+    const int maxLength = maxLength_ > 0 ? maxLength_ : 32767;
+    if (e->maxLength() != maxLength) e->setMaxLength(maxLength);
     if (e->text() != t) e->setText(t);
     if (e->isReadOnly() != locked_) e->setReadOnly(locked_);
     applySelection(e, selStart_, selLength_);
