@@ -6,6 +6,7 @@
 #include <climits>
 #include <string>
 
+#include "numeric/text.h"
 #include "ui_fixture.h"
 
 namespace qv::test {
