@@ -79,6 +79,7 @@ constexpr double kExactPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 constexpr int kMaxExactPow10 = 22;
+constexpr int kMaxScaledPow10 = 2 * kMaxExactPow10;
 
 // a * 10^p for 0 <= p <= 44, exact up to far below the units digit.
 TwoDoubles scaleByPow10(double a, int p) {
@@ -103,6 +104,7 @@ bool roundToFifteenFast(double a, uint64_t& digits, int& exponent) {
   int binaryExponent = int(std::bit_cast<uint64_t>(a) >> 52 & 0x7FF) - 1023;
   int estimate = floorLog10Pow2(binaryExponent + 1);  // floor(log10(a)) or one more
   int p = kSignificantDigits - 1 - estimate;
+  if (p < 0 || p >= kMaxScaledPow10) return false;  // near 1e15 or 1e-30: the slow way
   TwoDoubles scaled = scaleByPow10(a, p);
   if (scaled.hi < 1e14) scaled = scaleByPow10(a, ++p);
   uint64_t whole = uint64_t(scaled.hi);  // below 2^50: truncation is floor

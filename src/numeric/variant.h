@@ -17,8 +17,8 @@ class Variant {
   enum class Kind : uint8_t { Empty, Int16, Int32, Double, Decimal, Text };
 
   Variant() = default;  // empty, counts as 0
-  static Variant int16(int16_t v) { return Variant(Storage(std::in_place_index<1>, v)); }
-  static Variant int32(int32_t v) { return Variant(Storage(std::in_place_index<2>, v)); }
+  static Variant int16(int16_t v) { return Variant(std::in_place_index<1>, v); }
+  static Variant int32(int32_t v) { return Variant(std::in_place_index<2>, v); }
   Variant(double v) : value_(v) {}                 // NOLINT: implicit like the runtime's
   Variant(const Decimal& v) : value_(v) {}         // NOLINT
   Variant(std::string v) : value_(std::move(v)) {} // NOLINT
@@ -36,7 +36,9 @@ class Variant {
 
  private:
   using Storage = std::variant<std::monostate, int16_t, int32_t, double, Decimal, std::string>;
-  explicit Variant(Storage s) : value_(std::move(s)) {}
+  // Built in place: moving a whole Storage in trips a false uninitialised-use warning.
+  template <size_t I, typename T>
+  Variant(std::in_place_index_t<I> index, T v) : value_(index, v) {}
   Storage value_;
 };
 

@@ -94,6 +94,14 @@ TEST(DoubleToText, RoundsTheExactValueNotItsSeventeenDigitForm) {
   EXPECT_EQ(doubleToText(0.099999999999999992), "0.1");
 }
 
+TEST(DoubleToText, HandlesTheEdgesOfThePlainRange) {
+  EXPECT_EQ(doubleToText(950000000000000.0), "950000000000000");
+  EXPECT_EQ(doubleToText(999999999999999.4), "999999999999999");
+  EXPECT_EQ(doubleToText(1.23e-30), "1.23E-30");
+  EXPECT_EQ(doubleToText(8e-31), "8E-31");
+  EXPECT_EQ(doubleToText(4.9406564584124654e-324), "4.94065645841247E-324");
+}
+
 TEST(TextToNumber, ReadsBothLocales) {
   EXPECT_EQ(textToNumber("$5", Locale::EnglishUS), 5);
   EXPECT_EQ(errorOf([] { textToNumber("$5", Locale::Invariant); }), kTypeMismatch);
