@@ -164,6 +164,11 @@ Variant divide(const Variant& a, const Variant& b) {
   return x / y;
 }
 
+int16_t addInteger(int16_t a, int16_t b) { return checkedInteger<int16_t>(int64_t(a) + b); }
+int32_t addInteger(int32_t a, int32_t b) { return checkedInteger<int32_t>(int64_t(a) + b); }
+int16_t subtractInteger(int16_t a, int16_t b) { return checkedInteger<int16_t>(int64_t(a) - b); }
+int32_t subtractInteger(int32_t a, int32_t b) { return checkedInteger<int32_t>(int64_t(a) - b); }
+
 double rawPower(double a, double b) {
   double r = std::pow(a, b);
   // The reference's NaN is the negative quiet one.
@@ -223,6 +228,7 @@ int compare(const Variant& a, const Variant& b) {
   if (a.kind() == Kind::Decimal) return compareDecimalWith(a.asDecimal(), b);
   if (b.kind() == Kind::Decimal) return -compareDecimalWith(b.asDecimal(), a);
   if (isInteger(a.kind()) && isInteger(b.kind())) return threeWay(integerValue(a), integerValue(b));
+  // Two texts compare as texts; a text against a number is read as a number.
   if (a.kind() == Kind::Text && b.kind() == Kind::Text) return sign(a.asText().compare(b.asText()));
   double x = toDouble(a);
   return threeWay(x, toDouble(b));

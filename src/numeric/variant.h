@@ -57,6 +57,13 @@ Variant subtract(const Variant& a, const Variant& b);
 Variant multiply(const Variant& a, const Variant& b);
 Variant divide(const Variant& a, const Variant& b);  // kDivisionByZero, kBadVariantType
 
+// The program's own arithmetic on 16/32-bit integer values: kOverflow past the range
+// (the variant operations above promote to the next kind instead).
+int16_t addInteger(int16_t a, int16_t b);
+int32_t addInteger(int32_t a, int32_t b);
+int16_t subtractInteger(int16_t a, int16_t b);
+int32_t subtractInteger(int32_t a, int32_t b);
+
 // The reference's raw power of two doubles (inf, NaN, no error) and of variants
 // (operands converted to double; text no number: kAutomationError).
 double rawPower(double a, double b);

@@ -66,6 +66,15 @@ TEST(IntegerArithmetic, PromotesWhenTheResultDoesNotFit) {
   EXPECT_EQ(r.asDouble(), 4294967296.0);
 }
 
+TEST(IntegerArithmetic, TheProgramsOwnOperationsOverflow) {
+  EXPECT_EQ(addInteger(int16_t(32766), int16_t(1)), 32767);
+  EXPECT_EQ(subtractInteger(INT32_MIN + 1, 1), INT32_MIN);
+  EXPECT_EQ(errorOf([] { addInteger(int16_t(32767), int16_t(1)); }), kOverflow);
+  EXPECT_EQ(errorOf([] { subtractInteger(int16_t(-32768), int16_t(1)); }), kOverflow);
+  EXPECT_EQ(errorOf([] { addInteger(INT32_MAX, 1); }), kOverflow);
+  EXPECT_EQ(errorOf([] { subtractInteger(INT32_MIN, 1); }), kOverflow);
+}
+
 TEST(Power, RaisesTheProgramsErrors) {
   EXPECT_EQ(power(Variant(2.0), Variant::int16(10)), 1024);
   EXPECT_EQ(power(Variant::text("2"), Variant::text(" 3 ")), 8);
