@@ -178,7 +178,7 @@ TEST_F(RunSeriesTest, PauseDuringTheLoopEndsTheCallAfterOneMoreStep) {
     stepsAtClick = s().ct;
     pause();
   };
-  QTimer::singleShot(0, [&] { click(c().Command3); });
+  QTimer::singleShot(0, form().widget(), [&] { click(c().Command3); });
   test();
   ASSERT_GT(stepsAtClick, 0) << "the click never reached the running loop";
   EXPECT_EQ(s().ct, stepsAtClick + 1);
@@ -187,7 +187,7 @@ TEST_F(RunSeriesTest, PauseDuringTheLoopEndsTheCallAfterOneMoreStep) {
 }
 
 TEST_F(RunSeriesTest, TestAndIterateAreIgnoredWhileACallExecutes) {
-  QTimer::singleShot(0, [&] {
+  QTimer::singleShot(0, form().widget(), [&] {
     engine().Command1_Click();  // Test stays enabled while the loop runs
     click(c().Command2);
     click(c().Command3);

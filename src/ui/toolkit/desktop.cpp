@@ -101,8 +101,10 @@ void Desktop::syncIfFrameDue(Clock::time_point now) {
 
 void Desktop::beginRun() {
   if (runDepth_++ > 0) return;
-  lastPoll_ = Clock::now();
-  lastSync_ = lastPoll_;
+  // The first poll of a call runs the queue at once, so that even a single step
+  // (Iterate) lets a click or key that arrived meanwhile act on the running call.
+  lastPoll_ = Clock::time_point{};
+  lastSync_ = Clock::now();
 }
 
 void Desktop::endRun() {
