@@ -50,9 +50,10 @@ inline QApplication& testApplication() {
   static int argc = 1;
   static char name[] = "quorvane-tests";
   static char* argv[] = {name, nullptr};
-  static std::unique_ptr<QApplication> app = [] {
+  // Never destroyed: at exit Qt's own globals may already be gone.
+  static QApplication* app = [] {
     setenv("QT_QPA_PLATFORM", "offscreen", /*overwrite=*/0);
-    auto a = std::make_unique<QApplication>(argc, argv);
+    auto* a = new QApplication(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     return a;
   }();
