@@ -104,6 +104,13 @@ constexpr std::array<uint64_t (*)(uint64_t), sizeof...(K)> makeDividers(std::ind
 }
 constexpr auto kDivideByPow10 = makeDividers(std::make_index_sequence<20>());
 
+constexpr std::array<uint64_t, 20> makeHalves() {
+  std::array<uint64_t, 20> halves{};
+  for (size_t k = 1; k < halves.size(); ++k) halves[k] = uint64_t(kPow10[k] / 2);
+  return halves;
+}
+constexpr std::array<uint64_t, 20> kHalfPow10 = makeHalves();
+
 // fitWide for a magnitude within 128 bits, on 64-bit limbs in registers.
 [[gnu::always_inline]] inline Parts fitNarrow(uint128 x, int scale, bool negative) {
   int drop = std::max(0, scale - Decimal::kMaxScale);
@@ -127,8 +134,9 @@ constexpr auto kDivideByPow10 = makeDividers(std::make_index_sequence<20>());
       q = wide::divideByPow10(x, drop, rem);
     }
     if (q > kMax) continue;
-    uint64_t half = uint64_t(kPow10[size_t(drop)]) / 2;
-    if (rem > half || (rem == half && (q & 1))) ++q;
+    // Nearest, ties to even: above half, or at half with an odd quotient.
+    uint64_t up = rem + uint64_t(q & 1) > kHalfPow10[size_t(drop)] ? 1 : 0;
+    q += up;
     if (q <= kMax) return {q, scale - drop, negative};
   }
 }
@@ -202,8 +210,7 @@ inline Parts fitProduct(uint128 a, uint128 b, int scale, bool negative) {
   return fitWide(U192{{wide::low64(low), wide::low64(high), wide::high64(high)}}, scale, negative);
 }
 
-[[gnu::always_inline]] inline Parts multiplyParts(uint128 ma, int sa, bool na, uint128 mb, int sb,
-                                                  bool nb) {
+[[gnu::noinline]] Parts multiplyParts(uint128 ma, int sa, bool na, uint128 mb, int sb, bool nb) {
   bool negative = na != nb;
   int scale = sa + sb;
   // The reference keeps the sign and scale of a zero product only on its path for
@@ -433,9 +440,45 @@ Decimal operator-(const Decimal& a, const Decimal& b) {
   return d;
 }
 
+namespace {
+// The usual product, within 128 bits and at most one rounding by at most 19 digits,
+// without the loops and zero rules of multiplyParts. False when it does not apply.
+[[gnu::always_inline]] inline bool multiplyQuick(uint128 ma, int sa, uint128 mb, int sb, uint128& m,
+                                                 int& scale) {
+  if (wide::high64(ma) != 0 && wide::high64(mb) != 0) return false;
+  if (ma == 0 || mb == 0) return false;
+  uint128 big = wide::high64(ma) != 0 ? ma : mb;
+  uint64_t small = wide::low64(wide::high64(ma) != 0 ? mb : ma);
+  uint128 low = uint128(wide::low64(big)) * small;
+  uint128 high = uint128(wide::high64(big)) * small + wide::high64(low);
+  if (wide::high64(high) != 0) return false;
+  uint128 x = high << 64 | wide::low64(low);
+  scale = sa + sb;
+  if (x <= kMax && scale <= Decimal::kMaxScale) {
+    m = x;
+    return true;
+  }
+  int drop = std::max(scale - Decimal::kMaxScale, x > kMax ? 1 : 0);
+  if (drop > 19 || drop > scale) return false;
+  uint64_t rem;
+  uint128 q = wide::divideByPow10(x, drop, rem);
+  q += rem + uint64_t(q & 1) > kHalfPow10[size_t(drop)] ? 1 : 0;
+  if (q > kMax || q == 0) return false;
+  m = q;
+  scale -= drop;
+  return true;
+}
+}  // namespace
+
 Decimal operator*(const Decimal& a, const Decimal& b) {
-  Parts p = multiplyParts(a.mantissa_, a.scale_, a.negative_, b.mantissa_, b.scale_, b.negative_);
   Decimal d;
+  int scale;
+  if (multiplyQuick(a.mantissa_, a.scale_, b.mantissa_, b.scale_, d.mantissa_, scale)) {
+    d.scale_ = uint8_t(scale);
+    d.negative_ = a.negative_ != b.negative_;
+    return d;
+  }
+  Parts p = multiplyParts(a.mantissa_, a.scale_, a.negative_, b.mantissa_, b.scale_, b.negative_);
   d.mantissa_ = p.mantissa;
   d.scale_ = uint8_t(p.scale);
   d.negative_ = p.negative;

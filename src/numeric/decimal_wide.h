@@ -125,14 +125,17 @@ inline uint128 divide128(uint128 x, const Reciprocal& r, uint64_t& rem) {
   return uint128(qHigh) << 64 | qLow;
 }
 
-// The upper 128 bits of the 256-bit product a * b.
+// The upper 128 bits of the 256-bit product a * b. The middle column is added in
+// 64-bit halves: GCC's code for the same sums in 128 bits goes through memory.
 inline uint128 multiplyHigh(uint128 a, uint128 b) {
   uint128 p00 = uint128(low64(a)) * low64(b);
   uint128 p01 = uint128(low64(a)) * high64(b);
   uint128 p10 = uint128(high64(a)) * low64(b);
   uint128 p11 = uint128(high64(a)) * high64(b);
-  uint128 mid = uint128(high64(p00)) + low64(p01) + low64(p10);
-  return p11 + high64(p01) + high64(p10) + high64(mid);
+  unsigned long long mid;
+  unsigned long long carry = __builtin_uaddll_overflow(high64(p00), low64(p01), &mid);
+  carry += __builtin_uaddll_overflow(mid, low64(p10), &mid);
+  return p11 + high64(p01) + high64(p10) + carry;
 }
 
 // Division of any 128-bit value by 10^k (1 <= k <= 19) as a multiplication
