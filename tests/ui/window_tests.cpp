@@ -5,6 +5,8 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 #include <string>
 #include <vector>
@@ -258,6 +260,35 @@ TEST_F(WindowTest, EveryInputAndOutputHasAnAccessibleName) {
     EXPECT_FALSE(name.contains('&')) << control.name() << ": " << name.toStdString();
   }
 }
+
+struct BoxKind {
+  int kind;
+  QMessageBox::Icon icon;
+  bool hasCancel;
+};
+
+class RealMessageBoxTest : public test::UiTest, public ::testing::WithParamInterface<BoxKind> {};
+
+TEST_P(RealMessageBoxTest, IsModalTitledQuorvaneWithTheKindsIconAndButtons) {
+  desktop().setMessageBoxHandler(nullptr);
+  QTimer::singleShot(0, [] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_NE(box, nullptr) << "no modal message box";
+    EXPECT_EQ(box->windowTitle(), "Quorvane");
+    EXPECT_EQ(box->text(), "Continue?");
+    EXPECT_EQ(box->icon(), GetParam().icon);
+    EXPECT_EQ(box->button(QMessageBox::Cancel) != nullptr, GetParam().hasCancel);
+    QAbstractButton* answer = GetParam().hasCancel ? box->button(QMessageBox::Cancel) : box->button(QMessageBox::Ok);
+    answer->click();
+  });
+  EXPECT_EQ(desktop().MsgBox("Continue?", GetParam().kind), GetParam().hasCancel ? tk::kAnswerCancel : tk::kAnswerOk);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, RealMessageBoxTest,
+                         ::testing::Values(BoxKind{tk::kMbOk, QMessageBox::NoIcon, false},
+                                           BoxKind{tk::kMbError, QMessageBox::Critical, false},
+                                           BoxKind{tk::kMbExclamation, QMessageBox::Warning, false},
+                                           BoxKind{tk::kMbOkCancelExclamation, QMessageBox::Warning, true}));
 
 TEST(Pictures, TheIconIsABlackZetaOnAnOpaqueWhiteSquare) {
   const QImage icon = zetaIcon();
