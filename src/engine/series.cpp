@@ -31,6 +31,16 @@ class RunningGuard {
 
 }  // namespace
 
+const Decimal& zeroThreshold() {
+  static const Decimal threshold = Decimal::fromDouble(kZeroThreshold);
+  return threshold;
+}
+
+const Decimal& infinityThreshold() {
+  static const Decimal threshold = Decimal::fromDouble(kInfinityThreshold);
+  return threshold;
+}
+
 SeriesEngine::SeriesEngine(WindowControls& controls, tk::Desktop& desktop)
     : c_(controls), desktop_(desktop) {}
 
@@ -110,7 +120,7 @@ SeriesEngine::Ending SeriesEngine::step() {
   s_.rec = rec;
   combineTerm();                                                           // S5
 
-  if (Decimal::compareWithDouble(rec, kZeroThreshold) < 0) {               // S6
+  if (Decimal::compare(rec, zeroThreshold()) < 0) {               // S6
     c_.lbZero.setCaption("~0");
     c_.Command1.setEnabled(false);
     c_.Command2.setEnabled(false);
@@ -161,7 +171,7 @@ SeriesEngine::Ending SeriesEngine::step() {
 void SeriesEngine::showResult() {
   Variant shown = toDecimal(s_.onumber) * toDecimal(s_.MultE);             // S7c
   if (c_.ckSqrt.Value() == 1) shown = squareRoot(toDouble(shown));
-  if (compare(s_.den, kInfinityThreshold) > 0) {                           // S7d
+  if (Decimal::compare(toDecimal(s_.den), infinityThreshold()) > 0) {                           // S7d
     c_.lbInfinity.setVisible(true);
     c_.Command1.setEnabled(false);
     c_.Command2.setEnabled(false);

@@ -20,6 +20,11 @@ inline constexpr double kZeroThreshold = 1.08888694504184E-27;
 inline constexpr double kInfinityThreshold = 1.08888694504184E+27;
 inline constexpr double kLimitStart = 1E+300;
 
+// The thresholds as the decimals they compare as (a double meets a decimal as the
+// decimal it converts to), converted once.
+const Decimal& zeroThreshold();
+const Decimal& infinityThreshold();
+
 class SeriesEngine {
  public:
   SeriesEngine(WindowControls& controls, tk::Desktop& desktop);

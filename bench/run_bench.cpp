@@ -1,0 +1,128 @@
+// The speed of a run as a user meets it: the default series (entry 0, checkpoint
+// 1000000, answered Cancel) in the real window, in steps per second and frames
+// painted per second; the arithmetic of the same step without any window work, in
+// ns per step; and the Python loop a user would otherwise write, with the ratio.
+//
+//   run_bench [steps] [peer-script]
+// Runs on the platform QT_QPA_PLATFORM names (offscreen when unset); bench/run_all
+// runs it offscreen and under Xvfb.
+
+#include <QApplication>
+#include <QEvent>
+#include <QProcess>
+#include <QWidget>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "engine/series.h"
+#include "numeric/text.h"
+#include "numeric/variant.h"
+#include "ui/main_window.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Counts the paint events that reach the result box: one per frame that showed a
+// new result.
+class PaintCounter : public QObject {
+ public:
+  explicit PaintCounter(QWidget* target) : target_(target) { target->installEventFilter(this); }
+  long count() const { return count_; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == target_ && event->type() == QEvent::Paint) ++count_;
+    return false;
+  }
+
+ private:
+  QWidget* target_;
+  long count_ = 0;
+};
+
+struct WindowFigures {
+  double stepsPerSecond;
+  double framesPerSecond;
+  long steps;
+};
+
+WindowFigures runInWindow(long steps) {
+  qv::Form1 form;
+  form.show();
+  form.controls().txSteps.setText(std::to_string(steps));
+  form.desktop().setMessageBoxHandler([](const std::string&, int) { return qv::tk::kAnswerCancel; });
+  for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+  PaintCounter paints(form.controls().txEnd.widget());
+  const auto start = Clock::now();
+  form.controls().Command1.click();
+  const double seconds = secondsSince(start);
+  const long made = form.engine().state().ct;
+  return {made / seconds, paints.count() / seconds, made};
+}
+
+// The arithmetic of one default step with nothing shown: power in double, converted
+// to decimal, the term, the multipliers, the sum, the two thresholds, the negated
+// total and the convergence test.
+double nanosecondsPerBareStep(long steps) {
+  using namespace qv;
+  const Variant dPower = Variant::text("2");
+  const Decimal multP = Decimal::fromInt(1), multE = Decimal::fromInt(1);
+  Decimal onumber = Decimal::fromInt(1), rnumber;
+  double lastnumber = 0;
+  int32_t dn = 2;
+  long guard = 0;
+  const auto start = Clock::now();
+  for (long i = 0; i < steps; ++i) {
+    const Decimal den = Decimal::fromDouble(power(Variant::int32(dn), dPower));
+    const Decimal rec = Decimal::fromDouble(1.0) / den * multP;
+    onumber = onumber + rec;
+    if (Decimal::compare(rec, zeroThreshold()) < 0) break;
+    rnumber = rnumber - rec;
+    const Decimal shown = onumber * multE;
+    if (Decimal::compare(den, infinityThreshold()) > 0) break;
+    guard += shown.scale();
+    if (Decimal::compareWithDouble(onumber, lastnumber) == 0) break;
+    lastnumber = onumber.toDouble();
+    ++dn;
+  }
+  const double seconds = secondsSince(start);
+  if (guard == 42) std::puts("");
+  return seconds * 1e9 / double(steps);
+}
+
+double pythonStepsPerSecond(const QString& script, long steps) {
+  QProcess python;
+  python.start("python3", {script, QString::number(steps)});
+  if (!python.waitForFinished(600000)) return 0;
+  const QString out = QString::fromUtf8(python.readAllStandardOutput());
+  const QStringList words = out.split(' ', Qt::SkipEmptyParts);
+  return words.size() >= 2 ? words[1].trimmed().toDouble() : 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  QApplication app(argc, argv);
+  const long steps = argc > 1 ? std::atol(argv[1]) : 1000000;
+  const QString script = argc > 2 ? argv[2] : QStringLiteral(QV_SOURCE_DIR "/bench/peer_series.py");
+
+  const WindowFigures w = runInWindow(steps);
+  const double bare = nanosecondsPerBareStep(steps);
+  const double python = pythonStepsPerSecond(script, steps);
+  std::printf("platform                      %s\n", qPrintable(QApplication::platformName()));
+  std::printf("window_steps                  %ld\n", w.steps);
+  std::printf("window_steps_per_second       %.0f\n", w.stepsPerSecond);
+  std::printf("window_frames_per_second      %.1f\n", w.framesPerSecond);
+  std::printf("bare_step_ns                  %.1f\n", bare);
+  std::printf("python_decimal_steps_per_sec  %.0f\n", python);
+  if (python > 0) std::printf("window_vs_python_ratio        %.2f\n", w.stepsPerSecond / python);
+  return 0;
+}
