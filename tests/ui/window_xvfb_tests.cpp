@@ -2,6 +2,8 @@
 // of it. With QV_SCREENSHOT set to a file name, the window is also saved there.
 
 #include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
 #include <QScreen>
 #include <QTest>
 #include <cstdlib>
@@ -53,6 +55,20 @@ TEST_F(RealWindowTest, TheInfinityPictureShowsAtItsNaturalSizeWhenShown) {
         EXPECT_TRUE(infinity.contains(x, y)) << "red outside the picture at " << x << "," << y;
       }
   EXPECT_GT(red, 10);
+}
+
+TEST_F(RealWindowTest, ARunShowsItsProgressAndEndsWithEveryWidgetUpToDate) {
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form().widget()));
+  c().txSteps.setText("200000");
+  expectBox("Continue?", tk::kMbOkCancelExclamation, tk::kAnswerCancel);
+  const auto frames0 = desktop().framesSynced();
+  click(c().Command1);
+  EXPECT_EQ(c().lbSteps.Caption(), "200000");
+  EXPECT_GT(desktop().framesSynced(), frames0) << "the window was brought up to date during the run";
+  EXPECT_EQ(qobject_cast<QLabel*>(c().lbSteps.widget())->text().toStdString(), c().lbSteps.Caption());
+  EXPECT_EQ(qobject_cast<QLineEdit*>(c().txEnd.widget())->text().toStdString(), c().txEnd.Text());
+  EXPECT_EQ(qobject_cast<QLineEdit*>(c().txDivisor.widget())->text().toStdString(), c().txDivisor.Text());
+  EXPECT_FALSE(c().txEnd.Text().empty());
 }
 
 }  // namespace
