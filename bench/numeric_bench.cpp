@@ -1,6 +1,8 @@
 // Speed of the decimal layer against GCC's IEEE 754 decimal128 (the BID encoding
 // of libgcc) on the operations of a series step. Each "Peer" benchmark does the
-// same work on decimal128 values as the benchmark of the same name without it.
+// same work on decimal128 values as the benchmark of the same name without it;
+// DoubleToTextPrintf and ParseLeadingNumberStrtod put the C library beside the two
+// text functions that have no decimal128 counterpart.
 #include <benchmark/benchmark.h>
 
 #include <array>
