@@ -234,14 +234,26 @@ TEST_F(ToolkitTest, SetFocusRaisesGotFocusOnceAndOnlyOnAnEnabledShownControl) {
   EXPECT_TRUE(other.hasFocus());
 }
 
-TEST_F(ToolkitTest, TabbingIntoATextBoxKeepsItsCaretForGotFocusToPlace) {
+TEST_F(ToolkitTest, TabbingIntoATextBoxKeepsItsCaretAndSelection) {
+  box.setText("1000000");
+  box.setSelStart(2);
+  other.SetFocus();
+  QTest::keyClick(other.widget(), Qt::Key_Backtab);
+  ASSERT_TRUE(box.hasFocus());
+  EXPECT_EQ(edit(box)->cursorPosition(), 2);
+  EXPECT_FALSE(edit(box)->hasSelectedText()) << "Qt's select-all on Tab is not an edit control's";
+  EXPECT_EQ(box.SelStart(), 2);
+  EXPECT_EQ(box.SelLength(), 0);
+}
+
+TEST_F(ToolkitTest, GotFocusPlacesTheCaretAfterTheWidgetTookTheFocus) {
   box.setText("1000000");
   box.GotFocus = [&] { box.setSelStart(static_cast<int>(box.Text().size())); };
   other.SetFocus();
   QTest::keyClick(other.widget(), Qt::Key_Backtab);
   ASSERT_TRUE(box.hasFocus());
   EXPECT_EQ(edit(box)->cursorPosition(), 7);
-  EXPECT_FALSE(edit(box)->hasSelectedText()) << "Qt's select-all on Tab must not win over GotFocus";
+  EXPECT_FALSE(edit(box)->hasSelectedText());
 }
 
 TEST_F(ToolkitTest, KeyPreviewRunsTheWindowFirstThenTheControlAndTheKeyStillArrives) {

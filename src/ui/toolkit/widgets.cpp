@@ -166,23 +166,25 @@ bool WidgetBinder::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() != QEvent::FocusIn || watched != control_.widget_) return false;
   // The widget handles its focus first, so GotFocus sees (and may change) the
   // selection the control has once it holds the focus.
-  watched->event(event);
-  afterFocusIn();
-  return true;
-}
-
-void WidgetBinder::afterFocusIn() {
   if (auto* box = dynamic_cast<TextBox*>(&control_)) {
     // Qt selects a line edit's whole text when tabbed into; an edit control keeps
     // its caret and selection, so the kept selection is written back.
+    const int selStart = box->selStart_, selLength = box->selLength_;
+    watched->event(event);
+    box->selStart_ = selStart;
+    box->selLength_ = selLength;
     box->syncWidget();
   } else if (auto* combo = dynamic_cast<ComboBox*>(&control_)) {
+    watched->event(event);
     // The edit part of a drop-down list selects its whole text on arrival.
     if (auto* c = qobject_cast<QComboBox*>(combo->widget_)) c->lineEdit()->selectAll();
     readSelection();
+  } else {
+    watched->event(event);
   }
   control_.raise(control_.GotFocus);
   if (control_.dirty_) control_.syncWidget();
+  return true;
 }
 
 void WidgetBinder::readSelection() {

@@ -36,7 +36,6 @@ class WidgetBinder : public QObject {
   QWidget* createComboBox(ComboBox& box, QWidget* parent);
   QWidget* createCheckBox(CheckBox& box, QWidget* parent);
   QWidget* createButton(CommandButton& button, QWidget* parent);
-  void afterFocusIn();
   void readSelection();
 
   Control& control_;
