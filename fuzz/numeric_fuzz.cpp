@@ -1,8 +1,10 @@
 // libFuzzer target for the text side of the numeric layer: the leading-number rule,
 // text to double and text to decimal. Any failure other than a RunError, any
 // sanitizer report and any broken round trip is a finding.
+#include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <cstdlib>
 #include <cstdio>
 #include <string>
@@ -42,6 +44,45 @@ bool closeTo(double a, double b, double relative) {
   return std::fabs(a - b) <= relative * std::fabs(b) + 1e-300;
 }
 
+// The 15-digit text from the library's exact digits, ties rounded up: the slow and
+// obviously right way the layer's fast rounding must agree with.
+std::string referenceDoubleText(double v) {
+  if (v == 0) return "0";
+  char wide[128];
+  *std::to_chars(wide, wide + sizeof wide - 1, std::fabs(v), std::chars_format::scientific, 80).ptr = 0;
+  char d[15];
+  d[0] = wide[0];
+  std::memcpy(d + 1, wide + 2, 14);
+  int exponent = std::atoi(std::strchr(wide, 'e') + 1);
+  if (wide[16] >= '5') {
+    int i = 14;
+    while (i >= 0 && d[i] == '9') d[i--] = '0';
+    if (i < 0) {
+      d[0] = '1';
+      ++exponent;
+    } else {
+      ++d[i];
+    }
+  }
+  int n = 15;
+  while (n > 1 && d[n - 1] == '0') --n;
+  std::string out = v < 0 ? "-" : "";
+  if (exponent < 15 && n - 1 - exponent <= 15) {
+    if (exponent >= 0) {
+      for (int i = 0; i <= exponent; ++i) out += i < n ? d[i] : '0';
+      if (n > exponent + 1) out += "." + std::string(d + exponent + 1, size_t(n - exponent - 1));
+    } else {
+      out += "0." + std::string(size_t(-exponent - 1), '0') + std::string(d, size_t(n));
+    }
+    return out;
+  }
+  out += d[0];
+  if (n > 1) out += "." + std::string(d + 1, size_t(n - 1));
+  char e[8];
+  std::snprintf(e, sizeof e, "E%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
+  return out + e;
+}
+
 void checkLeadingNumber(std::string_view text) {
   attempt([&] {
     double v = qv::parseLeadingNumber(text);
@@ -55,6 +96,7 @@ void checkDouble(std::string_view text, qv::Locale locale) {
   if (!std::isfinite(v)) fail("text to number not finite", text);
   // The 15-digit text reads back within the 15th digit.
   std::string written = qv::doubleToText(v);
+  if (written != referenceDoubleText(v)) fail("15-digit text differs from the exact rounding", text);
   double back = qv::textToNumber(written);
   if (!closeTo(back, v, 1e-14)) fail("double text round trip", text);
   // The 15-digit decimal of the double lies within the 15th digit too.
