@@ -2,6 +2,18 @@
 
 namespace qv {
 
+namespace {
+
+// The inputs a run reads once at its start; the multipliers stay free.
+void setInputsLocked(WindowControls& c, bool locked) {
+  for (tk::TextBox* box : {&c.txNum, &c.txDenom, &c.txPower, &c.txEnd, &c.txSteps, &c.txInterval})
+    box->setLocked(locked);
+  c.cbSequence.setLocked(locked);
+  c.cbType.setLocked(locked);
+}
+
+}  // namespace
+
 void SeriesEngine::ClearRun() {
   s_.rec = Variant::int16(0);
   s_.onumber = Variant::int16(0);
@@ -38,20 +50,14 @@ void SeriesEngine::ClearRun() {
 }
 
 void SeriesEngine::LockInputs() {
-  for (tk::TextBox* box : {&c_.txNum, &c_.txDenom, &c_.txPower, &c_.txEnd, &c_.txSteps, &c_.txInterval})
-    box->setLocked(true);
-  c_.cbSequence.setLocked(true);
-  c_.cbType.setLocked(true);
+  setInputsLocked(c_, true);
   s_.blLocked = true;
   s_.blReciprocal = c_.ckReciprocal.Value() != 0;
   s_.blPrime = c_.ckPrime.Value() != 0;
 }
 
 void SeriesEngine::UnlockInputs() {
-  for (tk::TextBox* box : {&c_.txNum, &c_.txDenom, &c_.txPower, &c_.txEnd, &c_.txSteps, &c_.txInterval})
-    box->setLocked(false);
-  c_.cbSequence.setLocked(false);
-  c_.cbType.setLocked(false);
+  setInputsLocked(c_, false);
   s_.blLocked = false;
 }
 
