@@ -6,6 +6,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QPushButton>
 #include <QTimer>
 #include <string>
@@ -193,6 +196,18 @@ TEST_F(WindowTest, ReadOnlyBoxesTakeTheFocusButNoTyping) {
     typeText("12");
     EXPECT_EQ(box->Text(), "") << box->name();
   }
+}
+
+TEST_F(WindowTest, TheProductBoxWrapsItsTextAndShowsOnlyTheFirstLine) {
+  c().txProduct.setText("0.0000000000249997500018749875");
+  auto* edit = qobject_cast<QPlainTextEdit*>(c().txProduct.widget());
+  ASSERT_NE(edit, nullptr) << "txProduct is a multi-line box";
+  const QTextLayout* layout = edit->document()->firstBlock().layout();
+  ASSERT_GT(layout->lineCount(), 1) << "the text wraps inside the box";
+  const int line = edit->fontMetrics().lineSpacing();
+  EXPECT_GE(edit->viewport()->height(), line);
+  EXPECT_LT(edit->viewport()->height(), 2 * line) << "nothing of the second line shows";
+  EXPECT_GT(layout->lineAt(0).textLength(), 20) << "the first line holds as much of the number as fits";
 }
 
 TEST_F(WindowTest, TheStepsBoxTakesAtMost24Characters) {

@@ -91,12 +91,7 @@ Control* WidgetBinder::controlOf(const QObject* widget) {
 
 QWidget* WidgetBinder::createTextBox(TextBox& box, QWidget* parent) {
   if (box.MultiLine()) {
-    auto* p = new QPlainTextEdit(parent);
-    p->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    p->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    p->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    p->setTabChangesFocus(true);
-    p->document()->setDocumentMargin(1);  // one line of text in a one-line-high box
+    auto* p = new WrappingTextEdit(parent);
     connect(p, &QPlainTextEdit::textChanged, this, [this, &box, p] {
       box.text_ = p->toPlainText().toStdString();
       readSelection();
@@ -217,6 +212,35 @@ void ComboWidget::keyPressEvent(QKeyEvent* e) {
     return;
   }
   QComboBox::keyPressEvent(e);
+}
+
+WrappingTextEdit::WrappingTextEdit(QWidget* parent) : QPlainTextEdit(parent) {
+  setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  // The texts are numbers: a line holds as many characters as fit, as an edit
+  // control breaks a word longer than its line (Qt would break after "0." already).
+  setWordWrapMode(QTextOption::WrapAnywhere);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setTabChangesFocus(true);
+  document()->setDocumentMargin(1);
+}
+
+void WrappingTextEdit::resizeEvent(QResizeEvent* e) {
+  QPlainTextEdit::resizeEvent(e);
+  showWholeLines();
+}
+
+void WrappingTextEdit::changeEvent(QEvent* e) {
+  QPlainTextEdit::changeEvent(e);
+  if (e->type() == QEvent::FontChange) showWholeLines();
+}
+
+void WrappingTextEdit::showWholeLines() {
+  const int line = fontMetrics().lineSpacing();
+  const int margin = 2 * static_cast<int>(document()->documentMargin());
+  const int room = height() - 2 * frameWidth() - margin;
+  const int cut = room > line ? room % line : 0;
+  setViewportMargins(0, 0, 0, cut);
 }
 
 void LineWidget::paintEvent(QPaintEvent*) {

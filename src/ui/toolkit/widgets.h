@@ -9,6 +9,7 @@
 
 #include <QComboBox>
 #include <QObject>
+#include <QPlainTextEdit>
 #include <QWidget>
 
 #include "ui/toolkit/controls.h"
@@ -56,6 +57,20 @@ class ComboWidget : public QComboBox {
 
  private:
   bool locked_ = false;
+};
+
+// A multi-line text box that wraps its text and shows whole lines only: a box one
+// line high shows the first line and nothing of the second.
+class WrappingTextEdit : public QPlainTextEdit {
+ public:
+  explicit WrappingTextEdit(QWidget* parent);
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override;
+  void changeEvent(QEvent* e) override;
+
+ private:
+  void showWholeLines();
 };
 
 // Line1: a horizontal rule in the 3-D dark shadow colour.
