@@ -13,9 +13,10 @@
 //     inside processPendingEvents() or repaint(); and always by flush(), before
 //     every message box, and by endRun().
 //   - Inside a run, processPendingEvents() polls Qt's event queue at most once per
-//     kPollInterval; a call in between only reads the steady clock. So Pause,
-//     Escape and clicks act within about a millisecond, while an idle call costs
-//     a clock read. Outside a run it always processes the queue.
+//     kPollInterval; a call in between only reads the steady clock. The first call
+//     of a run always polls, so a single step sees a click that came meanwhile.
+//     So Pause, Escape and clicks act within about a millisecond, while an idle
+//     call costs a clock read. Outside a run it always processes the queue.
 // The engine brackets a call of RunSeries with RunScope (or beginRun/endRun).
 
 #include <chrono>
