@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QWheelEvent>
@@ -297,6 +298,31 @@ TEST_F(ToolkitTest, EnterClicksTheFocusedButtonOrElseTheDefaultButton) {
   EXPECT_EQ(defaults, 1) << "from a single-line box only; a multi-line box keeps its Enter";
   EXPECT_EQ(buttons, 1);
   window.setDefaultButton(nullptr);
+}
+
+TEST_F(ToolkitTest, LookSettingsReachTheWidget) {
+  box.setFontItalic(true);
+  box.setToolTipText("Fibonacci number series");
+  button.setFontItalic(true);
+  button.setCaption("&Pause");
+  EXPECT_TRUE(box.widget()->font().italic());
+  EXPECT_EQ(box.widget()->toolTip(), "Fibonacci number series");
+  EXPECT_TRUE(button.widget()->font().italic());
+  EXPECT_EQ(qobject_cast<QPushButton*>(button.widget())->text(), "&Pause");
+  box.setVisible(false);
+  EXPECT_TRUE(box.widget()->isHidden());
+}
+
+TEST_F(ToolkitTest, ZOrderOneSendsALabelBehindItsSiblings) {
+  Label back{"back"}, front{"front"};
+  for (Label* l : {&back, &front}) {
+    desktop.registerControl(l);
+    WidgetBinder::create(*l, window.widget());
+  }
+  const auto indexIn = [&](Label& l) { return window.widget()->children().indexOf(l.widget()); };
+  ASSERT_LT(indexIn(back), indexIn(front));
+  front.ZOrder(1);
+  EXPECT_LT(indexIn(front), indexIn(back)) << "drawn first, so behind";
 }
 
 TEST_F(ToolkitTest, DeferredSettingsReachTheWidgetAtFlushAndAtTheEndOfTheRun) {
