@@ -472,6 +472,14 @@ namespace {
 
 Decimal operator*(const Decimal& a, const Decimal& b) {
   Decimal d;
+  // A factor of exactly 1, the default of both multipliers of a run, keeps the other
+  // factor's mantissa and scale (also for a zero: both mantissas are small and the
+  // scales stay the other's); only the sign is the product's.
+  if ((b.mantissa_ == 1 && b.scale_ == 0) || (a.mantissa_ == 1 && a.scale_ == 0)) {
+    d = b.mantissa_ == 1 && b.scale_ == 0 ? a : b;
+    d.negative_ = a.negative_ != b.negative_;
+    return d;
+  }
   int scale;
   if (multiplyQuick(a.mantissa_, a.scale_, b.mantissa_, b.scale_, d.mantissa_, scale)) {
     d.scale_ = uint8_t(scale);

@@ -226,6 +226,19 @@ double parseLeadingNumber(std::string_view text) {
 }
 
 double textToNumber(std::string_view text, Locale locale) {
+  // The common case of a run's exponent: a few plain digits, read exactly.
+  if (!text.empty() && text.size() <= 9) {
+    uint32_t whole = 0;
+    bool digitsOnly = true;
+    for (char ch : text) {
+      if (ch < '0' || ch > '9') {
+        digitsOnly = false;
+        break;
+      }
+      whole = whole * 10 + uint32_t(ch - '0');
+    }
+    if (digitsOnly) return double(whole);
+  }
   scan::ScannedNumber number;
   if (!scan::scanNumberText(text, locale, number)) throw RunError(kTypeMismatch);
   if (!number.isRadix) return scan::digitsToDouble(number.decimal);
