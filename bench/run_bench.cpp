@@ -74,6 +74,7 @@ double nanosecondsPerBareStep(long steps) {
   using namespace qv;
   const Variant dPower = Variant::text("2");
   const Decimal multP = Decimal::fromInt(1), multE = Decimal::fromInt(1);
+  const Decimal numerator = Decimal::fromDouble(1.0);  // converted once per value
   Decimal onumber = Decimal::fromInt(1), rnumber;
   double lastnumber = 0;
   int32_t dn = 2;
@@ -81,14 +82,14 @@ double nanosecondsPerBareStep(long steps) {
   const auto start = Clock::now();
   for (long i = 0; i < steps; ++i) {
     const Decimal den = Decimal::fromDouble(power(Variant::int32(dn), dPower));
-    const Decimal rec = Decimal::fromDouble(1.0) / den * multP;
+    const Decimal rec = numerator / den * multP;
     onumber = onumber + rec;
     if (Decimal::compare(rec, zeroThreshold()) < 0) break;
     rnumber = rnumber - rec;
     const Decimal shown = onumber * multE;
     if (Decimal::compare(den, infinityThreshold()) > 0) break;
     guard += shown.scale();
-    if (Decimal::compareWithDouble(onumber, lastnumber) == 0) break;
+    if (onumber.equalsDouble(lastnumber)) break;
     lastnumber = onumber.toDouble();
     ++dn;
   }

@@ -1,5 +1,6 @@
 #include "engine/series.h"
 
+#include <bit>
 #include <limits>
 #include <string>
 
@@ -113,7 +114,7 @@ SeriesEngine::Ending SeriesEngine::step() {
   else naturalDenominator();
 
   const Decimal den = toDecimal(s_.den);                                   // S2
-  Decimal rec = s_.num > 0 ? Decimal::fromDouble(s_.num) / den : den;
+  Decimal rec = s_.num > 0 ? numeratorAsDecimal() / den : den;
   s_.rec = rec;
   if (c_.ckReciprocal.Value() == 1) c_.txDivisor.setText(trim(numberToText(s_.den)));  // S3
   rec = rec * toDecimal(s_.MultP);                                         // S4
@@ -158,7 +159,10 @@ SeriesEngine::Ending SeriesEngine::step() {
   }
 
   if (s_.blStop) return Ending::Stop;                                      // S13
-  if (compare(s_.onumber, s_.lastnumber) == 0) return Ending::End;         // S14
+  const bool unchanged = s_.onumber.kind() == Variant::Kind::Decimal        // S14
+                             ? s_.onumber.asDecimal().equalsDouble(s_.lastnumber)
+                             : compare(s_.onumber, s_.lastnumber) == 0;
+  if (unchanged) return Ending::End;
   s_.lastnumber = toDouble(s_.onumber);                                    // S15
   desktop_.processPendingEvents();                                         // S16
   if (s_.blIterate) {                                                      // S17
@@ -166,6 +170,15 @@ SeriesEngine::Ending SeriesEngine::step() {
     return Ending::End;
   }
   return Ending::Continue;
+}
+
+const Decimal& SeriesEngine::numeratorAsDecimal() {
+  if (!numConverted_ || std::bit_cast<uint64_t>(convertedNum_) != std::bit_cast<uint64_t>(s_.num)) {
+    numAsDecimal_ = Decimal::fromDouble(s_.num);
+    convertedNum_ = s_.num;
+    numConverted_ = true;
+  }
+  return numAsDecimal_;
 }
 
 void SeriesEngine::showResult() {

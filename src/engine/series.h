@@ -76,10 +76,17 @@ class SeriesEngine {
   void reportMultiplierFailure(const RunError& e);  // lets the step go on at S8
   void showResult();                                // S7c and S7d
 
+  // The numerator as the decimal a step divides (S2). The conversion of the same
+  // double always gives the same decimal, so it is made once per value.
+  const Decimal& numeratorAsDecimal();
+
   WindowControls& c_;
   tk::Desktop& desktop_;
   RunState s_;
   bool running_ = false;
+  double convertedNum_ = 0;
+  bool numConverted_ = false;
+  Decimal numAsDecimal_;
 };
 
 }  // namespace qv

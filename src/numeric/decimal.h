@@ -59,6 +59,10 @@ class Decimal {
   static int compare(const Decimal& a, const Decimal& b);
   // The double converted by fromDouble first (kOverflow when it does not convert).
   static int compareWithDouble(const Decimal& a, double b);
+  // Equal to the double as the variant comparison sees it (the double converted by
+  // fromDouble; a double beyond the decimal range equals no decimal), answered
+  // without the conversion when the two values are far apart.
+  bool equalsDouble(double v) const;
 
   Decimal floor() const;     // largest whole number not above, scale 0
   Decimal truncate() const;  // towards zero, scale 0

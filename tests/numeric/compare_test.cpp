@@ -1,0 +1,49 @@
+// The quick equality of a decimal with a double agrees with the variant comparison
+// on values that are equal, one unit apart, far apart, tiny and beyond the range.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+#include "numeric/decimal.h"
+#include "numeric/variant.h"
+
+namespace qv {
+namespace {
+
+bool variantEqual(const Decimal& d, double v) { return compare(Variant(d), Variant(v)) == 0; }
+
+TEST(EqualsDouble, AgreesWithTheVariantComparison) {
+  std::mt19937_64 random(7);
+  std::uniform_real_distribution<double> exponent(-32, 29);
+  int equalSeen = 0;
+  for (int i = 0; i < 20000; ++i) {
+    const double v = std::copysign(std::pow(10.0, exponent(random)), (i & 1) ? 1.0 : -1.0);
+    if (!(std::fabs(v) < 7.9e28)) continue;
+    const Decimal same = Decimal::fromDouble(v);
+    const Decimal oneUp = same + Decimal::fromParts(1, Decimal::kMaxScale, false);
+    const Decimal moreDigits = same + Decimal::fromParts(1, std::min(28, same.scale() + 1), false);
+    for (const Decimal& d : {same, oneUp, moreDigits, Decimal(), Decimal::fromInt(1)}) {
+      EXPECT_EQ(d.equalsDouble(v), variantEqual(d, v)) << d.toText() << " against " << v;
+      equalSeen += variantEqual(d, v) ? 1 : 0;
+    }
+  }
+  EXPECT_GT(equalSeen, 15000) << "the table should hold many equal pairs";
+}
+
+TEST(EqualsDouble, EdgeValues) {
+  const Decimal largest = Decimal::fromParts(Decimal::kMaxMantissa, 0, false);
+  struct Case {
+    Decimal d;
+    double v;
+  };
+  for (const Case& c : {Case{Decimal(), 0.0}, Case{Decimal(), -0.0}, Case{Decimal(), 1e-30},
+                        Case{Decimal::fromParts(1, 28, false), 1e-28}, Case{largest, largest.toDouble()},
+                        Case{largest, 1e300}, Case{largest, INFINITY}, Case{Decimal::fromInt(1), NAN}}) {
+    EXPECT_EQ(c.d.equalsDouble(c.v), variantEqual(c.d, c.v)) << c.d.toText() << " against " << c.v;
+  }
+}
+
+}  // namespace
+}  // namespace qv
