@@ -84,6 +84,13 @@ Decimal Decimal::fromDouble(double v) {
   const double a = std::fabs(v);
   if (!(a < kDecimalLimit)) throw RunError(kOverflow);
   if (a == 0) return Decimal();
+  if (a < 1e15 && a == std::trunc(a)) {
+    // A whole number of at most 15 digits is its own 15-digit form, at scale 0.
+    Decimal d;
+    d.mantissa_ = uint64_t(a);
+    d.negative_ = std::signbit(v);
+    return d;
+  }
 
   const int estimate = floorLog10Pow2(binaryExponent(a) + 1);  // >= floor(log10(a))
   int scale = kFifteenDigitsLow - estimate;
