@@ -21,6 +21,8 @@ struct WorkedExample {
   std::vector<std::string> results;  // after steps 1, 2, 3
 };
 
+void PrintTo(const WorkedExample& w, std::ostream* os) { *os << "entry " << w.entry; }
+
 class WorkedExampleTest : public PatternTest, public ::testing::WithParamInterface<WorkedExample> {};
 
 TEST_P(WorkedExampleTest, PartialResultsOfTheFirstThreeSteps) {

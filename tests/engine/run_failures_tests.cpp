@@ -23,6 +23,8 @@ struct FailingInput {
   bool failsAgainOnContinue;  // false where the failed exponent was never stored
 };
 
+void PrintTo(const FailingInput& f, std::ostream* os) { *os << f.name; }
+
 class RunFailureTest : public test::EngineTest {};
 
 class FailureTableTest : public test::EngineTest, public ::testing::WithParamInterface<FailingInput> {};
