@@ -471,26 +471,18 @@ namespace {
 }  // namespace
 
 Decimal operator*(const Decimal& a, const Decimal& b) {
-  Decimal d;
+  const bool negative = a.negative_ != b.negative_;
   // A factor of exactly 1, the default of both multipliers of a run, keeps the other
   // factor's mantissa and scale (also for a zero: both mantissas are small and the
   // scales stay the other's); only the sign is the product's.
-  if ((b.mantissa_ == 1 && b.scale_ == 0) || (a.mantissa_ == 1 && a.scale_ == 0)) {
-    d = b.mantissa_ == 1 && b.scale_ == 0 ? a : b;
-    d.negative_ = a.negative_ != b.negative_;
-    return d;
-  }
+  if (b.mantissa_ == 1 && b.scale_ == 0) return Decimal::fromPartsUnchecked(a.mantissa_, a.scale_, negative);
+  if (a.mantissa_ == 1 && a.scale_ == 0) return Decimal::fromPartsUnchecked(b.mantissa_, b.scale_, negative);
+  uint128 m;
   int scale;
-  if (multiplyQuick(a.mantissa_, a.scale_, b.mantissa_, b.scale_, d.mantissa_, scale)) {
-    d.scale_ = uint8_t(scale);
-    d.negative_ = a.negative_ != b.negative_;
-    return d;
-  }
+  if (multiplyQuick(a.mantissa_, a.scale_, b.mantissa_, b.scale_, m, scale))
+    return Decimal::fromPartsUnchecked(m, scale, negative);
   Parts p = multiplyParts(a.mantissa_, a.scale_, a.negative_, b.mantissa_, b.scale_, b.negative_);
-  d.mantissa_ = p.mantissa;
-  d.scale_ = uint8_t(p.scale);
-  d.negative_ = p.negative;
-  return d;
+  return Decimal::fromPartsUnchecked(p.mantissa, p.scale, p.negative);
 }
 
 Decimal operator/(const Decimal& a, const Decimal& b) {

@@ -24,6 +24,14 @@ class Decimal {
   constexpr Decimal() = default;  // 0, scale 0
   // Raises kOverflow when mantissa > kMaxMantissa or scale is outside 0..28.
   static Decimal fromParts(uint128 mantissa, int scale, bool negative);
+  // For parts already known to be in range.
+  static constexpr Decimal fromPartsUnchecked(uint128 mantissa, int scale, bool negative) {
+    Decimal d;
+    d.mantissa_ = mantissa;
+    d.scale_ = uint8_t(scale);
+    d.negative_ = negative;
+    return d;
+  }
   static constexpr Decimal fromInt(int32_t v) {
     Decimal d;
     d.negative_ = v < 0;
