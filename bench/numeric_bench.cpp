@@ -384,8 +384,10 @@ void SeriesStep(benchmark::State& state) {
   guarded(state, [&] {
     for (auto _ : state) {
       if (n == 0) sum = Decimal();
+      // The opaque value is the integer: GCC 12 with the sanitizers corrupts a
+      // double passed through DoNotOptimize.
+      benchmark::DoNotOptimize(n);
       double base = double(n + 2);
-      benchmark::DoNotOptimize(base);
       Decimal den = Decimal::fromDouble(std::pow(base, 2.0));
       Decimal rec = one / den;
       sum = sum + rec;
@@ -402,8 +404,8 @@ void SeriesStepPeer(benchmark::State& state) {
   uint64_t n = 0;
   for (auto _ : state) {
     if (n == 0) sum = 0;
+    benchmark::DoNotOptimize(n);
     double base = double(n + 2);
-    benchmark::DoNotOptimize(base);
     Dec128 den = Dec128(std::pow(base, 2.0));
     Dec128 rec = one / den;
     sum = sum + rec;
