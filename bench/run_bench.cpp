@@ -89,8 +89,9 @@ double nanosecondsPerBareStep(long steps) {
     const Decimal shown = onumber * multE;
     if (Decimal::compare(den, infinityThreshold()) > 0) break;
     guard += shown.scale();
-    if (onumber.equalsDouble(lastnumber)) break;
-    lastnumber = onumber.toDouble();
+    const double current = onumber.toDouble();
+    if (onumber.equalsDouble(lastnumber, current)) break;
+    lastnumber = current;
     ++dn;
   }
   const double seconds = secondsSince(start);

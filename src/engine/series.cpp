@@ -159,11 +159,12 @@ SeriesEngine::Ending SeriesEngine::step() {
   }
 
   if (s_.blStop) return Ending::Stop;                                      // S13
+  const double current = toDouble(s_.onumber);
   const bool unchanged = s_.onumber.kind() == Variant::Kind::Decimal        // S14
-                             ? s_.onumber.asDecimal().equalsDouble(s_.lastnumber)
+                             ? s_.onumber.asDecimal().equalsDouble(s_.lastnumber, current)
                              : compare(s_.onumber, s_.lastnumber) == 0;
   if (unchanged) return Ending::End;
-  s_.lastnumber = toDouble(s_.onumber);                                    // S15
+  s_.lastnumber = current;                                                 // S15
   desktop_.processPendingEvents();                                         // S16
   if (s_.blIterate) {                                                      // S17
     s_.blIterate = false;

@@ -206,9 +206,9 @@ int Decimal::compareWithDouble(const Decimal& a, double b) { return compare(a, f
 // The 15-digit decimal of v lies within 1.5e-14 of v relatively, or within 0.5e-28
 // where it is rounded to 28 places, and toDouble is within a few units in the last
 // place of a decimal: a difference beyond the slack below rules equality out.
-bool Decimal::equalsDouble(double v) const {
+bool Decimal::equalsDouble(double v, double asDouble) const {
   if (!(std::fabs(v) < 0x1p96)) return false;
-  if (std::fabs(toDouble() - v) > std::fabs(v) * 1e-12 + 1e-27) return false;
+  if (std::fabs(asDouble - v) > std::fabs(v) * 1e-12 + 1e-27) return false;
   return compare(*this, fromDouble(v)) == 0;
 }
 

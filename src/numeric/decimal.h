@@ -70,7 +70,9 @@ class Decimal {
   // Equal to the double as the variant comparison sees it (the double converted by
   // fromDouble; a double beyond the decimal range equals no decimal), answered
   // without the conversion when the two values are far apart.
-  bool equalsDouble(double v) const;
+  bool equalsDouble(double v) const { return equalsDouble(v, toDouble()); }
+  // The same, for a caller that has this decimal's toDouble() at hand already.
+  bool equalsDouble(double v, double asDouble) const;
 
   Decimal floor() const;     // largest whole number not above, scale 0
   Decimal truncate() const;  // towards zero, scale 0
