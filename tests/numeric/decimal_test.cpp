@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "numeric/error.h"
+#include "numeric_support.h"
 
 namespace qv {
 namespace {
@@ -24,21 +25,11 @@ Decimal dec(std::string_view s) {
   return Decimal::fromParts(m, std::stoi(std::string(s.substr(e + 1))), negative);
 }
 
-std::string form(const Decimal& d) {
-  std::string digits;
-  uint128 m = d.mantissa();
-  do {
-    digits.insert(digits.begin(), char('0' + int(m % 10)));
-    m /= 10;
-  } while (m != 0);
-  return (d.negative() ? "-" : "") + digits + "e" + std::to_string(d.scale());
-}
-
 // The result's stored form, or the error's name.
 template <class F>
 std::string outcome(F f) {
   try {
-    return form(f());
+    return test::decimalForm(f());
   } catch (const RunError& e) {
     return e.number() == kOverflow         ? "OVERFLOW"
            : e.number() == kDivisionByZero ? "DIVBYZERO"
@@ -69,7 +60,7 @@ TEST(DecimalIdentities, HoldForEverySample) {
     Decimal a = dec(text);
     // Equal scales: the zero takes the left operand's sign and keeps the scale.
     Decimal zero = a - a;
-    EXPECT_EQ(form(zero), std::string(a.negative() ? "-" : "") + "0e" + std::to_string(a.scale()));
+    EXPECT_EQ(test::decimalForm(zero), std::string(a.negative() ? "-" : "") + "0e" + std::to_string(a.scale()));
     EXPECT_TRUE((a + -a).identical(zero));
     EXPECT_TRUE((a * one).identical(a));
     EXPECT_TRUE((a / one).identical(a));

@@ -8,28 +8,10 @@
 #include "numeric/error.h"
 #include "numeric/text.h"
 #include "numeric/variant.h"
+#include "numeric_support.h"
 
 namespace qv {
 namespace {
-
-int errorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const RunError& e) {
-    return e.number();
-  }
-  return 0;
-}
-
-std::string decimalForm(const Decimal& d) {
-  std::string digits;
-  uint128 m = d.mantissa();
-  do {
-    digits.insert(digits.begin(), char('0' + int(m % 10)));
-    m /= 10;
-  } while (m != 0);
-  return (d.negative() ? "-" : "") + digits + "e" + std::to_string(d.scale());
-}
 
 TEST(ParseLeadingNumber, ReadsTheLeadingNumberByTheClassicRule) {
   struct Case {
@@ -47,8 +29,8 @@ TEST(ParseLeadingNumber, ReadsTheLeadingNumberByTheClassicRule) {
 }
 
 TEST(ParseLeadingNumber, OverflowsBeyondTheDoubleRange) {
-  EXPECT_EQ(errorOf([] { parseLeadingNumber("1e400"); }), kOverflow);
-  EXPECT_EQ(errorOf([] { parseLeadingNumber("&H100000000"); }), kOverflow);
+  EXPECT_EQ(test::errorOf([] { parseLeadingNumber("1e400"); }), kOverflow);
+  EXPECT_EQ(test::errorOf([] { parseLeadingNumber("&H100000000"); }), kOverflow);
 }
 
 TEST(NumberToText, WritesABlankForValuesThatAreNotNegative) {
@@ -73,7 +55,7 @@ TEST(NumberToText, WritesABlankForValuesThatAreNotNegative) {
       {Variant::text(" -4 "), "-4"},
   };
   for (const Case& c : cases) EXPECT_EQ(numberToText(c.value), c.want);
-  EXPECT_EQ(errorOf([] { numberToText(Variant::text("abc")); }), kTypeMismatch);
+  EXPECT_EQ(test::errorOf([] { numberToText(Variant::text("abc")); }), kTypeMismatch);
 }
 
 TEST(NumberToText, PlainFormHasNoBlank) {
@@ -104,7 +86,7 @@ TEST(DoubleToText, HandlesTheEdgesOfThePlainRange) {
 
 TEST(TextToNumber, ReadsBothLocales) {
   EXPECT_EQ(textToNumber("$5", Locale::EnglishUS), 5);
-  EXPECT_EQ(errorOf([] { textToNumber("$5", Locale::Invariant); }), kTypeMismatch);
+  EXPECT_EQ(test::errorOf([] { textToNumber("$5", Locale::Invariant); }), kTypeMismatch);
   EXPECT_EQ(textToNumber(" (1,000.5) ", Locale::Invariant), -1000.5);
   EXPECT_EQ(textToNumber("2 -"), -2);
   EXPECT_TRUE(std::signbit(textToNumber("-0")));
@@ -113,10 +95,10 @@ TEST(TextToNumber, ReadsBothLocales) {
 
 TEST(TextToNumber, ErrorsForTextThatIsNoNumberAndBeyondTheRange) {
   for (const char* text : {"", " ", "1 000", "0x10", "1d2", "1e", "(5", "5)", "--5", ",5", "1.2.3"}) {
-    EXPECT_EQ(errorOf([&] { textToNumber(text); }), kTypeMismatch) << '"' << text << '"';
+    EXPECT_EQ(test::errorOf([&] { textToNumber(text); }), kTypeMismatch) << '"' << text << '"';
   }
-  EXPECT_EQ(errorOf([] { textToNumber("1e309"); }), kOverflow);
-  EXPECT_EQ(errorOf([] { textToNumber("&H80000000"); }), kOverflow);
+  EXPECT_EQ(test::errorOf([] { textToNumber("1e309"); }), kOverflow);
+  EXPECT_EQ(test::errorOf([] { textToNumber("&H80000000"); }), kOverflow);
   EXPECT_EQ(textToNumber("1e-400"), 0);
 }
 
@@ -135,10 +117,10 @@ TEST(DecimalFromText, RoundsWhatDoesNotFitToEvenAtTheLargestScale) {
       {"&HFFFFFFFF", "4294967295e0"},
       {"-0.00", "-0e2"},
   };
-  for (const Case& c : cases) EXPECT_EQ(decimalForm(Decimal::fromText(c.text)), c.want) << c.text;
-  EXPECT_EQ(errorOf([] { Decimal::fromText("79228162514264337593543950335.5"); }), kOverflow);
-  EXPECT_EQ(errorOf([] { Decimal::fromText("&H100000000"); }), kOverflow);
-  EXPECT_EQ(errorOf([] { Decimal::fromText("1e"); }), kTypeMismatch);
+  for (const Case& c : cases) EXPECT_EQ(test::decimalForm(Decimal::fromText(c.text)), c.want) << c.text;
+  EXPECT_EQ(test::errorOf([] { Decimal::fromText("79228162514264337593543950335.5"); }), kOverflow);
+  EXPECT_EQ(test::errorOf([] { Decimal::fromText("&H100000000"); }), kOverflow);
+  EXPECT_EQ(test::errorOf([] { Decimal::fromText("1e"); }), kTypeMismatch);
 }
 
 TEST(Trim, DropsSpacesOnly) {
@@ -150,7 +132,7 @@ TEST(Trim, DropsSpacesOnly) {
 TEST(SquareRoot, FailsBelowZero) {
   EXPECT_EQ(squareRoot(6.25), 2.5);
   EXPECT_EQ(squareRoot(0), 0);
-  EXPECT_EQ(errorOf([] { squareRoot(-1e-300); }), kInvalidCall);
+  EXPECT_EQ(test::errorOf([] { squareRoot(-1e-300); }), kInvalidCall);
 }
 
 TEST(ErrorDescription, NamesTheErrorsTheRunTellsApart) {

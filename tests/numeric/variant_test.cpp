@@ -6,18 +6,10 @@
 #include "numeric/decimal.h"
 #include "numeric/error.h"
 #include "numeric/variant.h"
+#include "numeric_support.h"
 
 namespace qv {
 namespace {
-
-int errorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const RunError& e) {
-    return e.number();
-  }
-  return 0;
-}
 
 TEST(ToInteger, RoundsHalvesToEven) {
   struct Case {
@@ -45,13 +37,13 @@ TEST(ToInteger, RoundsDecimalsOnTheirExactValue) {
 
 TEST(ToInteger, OverflowsOutsideTheRangeAfterRounding) {
   for (double v : {32767.5, -32769.0, 1e300, double(INFINITY), double(NAN)}) {
-    EXPECT_EQ(errorOf([&] { toInt16(v); }), kOverflow) << v;
+    EXPECT_EQ(test::errorOf([&] { toInt16(v); }), kOverflow) << v;
   }
-  EXPECT_EQ(errorOf([] { toInt32(2147483647.5); }), kOverflow);
-  EXPECT_EQ(errorOf([] { toInt16(Variant::int32(40000)); }), kOverflow);
-  EXPECT_EQ(errorOf([] { toInt32(Variant(Decimal::fromParts(Decimal::kMaxMantissa, 0, false))); }),
+  EXPECT_EQ(test::errorOf([] { toInt32(2147483647.5); }), kOverflow);
+  EXPECT_EQ(test::errorOf([] { toInt16(Variant::int32(40000)); }), kOverflow);
+  EXPECT_EQ(test::errorOf([] { toInt32(Variant(Decimal::fromParts(Decimal::kMaxMantissa, 0, false))); }),
             kOverflow);
-  EXPECT_EQ(errorOf([] { toInt16(Variant::text("x")); }), kTypeMismatch);
+  EXPECT_EQ(test::errorOf([] { toInt16(Variant::text("x")); }), kTypeMismatch);
 }
 
 TEST(IntegerArithmetic, PromotesWhenTheResultDoesNotFit) {
@@ -69,10 +61,10 @@ TEST(IntegerArithmetic, PromotesWhenTheResultDoesNotFit) {
 TEST(IntegerArithmetic, TheProgramsOwnOperationsOverflow) {
   EXPECT_EQ(addInteger(int16_t(32766), int16_t(1)), 32767);
   EXPECT_EQ(subtractInteger(INT32_MIN + 1, 1), INT32_MIN);
-  EXPECT_EQ(errorOf([] { addInteger(int16_t(32767), int16_t(1)); }), kOverflow);
-  EXPECT_EQ(errorOf([] { subtractInteger(int16_t(-32768), int16_t(1)); }), kOverflow);
-  EXPECT_EQ(errorOf([] { addInteger(INT32_MAX, 1); }), kOverflow);
-  EXPECT_EQ(errorOf([] { subtractInteger(INT32_MIN, 1); }), kOverflow);
+  EXPECT_EQ(test::errorOf([] { addInteger(int16_t(32767), int16_t(1)); }), kOverflow);
+  EXPECT_EQ(test::errorOf([] { subtractInteger(int16_t(-32768), int16_t(1)); }), kOverflow);
+  EXPECT_EQ(test::errorOf([] { addInteger(INT32_MAX, 1); }), kOverflow);
+  EXPECT_EQ(test::errorOf([] { subtractInteger(INT32_MIN, 1); }), kOverflow);
 }
 
 TEST(Power, RaisesTheProgramsErrors) {
@@ -80,16 +72,16 @@ TEST(Power, RaisesTheProgramsErrors) {
   EXPECT_EQ(power(Variant::text("2"), Variant::text(" 3 ")), 8);
   EXPECT_EQ(power(Variant(-2.0), Variant(3.0)), -8);
   EXPECT_EQ(power(Variant(), Variant()), 1);
-  EXPECT_EQ(errorOf([] { power(Variant(-8.0), Variant(1.0 / 3)); }), kInvalidCall);
-  EXPECT_EQ(errorOf([] { power(Variant(10.0), Variant(400.0)); }), kOverflow);
-  EXPECT_EQ(errorOf([] { power(Variant::text("abc"), Variant(2.0)); }), kTypeMismatch);
-  EXPECT_EQ(errorOf([] { power(Variant(2.0), Variant::text("")); }), kTypeMismatch);
+  EXPECT_EQ(test::errorOf([] { power(Variant(-8.0), Variant(1.0 / 3)); }), kInvalidCall);
+  EXPECT_EQ(test::errorOf([] { power(Variant(10.0), Variant(400.0)); }), kOverflow);
+  EXPECT_EQ(test::errorOf([] { power(Variant::text("abc"), Variant(2.0)); }), kTypeMismatch);
+  EXPECT_EQ(test::errorOf([] { power(Variant(2.0), Variant::text("")); }), kTypeMismatch);
 }
 
 TEST(Power, RawPowerGivesInfinitiesAndNaNWithoutErrors) {
   EXPECT_TRUE(std::isnan(rawPower(-8.0, 1.0 / 3)));
   EXPECT_TRUE(std::isinf(rawPower(10.0, 400.0)));
-  EXPECT_EQ(errorOf([] { rawPower(Variant::text("abc"), Variant(2.0)); }), kAutomationError);
+  EXPECT_EQ(test::errorOf([] { rawPower(Variant::text("abc"), Variant(2.0)); }), kAutomationError);
 }
 
 TEST(Compare, ConvertsTheOtherSideToDecimal) {
