@@ -424,11 +424,7 @@ std::string Decimal::toText() const {
 // The operators build their result in place: the parts are in range by construction.
 Decimal operator+(const Decimal& a, const Decimal& b) {
   Parts p = addParts(a.mantissa_, a.scale_, a.negative_, b.mantissa_, b.scale_, b.negative_);
-  Decimal d;
-  d.mantissa_ = p.mantissa;
-  d.scale_ = uint8_t(p.scale);
-  d.negative_ = p.negative;
-  return d;
+  return Decimal::fromPartsUnchecked(p.mantissa, p.scale, p.negative);
 }
 
 Decimal operator-(const Decimal& a, const Decimal& b) {
@@ -487,11 +483,7 @@ Decimal operator*(const Decimal& a, const Decimal& b) {
 
 Decimal operator/(const Decimal& a, const Decimal& b) {
   Parts p = divideParts(a.mantissa_, a.scale_, a.negative_, b.mantissa_, b.scale_, b.negative_);
-  Decimal d;
-  d.mantissa_ = p.mantissa;
-  d.scale_ = uint8_t(p.scale);
-  d.negative_ = p.negative;
-  return d;
+  return Decimal::fromPartsUnchecked(p.mantissa, p.scale, p.negative);
 }
 
 int Decimal::compare(const Decimal& a, const Decimal& b) {
