@@ -116,7 +116,7 @@ SeriesEngine::Ending SeriesEngine::step() {
   const Decimal den = toDecimal(s_.den);                                   // S2
   Decimal rec = s_.num > 0 ? numeratorAsDecimal() / den : den;
   s_.rec = rec;
-  if (c_.ckReciprocal.Value() == 1) c_.txDivisor.setText(trim(numberToText(s_.den)));  // S3
+  if (c_.ckReciprocal.Value() == 1) c_.txDivisor.setText(trimmedNumberToText(s_.den));  // S3
   rec = rec * toDecimal(s_.MultP);                                         // S4
   s_.rec = rec;
   combineTerm();                                                           // S5
@@ -128,7 +128,7 @@ SeriesEngine::Ending SeriesEngine::step() {
     s_.blStop = true;
   } else {
     s_.rnumber = toDecimal(s_.rnumber) - rec;                              // S7a
-    c_.txProduct.setText(trim(numberToText(s_.rec)));                      // S7b
+    c_.txProduct.setText(trimmedNumberToText(s_.rec));                      // S7b
     try {
       showResult();                                                        // S7c, S7d
     } catch (const RunError& e) {
@@ -139,7 +139,7 @@ SeriesEngine::Ending SeriesEngine::step() {
   s_.cs = checkedAdd(s_.cs, 1);                                            // S8
   s_.ct = checkedAdd(s_.ct, 1);
   s_.dn = checkedAdd(s_.dn, s_.intv);
-  c_.lbSteps.setCaption(trim(numberToText(Variant::int32(s_.ct))));
+  c_.lbSteps.setCaption(trimmedNumberToText(Variant::int32(s_.ct)));
 
   if (s_.blPrint) writeResultsLine();                                      // S9
 
@@ -148,7 +148,7 @@ SeriesEngine::Ending SeriesEngine::step() {
     return Ending::End;
   }
 
-  c_.txSteps.setToolTipText(trim(numberToText(s_.step - double(s_.cs))));  // S11
+  c_.txSteps.setToolTipText(trimmedNumberToText(s_.step - double(s_.cs)));  // S11
 
   if (double(s_.cs) == s_.step) {                                          // S12
     if (desktop_.MsgBox("Continue?", tk::kMbOkCancelExclamation) == tk::kAnswerCancel) {

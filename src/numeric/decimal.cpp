@@ -388,8 +388,12 @@ double Decimal::toDouble() const {
   return negative_ ? -v : v;
 }
 
-std::string Decimal::toText() const {
-  if (mantissa_ == 0) return "0";
+size_t Decimal::writeText(char* out) const {
+  char* p = out;
+  if (mantissa_ == 0) {
+    *p = '0';
+    return 1;
+  }
   char buf[kDigitBuffer];
   writeDigits(mantissa_, buf);
   const char* end = buf + kDigitBuffer;
@@ -399,26 +403,27 @@ std::string Decimal::toText() const {
     --end;
     --scale;
   }
-  int digits = int(end - first);
-  std::string out;
+  const int digits = int(end - first);
+  if (negative_) *p++ = '-';
+  const int whole = std::max(0, digits - scale);
   if (scale == 0) {
-    out.reserve(size_t(digits + 1));
-    if (negative_) out += '-';
-    out.append(first, end);
-    return out;
-  }
-  int whole = std::max(0, digits - scale);
-  out.reserve(size_t(digits + 3 + (scale > digits ? scale - digits : 0)));
-  if (negative_) out += '-';
-  if (whole == 0) {
-    out += "0.";
-    out.append(size_t(scale - digits), '0');
+    p = std::copy(first, end, p);
+  } else if (whole == 0) {
+    *p++ = '0';
+    *p++ = '.';
+    p = std::fill_n(p, scale - digits, '0');
+    p = std::copy(first, end, p);
   } else {
-    out.append(first, first + whole);
-    out += '.';
+    p = std::copy(first, first + whole, p);
+    *p++ = '.';
+    p = std::copy(first + whole, end, p);
   }
-  out.append(first + whole, end);
-  return out;
+  return size_t(p - out);
+}
+
+std::string Decimal::toText() const {
+  char buf[kMaxText];
+  return std::string(buf, writeText(buf));
 }
 
 // The operators build their result in place: the parts are in range by construction.

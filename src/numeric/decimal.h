@@ -52,6 +52,9 @@ class Decimal {
   double toDouble() const;
   // All digits, no exponent, trailing fraction zeros dropped, "0" for any zero.
   std::string toText() const;
+  // The same text written to out (at least kMaxText characters); returns its length.
+  static constexpr size_t kMaxText = 32;
+  size_t writeText(char* out) const;
 
   friend Decimal operator+(const Decimal& a, const Decimal& b);
   friend Decimal operator-(const Decimal& a, const Decimal& b);

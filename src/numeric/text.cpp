@@ -270,10 +270,27 @@ std::string numberToText(const Variant& v) {
     case Variant::Kind::Int16: return withSignBlank(std::to_string(v.asInt16()));
     case Variant::Kind::Int32: return withSignBlank(std::to_string(v.asInt32()));
     case Variant::Kind::Double: return doubleWithSignBlank(v.asDouble());
-    case Variant::Kind::Decimal: return withSignBlank(v.asDecimal().toText());
+    case Variant::Kind::Decimal: {
+      char buf[Decimal::kMaxText + 1];
+      buf[0] = ' ';
+      const size_t length = v.asDecimal().writeText(buf + 1);
+      return buf[1] == '-' ? std::string(buf + 1, length) : std::string(buf, length + 1);
+    }
     case Variant::Kind::Text: return doubleWithSignBlank(textToNumber(v.asText()));
   }
   return " 0";
+}
+
+std::string trimmedNumberToText(const Variant& v) {
+  switch (v.kind()) {
+    case Variant::Kind::Empty: return "0";
+    case Variant::Kind::Int16: return std::to_string(v.asInt16());
+    case Variant::Kind::Int32: return std::to_string(v.asInt32());
+    case Variant::Kind::Double: return doubleToText(v.asDouble());
+    case Variant::Kind::Decimal: return v.asDecimal().toText();
+    case Variant::Kind::Text: return doubleToText(textToNumber(v.asText()));
+  }
+  return "0";
 }
 
 std::string plainNumberToText(double v) { return doubleToText(v); }

@@ -21,6 +21,8 @@ double parseLeadingNumber(std::string_view text);
 // Decimals with all their digits, doubles with 15 significant digits, text read as a
 // number first (kTypeMismatch when it is none).
 std::string numberToText(const Variant& v);
+// Number to text with its leading blank trimmed away: the form most places show.
+std::string trimmedNumberToText(const Variant& v);
 // Plain number to text: no leading blank.
 std::string plainNumberToText(double v);
 std::string plainNumberToText(int16_t v);

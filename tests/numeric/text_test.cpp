@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <functional>
+#include <vector>
 #include <string>
 
 #include "numeric/decimal.h"
@@ -143,6 +144,15 @@ TEST(ErrorDescription, NamesTheErrorsTheRunTellsApart) {
   RunError e(kOverflow);
   EXPECT_EQ(e.number(), 6);
   EXPECT_EQ(e.description(), "Overflow");
+}
+
+TEST(TrimmedNumberToText, IsNumberToTextWithoutItsBlanks) {
+  const std::vector<Variant> values = {
+      Variant(), Variant::int16(-7), Variant::int16(32767), Variant::int32(-2147483647 - 1), Variant(0.25),
+      Variant(-0.0), Variant(1e15), Variant(-3.3e-12), Variant(Decimal::fromParts(Decimal::kMaxMantissa, 28, true)),
+      Variant(Decimal::fromParts(1, 28, false)), Variant(Decimal::fromParts(0, 5, true)), Variant(Decimal::fromInt(42)),
+      Variant::text(" 2.50 ")};
+  for (const Variant& v : values) EXPECT_EQ(trimmedNumberToText(v), trim(numberToText(v))) << numberToText(v);
 }
 
 }  // namespace
