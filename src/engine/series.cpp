@@ -55,7 +55,6 @@ void SeriesEngine::Command1_Click() {
 }
 
 void SeriesEngine::RunSeries() {
-  if (running_) return;
   RunningGuard guard(running_);
   tk::Desktop::RunScope deferWidgets(desktop_);
   try {
