@@ -9,10 +9,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "ui/toolkit/controls.h"
-#include "ui/toolkit/desktop.h"
-#include "ui/toolkit/widgets.h"
-#include "ui/toolkit/window.h"
+#include "toolkit/controls.h"
+#include "toolkit/desktop.h"
+#include "toolkit/widgets.h"
+#include "toolkit/window.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "engine/run_state.h"
 #include "engine/window_controls.h"
 #include "numeric/error.h"
-#include "ui/toolkit/desktop.h"
+#include "toolkit/desktop.h"
 
 namespace qv {
 

@@ -2,7 +2,7 @@
 // The controls of the main window, by the names the whole program uses. The window
 // (ui/) creates their widgets; the engine reads and writes them through the toolkit.
 
-#include "ui/toolkit/controls.h"
+#include "toolkit/controls.h"
 
 namespace qv {
 

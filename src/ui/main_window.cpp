@@ -14,7 +14,7 @@
 #include "ui/input_fields.h"
 #include "ui/layout.h"
 #include "ui/pictures.h"
-#include "ui/toolkit/widgets.h"
+#include "toolkit/widgets.h"
 
 namespace qv {
 namespace {

@@ -17,8 +17,8 @@
 
 #include "engine/series.h"
 #include "engine/window_controls.h"
-#include "ui/toolkit/desktop.h"
-#include "ui/toolkit/window.h"
+#include "toolkit/desktop.h"
+#include "toolkit/window.h"
 
 namespace qv {
 

@@ -42,23 +42,10 @@
 #include <vector>
 
 #include "ui/main_window.h"
-#include "ui/toolkit/widgets.h"
+#include "toolkit/widgets.h"
+#include "test_application.h"
 
 namespace qv::test {
-
-inline QApplication& testApplication() {
-  static int argc = 1;
-  static char name[] = "quorvane-tests";
-  static char* argv[] = {name, nullptr};
-  // Never destroyed: at exit Qt's own globals may already be gone.
-  static QApplication* app = [] {
-    setenv("QT_QPA_PLATFORM", "offscreen", /*overwrite=*/0);
-    auto* a = new QApplication(argc, argv);
-    QApplication::setQuitOnLastWindowClosed(false);
-    return a;
-  }();
-  return *app;
-}
 
 struct ShownBox {
   std::string text;

@@ -12,7 +12,7 @@
 #include <QPlainTextEdit>
 #include <QWidget>
 
-#include "ui/toolkit/controls.h"
+#include "toolkit/controls.h"
 
 namespace qv::tk {
 

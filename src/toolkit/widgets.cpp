@@ -1,4 +1,4 @@
-#include "ui/toolkit/widgets.h"
+#include "toolkit/widgets.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

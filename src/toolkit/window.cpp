@@ -1,4 +1,4 @@
-#include "ui/toolkit/window.h"
+#include "toolkit/window.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -7,7 +7,7 @@
 #include <QScreen>
 #include <QWidget>
 
-#include "ui/toolkit/widgets.h"
+#include "toolkit/widgets.h"
 
 namespace qv::tk {
 

@@ -1,4 +1,4 @@
-#include "ui/toolkit/controls.h"
+#include "toolkit/controls.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -12,8 +12,8 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "ui/toolkit/desktop.h"
-#include "ui/toolkit/widgets.h"
+#include "toolkit/desktop.h"
+#include "toolkit/widgets.h"
 
 namespace qv::tk {
 namespace {

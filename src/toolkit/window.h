@@ -11,8 +11,8 @@
 #include <memory>
 #include <string>
 
-#include "ui/toolkit/controls.h"
-#include "ui/toolkit/desktop.h"
+#include "toolkit/controls.h"
+#include "toolkit/desktop.h"
 
 class QWidget;
 

@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "ui/toolkit/controls.h"
-#include "ui/toolkit/desktop.h"
-#include "ui/toolkit/widgets.h"
-#include "ui/toolkit/window.h"
-#include "ui_fixture.h"
+#include "toolkit/controls.h"
+#include "toolkit/desktop.h"
+#include "toolkit/widgets.h"
+#include "toolkit/window.h"
+#include "test_application.h"
 
 namespace qv::tk {
 namespace {

@@ -1,4 +1,4 @@
-#include "ui/toolkit/desktop.h"
+#include "toolkit/desktop.h"
 
 #include <QCoreApplication>
 #include <QMessageBox>
@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "ui/toolkit/controls.h"
+#include "toolkit/controls.h"
 
 namespace qv::tk {
 namespace {
