@@ -57,6 +57,7 @@ void SeriesEngine::Command1_Click() {
 void SeriesEngine::RunSeries() {
   RunningGuard guard(running_);
   tk::Desktop::RunScope deferWidgets(desktop_);
+  cause_ = CallEnd::Paused;
   try {
     c_.Command3.setCaption("&Pause");
     c_.lbZero.setCaption("");
@@ -94,6 +95,7 @@ void SeriesEngine::startBlock() {
   }
   if (s_.blPrint && !s_.blStop) openResultsFile();                         // B9
   s_.blStart = false;                                                      // B10
+  if (observer_) observer_->runStarted();
   const std::string& power = c_.txPower.Text();                            // B11
   if (auto slash = power.find('/'); slash != std::string::npos) {
     Decimal dividend = Decimal::fromText(std::string_view(power).substr(0, slash));
@@ -125,6 +127,7 @@ SeriesEngine::Ending SeriesEngine::step() {
     c_.Command1.setEnabled(false);
     c_.Command2.setEnabled(false);
     s_.blStop = true;
+    cause_ = CallEnd::TermBelowZero;
   } else {
     s_.rnumber = toDecimal(s_.rnumber) - rec;                              // S7a
     c_.txProduct.setText(trimmedNumberToText(s_.rec));                      // S7b
@@ -141,6 +144,7 @@ SeriesEngine::Ending SeriesEngine::step() {
   c_.lbSteps.setCaption(trimmedNumberToText(Variant::int32(s_.ct)));
 
   if (s_.blPrint) writeResultsLine();                                      // S9
+  if (observer_) observer_->stepMade({s_.ct, s_.onumber, rec, s_.den});
 
   if (compare(s_.rnumber, Variant::int16(0)) == 0) {                       // S10
     c_.txProduct.setText(numberToText(s_.rec));
@@ -153,6 +157,7 @@ SeriesEngine::Ending SeriesEngine::step() {
     if (desktop_.MsgBox("Continue?", tk::kMbOkCancelExclamation) == tk::kAnswerCancel) {
       s_.blStop = true;
       c_.Command2.setEnabled(true);
+      if (cause_ == CallEnd::Paused) cause_ = CallEnd::CheckpointCancel;
     }
     s_.cs = 0;
   }
@@ -162,11 +167,15 @@ SeriesEngine::Ending SeriesEngine::step() {
   const bool unchanged = s_.onumber.kind() == Variant::Kind::Decimal        // S14
                              ? s_.onumber.asDecimal().equalsDouble(s_.lastnumber, current)
                              : compare(s_.onumber, s_.lastnumber) == 0;
-  if (unchanged) return Ending::End;
+  if (unchanged) {
+    cause_ = CallEnd::Settled;
+    return Ending::End;
+  }
   s_.lastnumber = current;                                                 // S15
   desktop_.processPendingEvents();                                         // S16
   if (s_.blIterate) {                                                      // S17
     s_.blIterate = false;
+    cause_ = CallEnd::SingleStep;
     return Ending::End;
   }
   return Ending::Continue;
@@ -189,6 +198,7 @@ void SeriesEngine::showResult() {
     c_.Command1.setEnabled(false);
     c_.Command2.setEnabled(false);
     s_.blStop = true;
+    cause_ = CallEnd::DenominatorAboveInfinity;
   } else {
     c_.txEnd.setText(numberToText(shown));
     desktop_.repaint();
@@ -202,6 +212,7 @@ void SeriesEngine::endCall(bool repaint) {
   s_.blStop = false;
   s_.blPaused = true;
   if (repaint) desktop_.repaint();
+  if (observer_) observer_->callEnded({cause_, s_.ct, {}});
 }
 
 }  // namespace qv

@@ -9,6 +9,7 @@
 // -> one of the endings E1..E3. Failures are caught inside the call (failures.cpp).
 
 #include "engine/run_state.h"
+#include "engine/step_observer.h"
 #include "engine/window_controls.h"
 #include "numeric/error.h"
 #include "toolkit/desktop.h"
@@ -47,6 +48,11 @@ class SeriesEngine {
   // half-filled state.
   bool running() const { return running_; }
 
+  // The one watcher told of every step, every call's ending and every clear; null
+  // (the default) for none. The engine does not own it.
+  void setStepObserver(StepObserver* observer) { observer_ = observer; }
+  StepObserver* stepObserver() const { return observer_; }
+
  private:
   enum class Ending { Continue, Stop, End };  // E1 stop, E3 end; failures are E2
 
@@ -84,6 +90,10 @@ class SeriesEngine {
   tk::Desktop& desktop_;
   RunState s_;
   bool running_ = false;
+  StepObserver* observer_ = nullptr;
+  // Why the current call is ending: set where a step decides it (S6, S7d, S12, S14,
+  // S17); a stop that no step asked for is a pause.
+  CallEnd cause_ = CallEnd::Paused;
   double convertedNum_ = 0;
   bool numConverted_ = false;
   Decimal numAsDecimal_;

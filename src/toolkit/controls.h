@@ -39,7 +39,7 @@ using Handler = std::function<void()>;
 using KeyHandler = std::function<void(int keyCode, int shift)>;
 
 // Windows virtual-key codes the program uses.
-enum KeyCode : int { kKeyReturn = 13, kKeyCtrl = 17, kKeyEscape = 27, kKeyUp = 38, kKeyDown = 40 };
+enum KeyCode : int { kKeyReturn = 13, kKeyCtrl = 17, kKeyEscape = 27, kKeyUp = 38, kKeyDown = 40, kKeyF2 = 113 };
 
 class Control {
  public:

@@ -1,0 +1,121 @@
+#pragma once
+// The Insight window: a second top-level window beside Form1 that watches a run as
+// the engine's step observer. It plots the running result and log10 of the term's
+// magnitude against the step (both on a logarithmic step axis), shows the limit
+// estimate beside the raw result with the digits it can be trusted to, the bracket
+// of an alternating series, the recognised constant and the method used, says in
+// words why the last call stopped, and exports the kept points as CSV and the plot
+// as PNG.
+//
+// Cost while a run loops: a step copies its numbers into KeptPoints (ui/
+// insight_points.h) and, once per frame, arms a single-shot timer; the timer fires
+// inside the engine's processing of pending events and redraws plot and texts. The
+// redraws are spaced at least one display frame apart, and further apart when one
+// costs more than a twentieth of the time between them, so the run keeps its pace.
+// Attached to the engine only while shown: closed, it costs the engine nothing.
+//
+// It opens without taking the focus from the window that has it, and its widgets
+// are no part of Form1's tab order.
+
+#include <QWidget>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "engine/step_observer.h"
+#include "insight/analyzer.h"
+#include "ui/insight_points.h"
+
+class QLabel;
+class QPushButton;
+class QTimer;
+
+namespace qv {
+
+class SeriesEngine;
+class InsightChartView;
+
+class InsightWindow : public QWidget, public StepObserver {
+ public:
+  using Clock = std::chrono::steady_clock;
+  // Asks for a file to save to (caption, Qt name filter); empty when cancelled.
+  using SaveFileDialog = std::function<std::string(const std::string& caption, const std::string& filter)>;
+
+  explicit InsightWindow(SeriesEngine& engine);
+  ~InsightWindow() override;
+
+  // Shows the window without activating it and starts watching the engine.
+  void open();
+
+  // Tests answer the file dialogs.
+  void setSaveFileDialog(SaveFileDialog dialog) { saveFileDialog_ = std::move(dialog); }
+  // The two exports as the buttons make them: ask for a file, write it; false when
+  // cancelled or not written (a message box then says so).
+  bool exportCsv();
+  bool exportPlot();
+
+  const KeptPoints& points() const { return points_; }
+  // What the window shows, as text.
+  std::string stopReason() const;
+  const insight::Report& report() const { return report_; }
+  std::string resultText() const;
+  // Plot and texts brought up to date now; how many times that happened.
+  void refresh();
+  int64_t refreshes() const { return refreshes_; }
+  // Points plotted in the result curve.
+  int plottedPoints() const;
+
+  // StepObserver
+  void runStarted() override;
+  void stepMade(const StepView& step) override {
+    points_.add(step.step, decimalOf(step.result), step.term, decimalOf(step.denominator));
+    if (!refreshPending_) scheduleRefresh();
+  }
+  void callEnded(const CallEnding& ending) override;
+  void runCleared() override;
+
+ protected:
+  void showEvent(QShowEvent* e) override;
+  void hideEvent(QHideEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
+
+ private:
+  // A decimal and small integer result as it is; anything else that fits as its
+  // decimal, else 0 (the window never makes a run fail).
+  static Decimal decimalOf(const Variant& v) {
+    return v.kind() == Variant::Kind::Decimal ? v.asDecimal() : convertedDecimal(v);
+  }
+  static Decimal convertedDecimal(const Variant& v);
+  void scheduleRefresh();
+  void updatePlot(const std::vector<KeptPoint>& all);
+  void updateTexts();
+  bool writeFile(const std::string& path, const std::string& contents);
+
+  SeriesEngine& engine_;
+  KeptPoints points_;
+  insight::Analyzer analyzer_;
+  insight::Report report_;
+  std::optional<CallEnding> ending_;
+  SaveFileDialog saveFileDialog_;
+
+  InsightChartView* chartView_ = nullptr;
+  QLabel* steps_ = nullptr;
+  QLabel* result_ = nullptr;
+  QLabel* estimate_ = nullptr;
+  QLabel* accuracy_ = nullptr;
+  QLabel* bracket_ = nullptr;
+  QLabel* recognition_ = nullptr;
+  QLabel* method_ = nullptr;
+  QLabel* stopped_ = nullptr;
+  QPushButton* exportCsv_ = nullptr;
+  QPushButton* exportPlot_ = nullptr;
+  QTimer* timer_ = nullptr;
+
+  bool refreshPending_ = false;
+  Clock::time_point nextRefresh_{};
+  int64_t refreshes_ = 0;
+};
+
+}  // namespace qv
