@@ -189,7 +189,12 @@ void InsightWindow::open() {
     const QSize size = sizeHint().expandedTo(minimumSizeHint());
     if (frame.right() + 8 + size.width() <= area.right()) move(frame.right() + 8, frame.top());
   }
+  // Shown without activation; where the platform activates it all the same (the
+  // offscreen one does, so may a window manager), the window that had the focus
+  // gets it back.
+  QWidget* active = QApplication::activeWindow();
   show();
+  if (active && active != this) active->activateWindow();
 }
 
 void InsightWindow::showEvent(QShowEvent* e) {
