@@ -1,30 +1,353 @@
 #include "insight/analyzer.h"
 
+#include <quadmath.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <vector>
+
+#include "insight/acceleration.h"
+#include "insight/recognition.h"
+
 namespace qv::insight {
+
+namespace {
+
+const Real kInfinity = HUGE_VALQ;
+
+bool finite(Real v) { return !isnanq(v) && !isinfq(v); }
+
+// 10^k for k = 0..28, exact in 113 bits.
+Real powerOfTen(int k) {
+  static const auto powers = [] {
+    std::array<Real, 29> p{};
+    p[0] = 1;
+    for (int i = 1; i < 29; ++i) p[i] = p[i - 1] * 10;
+    return p;
+  }();
+  return powers[k];
+}
+
+// The resolution of a 28-digit decimal at x's size: 10^-scale for the largest scale
+// at most 28 that keeps x's mantissa within 96 bits.
+Real decimalUlp(Real x) {
+  static const Real kMaxMantissa = Real(Decimal::kMaxMantissa);
+  static const Real kSmallest = 1 / powerOfTen(28);
+  x = fabsq(x);
+  Real ulp = kSmallest;
+  while (x / ulp > kMaxMantissa) ulp *= 10;
+  return ulp;
+}
+
+// The relative error of a denominator that came from a double: its 15 digits
+// (half a unit in the 15th) plus the double power's own error.
+constexpr double kDoubleDenominatorError = 1e-14;
+
+bool exactDenominator(const Decimal& den) {
+  static const Decimal kLimit = Decimal::fromParts(1000000000000000, 0, false);
+  return Decimal::compare(den.truncate(), den) == 0 && Decimal::compare(den, kLimit) < 0 &&
+         !den.negative();
+}
+
+// The window, oldest first.
+struct Points {
+  std::vector<Real> s, a, g, n;
+  int size() const { return int(s.size()); }
+};
+
+// One accelerator: its estimate from the points ending `end` steps before the
+// newest, at order k (NaN when those points do not suffice or the table breaks down).
+using Method = std::function<Real(const Points&, int end, int k)>;
+
+struct Candidate {
+  const char* family;
+  Real estimate = 0;
+  Real error = kInfinity;
+};
+
+Points perturbed(const Points& p, Real delta, unsigned seed) {
+  Points q = p;
+  for (int i = 0; i < q.size(); ++i) {
+    seed = seed * 1103515245u + 12345u;
+    q.s[i] += (seed >> 16) & 1 ? delta : -delta;
+  }
+  for (int i = 1; i < q.size(); ++i)
+    if (!isnanq(q.a[i])) q.a[i] = q.s[i] - q.s[i - 1];
+  return q;
+}
+
+// The error left in an estimate that moved by d1 over the last `shift` steps and by
+// d2 over the `shift` steps before: geometric when the moves shrink fast, otherwise
+// a power of the step count, whose remaining error the move times step/shift bounds.
+Real driftError(Real d1, Real d2, Real noise, Real step, int shift) {
+  if (d1 <= 2 * noise) return d1;
+  const Real ratio = d2 > 0 ? d1 / d2 : kInfinity;
+  if (2 * ratio < 1) return d1;
+  if (10 * ratio < 9) return d1 * ratio / (1 - ratio);
+  return 2 * d1 * step / shift;
+}
+
+Candidate evaluate(const char* family, const Method& method, const Points& p, int kMin,
+                   int kMax, int shift, Real delta) {
+  Candidate c{family};
+  std::vector<Real> e(kMax + 2, nanq(""));
+  for (int k = kMin; k <= kMax; ++k) e[k] = method(p, 0, k);
+  // Orders by how well their neighbours agree with them; the first whose estimates
+  // from earlier steps and from perturbed results exist too is taken.
+  std::vector<std::pair<Real, int>> orders;
+  for (int k = kMin + 1; k <= kMax; ++k) {
+    if (!finite(e[k]) || !finite(e[k - 1])) continue;
+    Real spread = fabsq(e[k] - e[k - 1]);
+    if (finite(e[k + 1])) spread = std::max(spread, fabsq(e[k + 1] - e[k]));
+    orders.push_back({spread, k});
+  }
+  std::sort(orders.begin(), orders.end());
+  if (orders.size() > 3) orders.resize(3);
+  for (auto [spread, k] : orders) {
+    const Real estimate = e[k];
+    const Real back1 = method(p, shift, k), back2 = method(p, 2 * shift, k);
+    if (!finite(back1) || !finite(back2)) continue;
+    Real noise = 0;
+    for (unsigned seed : {1u, 2u}) {
+      const Real moved = method(perturbed(p, delta, seed), 0, k);
+      noise = std::max(noise, finite(moved) ? 3 * fabsq(moved - estimate) : kInfinity);
+    }
+    if (!finite(noise)) continue;
+    c.estimate = estimate;
+    c.error = std::max(spread, driftError(fabsq(estimate - back1), fabsq(back1 - back2), noise,
+                                          p.n.back(), shift)) +
+              noise;
+    return c;
+  }
+  return c;
+}
+
+Real wynn(const Points& p, int end, int k) {
+  const int count = 2 * k + 1, first = p.size() - 1 - end - (count - 1);
+  return first < 0 ? nanq("") : wynnEpsilon(&p.s[first], count);
+}
+
+// Levin-type extrapolation on k + 1 nodes `stride` apart, the newest `end` steps back.
+Real levinNodes(const Points& p, int end, int k, int stride, bool richardson) {
+  Real s[32], w[32], t[32];
+  if (k + 1 > 32) return nanq("");
+  for (int j = 0; j <= k; ++j) {
+    const int i = p.size() - 1 - end - j * stride;
+    if (i < 0) return nanq("");
+    s[j] = p.s[i];
+    if (richardson) {
+      t[j] = 1 / p.n[i];
+      w[j] = t[j];
+    } else {
+      t[j] = 1 / (p.n[i] + 1);
+      w[j] = (p.n[i] + 1) * p.a[i];
+    }
+  }
+  return levinType(s, w, t, k + 1);
+}
+
+// The tail after the newest result when the increments shrink at least geometrically,
+// or under the alternating series bound; infinite when neither holds.
+Real tailBound(const Points& p, bool alternating) {
+  const int last = p.size() - 1;
+  if (alternating) return p.g[last];
+  const int from = std::max(1, last - 8);
+  if (last - from < 3) return kInfinity;
+  Real ratio = 0;
+  for (int i = from; i <= last; ++i) {
+    if (p.g[i - 1] == 0) {
+      if (p.g[i] != 0) return kInfinity;
+      continue;
+    }
+    ratio = std::max(ratio, p.g[i] / p.g[i - 1]);
+  }
+  if (5 * ratio >= 4) return kInfinity;
+  return 2 * p.g[last] * ratio / (1 - ratio);
+}
+
+// Signs of the differences alternate and their sizes shrink over the last steps.
+bool alternatingShrinking(const Points& p) {
+  const int last = p.size() - 1;
+  if (last < 4) return false;
+  for (int i = last; i > last - 4; --i) {
+    if (isnanq(p.a[i]) || isnanq(p.a[i - 1])) return false;
+    if (!((p.a[i] < 0 && p.a[i - 1] > 0) || (p.a[i] > 0 && p.a[i - 1] < 0))) return false;
+    if (!(fabsq(p.a[i]) < fabsq(p.a[i - 1]))) return false;
+  }
+  return true;
+}
+
+int trustedDigitsFor(Real estimate, Real error) {
+  if (estimate == 0 || !finite(error)) return 0;
+  if (error == 0) return 28;
+  // A factor 3 of margin on top of the error estimates.
+  const Real digits = floorq(log10q(fabsq(estimate) / (3 * error)));
+  return digits <= 0 ? 0 : digits >= 28 ? 28 : int(digits);
+}
+
+}  // namespace
 
 void Analyzer::reset() { *this = Analyzer(); }
 
-void Analyzer::addStep(int64_t step, const qv::Decimal& result, const qv::Decimal& term) {
-  results_[next_] = toReal(result);
-  terms_[next_] = toReal(term);
+void Analyzer::addStep(int64_t step, const Decimal& result, const Decimal& term) {
+  add(step, result, term, true);
+}
+
+void Analyzer::addStep(int64_t step, const Decimal& result, const Decimal& term,
+                       const Decimal& den) {
+  add(step, result, term, exactDenominator(den));
+}
+
+void Analyzer::add(int64_t step, const Decimal& result, const Decimal& term, bool termExact) {
+  if (step != lastStep_ + 1) reset();
+  const bool first = count_ == 0;
+  const Real s = toReal(result), t = toReal(term);
+  const Real termError = decimalUlp(t) / 2 + (termExact ? 0 : fabsq(t) * kDoubleDenominatorError);
+  const Real difference = first ? nanq("") : s - lastResult_;
+  // The pattern added or subtracted the term when the result moved by it; otherwise
+  // it multiplied, and the result's error scales with the term.
+  const bool additive =
+      first || fabsq(fabsq(difference) - fabsq(t)) <= decimalUlp(s) + decimalUlp(t);
+  if (additive) {
+    roundingBound_ += decimalUlp(s) / 2 + termError;
+  } else {
+    roundingBound_ = roundingBound_ * fabsq(t) + decimalUlp(s) / 2 +
+                     (t != 0 ? fabsq(s) * termError / fabsq(t) : 0);
+  }
+  results_[next_] = s;
+  differences_[next_] = difference;
+  increments_[next_] = additive ? fabsq(t) : fabsq(s) * fabsq(t - 1);
   steps_[next_] = step;
   next_ = (next_ + 1) % kWindow;
   if (count_ < kWindow) ++count_;
+  lastStep_ = step;
+  lastResult_ = s;
+  beforeLast_ = last_;
+  last_ = result;
 }
 
 Report Analyzer::report() const {
   Report r;
   r.recognition = "not recognised";
   r.accuracyText = "no digits can be trusted yet";
+  if (count_ < 3) return r;
+
+  Points p;
+  for (int i = 0; i < count_; ++i) {
+    const int at = (next_ - count_ + i + kWindow) % kWindow;
+    p.s.push_back(results_[at]);
+    p.a.push_back(differences_[at]);
+    p.g.push_back(increments_[at]);
+    p.n.push_back(Real(steps_[at]));
+  }
+  const int size = p.size();
+  const Real newest = p.s.back();
+  const Real ulp = decimalUlp(newest);
+  const Real inputError = roundingBound_ + ulp;  // no estimate can beat the inputs
+  const int shift = std::clamp(size / 8, 1, 16);
+  const int room = size - 1 - 2 * shift;  // steps an estimate may reach back
+
+  const bool alternating = alternatingShrinking(p);
+  if (alternating) {
+    const bool lastIsHigher = Decimal::compare(last_, beforeLast_) > 0;
+    r.bracket = Bracket{(lastIsHigher ? beforeLast_ : last_).toText(),
+                        (lastIsHigher ? last_ : beforeLast_).toText()};
+  }
+
+  std::vector<Candidate> candidates;
+  candidates.push_back({"last result", newest, tailBound(p, alternating)});
+  if (room >= 2) {
+    candidates.push_back(evaluate("Wynn epsilon", wynn, p, 1, std::min(12, room / 2), shift, ulp));
+    const int kConsecutive = std::min(14, room);
+    auto levin = [](const Points& q, int end, int k) { return levinNodes(q, end, k, 1, false); };
+    auto richardson = [](const Points& q, int end, int k) { return levinNodes(q, end, k, 1, true); };
+    candidates.push_back(evaluate("Levin u", levin, p, 1, kConsecutive, shift, ulp));
+    candidates.push_back(evaluate("Richardson", richardson, p, 1, kConsecutive, shift, ulp));
+    const int kSpread = 10, stride = room / kSpread;
+    if (stride >= 2) {
+      auto levinSpread = [stride](const Points& q, int end, int k) {
+        return levinNodes(q, end, k, stride, false);
+      };
+      auto richardsonSpread = [stride](const Points& q, int end, int k) {
+        return levinNodes(q, end, k, stride, true);
+      };
+      candidates.push_back(evaluate("Levin u", levinSpread, p, 1, kSpread, shift, ulp));
+      candidates.push_back(evaluate("Richardson", richardsonSpread, p, 1, kSpread, shift, ulp));
+    }
+  }
+
+  if (std::getenv("QV_INSIGHT_DEBUG")) {
+    for (const Candidate& c : candidates)
+      std::fprintf(stderr, "  %-14s %s err %s\n", c.family, toText(c.estimate, 30).c_str(), toText(c.error, 3).c_str());
+    std::fprintf(stderr, "  input %s\n", toText(inputError, 3).c_str());
+  }
+  const Candidate* best = nullptr;
+  for (const Candidate& c : candidates)
+    if (finite(c.error) && (!best || c.error < best->error)) best = &c;
+  if (!best) return r;
+
+  // Trust only what an estimate of another family confirms. A conflicting estimate
+  // counts when nothing confirms, or when it claims to be more precise than the
+  // confirmation; a vaguer one that disagrees with two agreeing families is outvoted.
+  Real confirmed = kInfinity, nearest = kInfinity;
+  for (const Candidate& c : candidates) {
+    if (std::string_view(c.family) == best->family || !finite(c.error)) continue;
+    const Real apart = fabsq(c.estimate - best->estimate);
+    nearest = std::min(nearest, apart);
+    if (apart <= best->error + c.error) confirmed = std::min(confirmed, std::max(apart, c.error));
+  }
+  // A settled sequence needs no confirmation: its tail is below the inputs' rounding.
+  const bool settled = best == &candidates.front() && best->error <= inputError;
+  Real error = settled ? best->error : std::max(best->error, finite(confirmed) ? confirmed : nearest);
+  for (const Candidate& c : candidates) {
+    if (std::string_view(c.family) == best->family || !finite(c.error)) continue;
+    const Real apart = fabsq(c.estimate - best->estimate);
+    if (apart > best->error + c.error && c.error < error && !settled) error = std::max(error, apart);
+  }
+  error += inputError;
+
+  r.method = best->family;
+  r.trustedDigits = trustedDigitsFor(best->estimate, error);
+  if (r.trustedDigits == 0) return r;
+  r.hasEstimate = true;
+  r.estimate = toText(best->estimate, r.trustedDigits + 2);
+  r.accuracyText = "about " + std::to_string(r.trustedDigits) +
+                   (r.trustedDigits == 1 ? " digit" : " digits");
+  if (auto match = recognise(best->estimate, r.trustedDigits))
+    r.recognition = "= " + match->form + " (" + std::to_string(match->digits) + " digits)";
   return r;
 }
 
-Real toReal(const qv::Decimal& d) {
-  Real m = Real(d.mantissa());
-  for (int i = 0; i < d.scale(); ++i) m /= 10;
+Real toReal(const Decimal& d) {
+const Real m = Real(d.mantissa()) / powerOfTen(d.scale());
   return d.negative() ? -m : m;
 }
 
-std::string toText(Real, int) { return "0"; }
+std::string toText(Real v, int significantDigits) {
+  significantDigits = std::clamp(significantDigits, 1, 34);
+  char buffer[80];
+  quadmath_snprintf(buffer, sizeof buffer, "%.*Qe", significantDigits - 1, v);
+  std::string text = buffer;
+  const size_t ePos = text.find('e');
+  if (ePos == std::string::npos) return text;  // inf, nan
+  const int exponent = std::atoi(text.c_str() + ePos + 1);
+  if (exponent < -6 || exponent >= 30) return text.substr(0, ePos) + "e" + std::to_string(exponent);
+  const bool negative = text[0] == '-';
+  std::string digits;
+  for (size_t i = negative ? 1 : 0; i < ePos; ++i)
+    if (text[i] != '.') digits += text[i];
+  std::string plain;
+  if (exponent < 0) {
+    plain = "0." + std::string(-exponent - 1, '0') + digits;
+  } else if (exponent + 1 >= int(digits.size())) {
+    plain = digits + std::string(exponent + 1 - digits.size(), '0');
+  } else {
+    plain = digits.substr(0, exponent + 1) + "." + digits.substr(exponent + 1);
+  }
+  return negative ? "-" + plain : plain;
+}
 
 }  // namespace qv::insight

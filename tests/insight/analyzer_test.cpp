@@ -1,0 +1,99 @@
+// The limit estimate and its trusted digits on series whose limits are known.
+// The limits were computed independently with PARI/GP (gp -q, \p 40): zeta(2) - 1,
+// log(2), exp(1), 1 + suminf(n = 1, 1 / fibonacci(n)) counted the way the run's
+// Fibonacci source counts (1, 2, 3, 5, ...: the 1 once, after a leading 1),
+// sumeulerrat(1/p^2) for the prime zeta value P(2), and 1/2 for sum 1/3^n.
+#include <quadmath.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "insight/analyzer.h"
+#include "series_runs.h"
+
+namespace qv::insight {
+namespace {
+
+using test::Base;
+using test::Combine;
+using test::SeriesSpec;
+
+Real parse(const std::string& text) { return strtoflt128(text.c_str(), nullptr); }
+
+// Significant digits of `estimate` that are right: -log10 of its relative error.
+double correctDigits(const std::string& estimate, const char* limit) {
+  const Real l = parse(limit), e = parse(estimate);
+  if (e == l) return 99;
+  return double(-log10q(fabsq(e - l) / fabsq(l)));
+}
+
+struct SeriesCase {
+  const char* name;
+  SeriesSpec spec;
+  const char* limit;            // nullptr: the series diverges
+  std::vector<int64_t> checks;  // steps after which the report is read
+  int leastDigitsAtEnd;         // the last check must claim at least this many
+  int mostDigitsAtEnd;          // ... and at most this many
+};
+
+void PrintTo(const SeriesCase& c, std::ostream* os) { *os << c.name; }
+
+const Decimal kZero = Decimal::fromInt(0), kOne = Decimal::fromInt(1);
+
+const SeriesCase kSeries[] = {
+    {"InverseSquaresFromTwo", {Base::Natural, 2, 2, kZero, Combine::Add},
+     "0.6449340668482264364724151666460251892189", {10, 30, 100, 300, 600, 1000}, 15, 28},
+    {"AlternatingHarmonic", {Base::Natural, 1, 1, kZero, Combine::AlternateAddFirst},
+     "0.6931471805599453094172321214581765680755", {5, 10, 20, 30, 50}, 15, 28},
+    {"EFromFactorials", {Base::Factorial, 1, 1, kOne, Combine::Add},
+     "2.718281828459045235360287471352662497757", {4, 8, 12, 16, 20, 27}, 24, 28},
+    {"ReciprocalFibonacci", {Base::Fibonacci, 1, 1, kOne, Combine::Add},
+     "3.359885666243177553172011302918927179688", {5, 10, 20, 40, 80, 125}, 24, 28},
+    {"PrimeZetaTwo", {Base::Prime, 1, 2, kZero, Combine::Add},
+     "0.4522474200410654985065433648322479341732", {10, 100, 300, 1000, 3000}, 0, 4},
+    {"GeometricThirds", {Base::PowersOfThree, 1, 1, kZero, Combine::Add},
+     "0.5", {3, 6, 10, 20, 40, 60}, 24, 28},
+    {"Harmonic", {Base::Natural, 1, 1, kZero, Combine::Add}, nullptr,
+     {10, 100, 1000, 3000}, 0, 0},
+};
+
+class SeriesLimit : public testing::TestWithParam<SeriesCase> {};
+
+TEST_P(SeriesLimit, EstimateIsRightToEveryDigitItClaims) {
+  const SeriesCase& c = GetParam();
+  Analyzer analyzer;
+  Report last;
+  size_t next = 0;
+  test::runSeries(c.spec, c.checks.back(), [&](int64_t step, const test::StepValues& v) {
+    analyzer.addStep(step, v.result, v.term, v.den);
+    if (step != c.checks[next]) return;
+    ++next;
+    last = analyzer.report();
+    std::fprintf(stderr, "%-22s step %5lld  claims %2d  %-14s %-34s %s\n", c.name, (long long)step,
+                last.trustedDigits, last.method.c_str(), last.estimate.c_str(),
+                last.recognition.c_str());
+    if (!c.limit) {
+      EXPECT_FALSE(last.hasEstimate) << "a limit claimed for a divergent series at step "
+                                     << step << ": " << last.estimate;
+      EXPECT_EQ(last.trustedDigits, 0);
+      return;
+    }
+    if (!last.hasEstimate) return;
+    const double right = correctDigits(last.estimate, c.limit);
+    std::fprintf(stderr, "%46s right %.1f\n", "", right);
+    EXPECT_GE(right, last.trustedDigits)
+        << "at step " << step << " the estimate " << last.estimate << " (" << last.method
+        << ") claims " << last.trustedDigits << " digits but has " << right;
+  });
+  EXPECT_GE(last.trustedDigits, c.leastDigitsAtEnd) << "too few digits at the end";
+  EXPECT_LE(last.trustedDigits, c.mostDigitsAtEnd) << "too many digits at the end";
+}
+
+INSTANTIATE_TEST_SUITE_P(KnownLimits, SeriesLimit, testing::ValuesIn(kSeries),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace qv::insight
