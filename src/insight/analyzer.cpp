@@ -66,6 +66,7 @@ struct Candidate {
   const char* family;
   Real estimate = 0;
   Real error = kInfinity;
+  bool slow = false;  // the error comes from an estimate still moving like a power of n
 };
 
 Points perturbed(const Points& p, Real delta, unsigned seed) {
@@ -79,15 +80,18 @@ Points perturbed(const Points& p, Real delta, unsigned seed) {
   return q;
 }
 
-// The error left in an estimate that moved by d1 over the last `shift` steps and by
-// d2 over the `shift` steps before: geometric when the moves shrink fast, otherwise
-// a power of the step count, whose remaining error the move times step/shift bounds.
-Real driftError(Real d1, Real d2, Real noise, Real step, int shift) {
-  if (d1 <= 2 * noise) return d1;
-  const Real ratio = d2 > 0 ? d1 / d2 : kInfinity;
-  if (2 * ratio < 1) return d1;
-  if (10 * ratio < 9) return d1 * ratio / (1 - ratio);
-  return 2 * d1 * step / shift;
+// The error left in an estimate that moved by d[0] over the last `shift` steps, by
+// d[1] over the `shift` steps before and by d[2] before those: geometric when the
+// moves shrink steadily, otherwise (a power of the step count, or irregular moves)
+// bounded by the largest move times step / shift.
+Real driftError(const Real (&d)[3], Real noise, Real step, int shift, bool& slow) {
+  slow = false;
+  if (d[0] <= 2 * noise) return d[0];
+  const Real r1 = d[1] > 0 ? d[0] / d[1] : kInfinity, r2 = d[2] > 0 ? d[1] / d[2] : kInfinity;
+  const Real ratio = std::max(r1, r2);
+  if (10 * ratio < 9) return d[0] * std::max(Real(1), ratio / (1 - ratio));
+  slow = true;
+  return 2 * std::max({d[0], d[1], d[2]}) * step / shift;
 }
 
 Candidate evaluate(const char* family, const Method& method, const Points& p, int kMin,
@@ -108,18 +112,21 @@ Candidate evaluate(const char* family, const Method& method, const Points& p, in
   if (orders.size() > 3) orders.resize(3);
   for (auto [spread, k] : orders) {
     const Real estimate = e[k];
-    const Real back1 = method(p, shift, k), back2 = method(p, 2 * shift, k);
-    if (!finite(back1) || !finite(back2)) continue;
+    const Real back1 = method(p, shift, k), back2 = method(p, 2 * shift, k),
+               back3 = method(p, 3 * shift, k);
+    if (!finite(back1) || !finite(back2) || !finite(back3)) continue;
     Real noise = 0;
     for (unsigned seed : {1u, 2u}) {
       const Real moved = method(perturbed(p, delta, seed), 0, k);
       noise = std::max(noise, finite(moved) ? 3 * fabsq(moved - estimate) : kInfinity);
     }
     if (!finite(noise)) continue;
+    bool slow = false;
+    const Real moves[3] = {fabsq(estimate - back1), fabsq(back1 - back2), fabsq(back2 - back3)};
+    const Real drift = driftError(moves, noise, p.n.back(), shift, slow);
     c.estimate = estimate;
-    c.error = std::max(spread, driftError(fabsq(estimate - back1), fabsq(back1 - back2), noise,
-                                          p.n.back(), shift)) +
-              noise;
+    c.error = std::max(spread, drift) + noise;
+    c.slow = slow && drift >= spread;
     return c;
   }
   return c;
@@ -180,11 +187,12 @@ bool alternatingShrinking(const Points& p) {
   return true;
 }
 
-int trustedDigitsFor(Real estimate, Real error) {
+// A margin on top of the error estimates: a factor 3, or 10 where the estimate still
+// moves like a power of n, whose irregular moves (primes) the drift judges least well.
+int trustedDigitsFor(Real estimate, Real error, bool slow) {
   if (estimate == 0 || !finite(error)) return 0;
   if (error == 0) return 28;
-  // A factor 3 of margin on top of the error estimates.
-  const Real digits = floorq(log10q(fabsq(estimate) / (3 * error)));
+  const Real digits = floorq(log10q(fabsq(estimate) / ((slow ? 10 : 3) * error)));
   return digits <= 0 ? 0 : digits >= 28 ? 28 : int(digits);
 }
 
@@ -248,7 +256,7 @@ Report Analyzer::report() const {
   const Real ulp = decimalUlp(newest);
   const Real inputError = roundingBound_ + ulp;  // no estimate can beat the inputs
   const int shift = std::clamp(size / 8, 1, 16);
-  const int room = size - 1 - 2 * shift;  // steps an estimate may reach back
+  const int room = size - 1 - 3 * shift;  // steps an estimate may reach back
 
   const bool alternating = alternatingShrinking(p);
   if (alternating) {
@@ -310,7 +318,7 @@ Report Analyzer::report() const {
   error += inputError;
 
   r.method = best->family;
-  r.trustedDigits = trustedDigitsFor(best->estimate, error);
+  r.trustedDigits = trustedDigitsFor(best->estimate, error, best->slow);
   if (r.trustedDigits == 0) return r;
   r.hasEstimate = true;
   r.estimate = toText(best->estimate, r.trustedDigits + 2);

@@ -2,7 +2,8 @@
 // The limits were computed independently with PARI/GP (gp -q, \p 40): zeta(2) - 1,
 // log(2), exp(1), 1 + suminf(n = 1, 1 / fibonacci(n)) counted the way the run's
 // Fibonacci source counts (1, 2, 3, 5, ...: the 1 once, after a leading 1),
-// sumeulerrat(1/p^2) for the prime zeta value P(2), and 1/2 for sum 1/3^n.
+// sumeulerrat(1/p^2) for the prime zeta value P(2), 1/2 for sum 1/3^n, zeta(3),
+// Pi^2/12, zeta(3/2), (1 - sqrt(2)) * zeta(1/2).
 #include <quadmath.h>
 
 #include <gtest/gtest.h>
@@ -93,6 +94,70 @@ TEST_P(SeriesLimit, EstimateIsRightToEveryDigitItClaims) {
 }
 
 INSTANTIATE_TEST_SUITE_P(KnownLimits, SeriesLimit, testing::ValuesIn(kSeries),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct SweepCase {
+  const char* name;
+  SeriesSpec spec;
+  const char* limit;  // nullptr: the series diverges
+  int64_t steps;
+};
+
+void PrintTo(const SweepCase& c, std::ostream* os) { *os << c.name; }
+
+const SweepCase kSweeps[] = {
+    {"InverseSquaresFromTwo", {Base::Natural, 2, 2, kZero, Combine::Add},
+     "0.6449340668482264364724151666460251892189", 1200},
+    {"InverseCubes", {Base::Natural, 1, 3, kZero, Combine::Add},
+     "1.202056903159594285399738161511449990765", 600},
+    {"AlternatingInverseSquares", {Base::Natural, 1, 2, kZero, Combine::AlternateAddFirst},
+     "0.8224670334241132182362075833230125946095", 300},
+    {"PowerThreeHalves", {Base::Natural, 1, 1.5, kZero, Combine::Add},
+     "2.612375348685488343348567567924071630571", 1200},
+    {"AlternatingInverseRoots", {Base::Natural, 1, 0.5, kZero, Combine::AlternateAddFirst},
+     "0.6048986434216303702472659142359554997598", 600},
+    {"AlternatingHarmonic", {Base::Natural, 1, 1, kZero, Combine::AlternateAddFirst},
+     "0.6931471805599453094172321214581765680755", 300},
+    {"EFromFactorials", {Base::Factorial, 1, 1, kOne, Combine::Add},
+     "2.718281828459045235360287471352662497757", 27},
+    {"ReciprocalFibonacci", {Base::Fibonacci, 1, 1, kOne, Combine::Add},
+     "3.359885666243177553172011302918927179688", 125},
+    {"PrimeZetaTwo", {Base::Prime, 1, 2, kZero, Combine::Add},
+     "0.4522474200410654985065433648322479341732", 1200},
+    {"GeometricThirds", {Base::PowersOfThree, 1, 1, kZero, Combine::Add}, "0.5", 57},
+    {"Harmonic", {Base::Natural, 1, 1, kZero, Combine::Add}, nullptr, 1200},
+    {"InverseRoots", {Base::Natural, 1, 0.5, kZero, Combine::Add}, nullptr, 1200},
+};
+
+class SeriesSweep : public testing::TestWithParam<SweepCase> {};
+
+// The readout after each of the first 200 steps and every 7th one after them.
+TEST_P(SeriesSweep, NoStepClaimsMoreDigitsThanItHas) {
+  const SweepCase& c = GetParam();
+  Analyzer analyzer;
+  int worstMargin = 99, mostClaimed = 0;
+  test::runSeries(c.spec, c.steps, [&](int64_t step, const test::StepValues& v) {
+    analyzer.addStep(step, v.result, v.term, v.den);
+    if (step > 200 && step % 7 != 0) return;
+    const Report r = analyzer.report();
+    mostClaimed = std::max(mostClaimed, r.trustedDigits);
+    if (!c.limit) {
+      EXPECT_FALSE(r.hasEstimate) << "a limit claimed for a divergent series at step " << step
+                                  << ": " << r.estimate << " (" << r.method << ")";
+      return;
+    }
+    if (!r.hasEstimate) return;
+    const double right = correctDigits(r.estimate, c.limit);
+    worstMargin = std::min(worstMargin, int(right - r.trustedDigits));
+    EXPECT_GE(right, r.trustedDigits)
+        << "at step " << step << " the estimate " << r.estimate << " (" << r.method
+        << ") claims " << r.trustedDigits << " digits but has " << right;
+  });
+  std::fprintf(stderr, "%-26s most claimed %2d, least margin %d\n", c.name, mostClaimed,
+               worstMargin);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryStep, SeriesSweep, testing::ValuesIn(kSweeps),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
