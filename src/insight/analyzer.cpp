@@ -31,12 +31,19 @@ Real powerOfTen(int k) {
   return powers[k];
 }
 
+// |x| without a call into libquadmath: a step's bookkeeping runs once per step.
+Real absq(Real x) { return x < 0 ? -x : x; }
+
 // The resolution of a 28-digit decimal at x's size: 10^-scale for the largest scale
 // at most 28 that keeps x's mantissa within 96 bits.
 Real decimalUlp(Real x) {
   static const Real kMaxMantissa = Real(Decimal::kMaxMantissa);
   static const Real kSmallest = 1 / powerOfTen(28);
-  x = fabsq(x);
+  // Below this, x / kSmallest stays within the mantissa whatever the division rounds
+  // to: most results and terms get their answer without a division.
+  static const Real kSurelySmallest = kMaxMantissa * kSmallest * (1 - Real(1e-30));
+  x = absq(x);
+  if (x < kSurelySmallest) return kSmallest;
   Real ulp = kSmallest;
   while (x / ulp > kMaxMantissa) ulp *= 10;
   return ulp;
@@ -213,21 +220,22 @@ void Analyzer::add(int64_t step, const Decimal& result, const Decimal& term, boo
   if (step != lastStep_ + 1) reset();
   const bool first = count_ == 0;
   const Real s = toReal(result), t = toReal(term);
-  const Real termError = decimalUlp(t) / 2 + (termExact ? 0 : fabsq(t) * kDoubleDenominatorError);
+  const Real ulpS = decimalUlp(s), ulpT = decimalUlp(t);
+  const Real termError = ulpT / 2 + (termExact ? 0 : absq(t) * kDoubleDenominatorError);
   const Real difference = first ? nanq("") : s - lastResult_;
   // The pattern added or subtracted the term when the result moved by it; otherwise
   // it multiplied, and the result's error scales with the term.
   const bool additive =
-      first || fabsq(fabsq(difference) - fabsq(t)) <= decimalUlp(s) + decimalUlp(t);
+      first || absq(absq(difference) - absq(t)) <= ulpS + ulpT;
   if (additive) {
-    roundingBound_ += decimalUlp(s) / 2 + termError;
+    roundingBound_ += ulpS / 2 + termError;
   } else {
-    roundingBound_ = roundingBound_ * fabsq(t) + decimalUlp(s) / 2 +
-                     (t != 0 ? fabsq(s) * termError / fabsq(t) : 0);
+    roundingBound_ = roundingBound_ * absq(t) + ulpS / 2 +
+                     (t != 0 ? absq(s) * termError / absq(t) : 0);
   }
   results_[next_] = s;
   differences_[next_] = difference;
-  increments_[next_] = additive ? fabsq(t) : fabsq(s) * fabsq(t - 1);
+  increments_[next_] = additive ? absq(t) : absq(s) * absq(t - 1);
   steps_[next_] = step;
   next_ = (next_ + 1) % kWindow;
   if (count_ < kWindow) ++count_;

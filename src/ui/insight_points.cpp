@@ -17,35 +17,19 @@ void KeptPoints::keepLogSpaced(int64_t step, const Decimal& result, const Decima
   nextLogStep_ = std::max(step + 1, static_cast<int64_t>(std::ceil(double(step) * kStepRatio)));
 }
 
-template <class F>
-void KeptPoints::forEachRecent(F&& f) const {
-  const int first = (recentNext_ - recentCount_ + kRecent) % kRecent;
-  for (int i = 0; i < recentCount_; ++i) f(recent_[(first + i) % kRecent]);
-}
-
 size_t KeptPoints::size() const {
-  if (recentCount_ == 0) return logSpaced_.size();
-  const int64_t firstRecent = lastStep_ - recentCount_ + 1;
-  const auto older = std::lower_bound(logSpaced_.begin(), logSpaced_.end(), firstRecent,
-                                      [](const KeptPoint& p, int64_t s) { return p.step < s; });
-  return size_t(older - logSpaced_.begin()) + size_t(recentCount_);
+  if (empty()) return 0;
+  return logSpaced_.size() + (logSpaced_.empty() || logSpaced_.back().step != latest_.step ? 1 : 0);
 }
 
 std::vector<KeptPoint> KeptPoints::points() const {
   std::vector<KeptPoint> all;
+  if (empty()) return all;
   all.reserve(size());
-  const int64_t firstRecent = recentCount_ > 0 ? lastStep_ - recentCount_ + 1 : lastStep_ + 1;
   for (const KeptPoint& p : logSpaced_)
-    if (p.step < firstRecent) all.push_back(p);
-  forEachRecent([&](const KeptPoint& p) { all.push_back(p); });
+    if (p.step < latest_.step) all.push_back(p);
+  all.push_back(latest_);
   return all;
-}
-
-std::vector<KeptPoint> KeptPoints::recent() const {
-  std::vector<KeptPoint> out;
-  out.reserve(size_t(recentCount_));
-  forEachRecent([&](const KeptPoint& p) { out.push_back(p); });
-  return out;
 }
 
 std::string csvField(const std::string& text) {

@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <quadmath.h>
 #include <QtCharts/QChart>
 #include <QtCharts/QChartView>
 #include <QtCharts/QLineSeries>
@@ -18,8 +19,10 @@
 #include <QtCharts/QValueAxis>
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "engine/series.h"
+#include "insight/recognition.h"
 #include "numeric/error.h"
 
 namespace qv {
@@ -52,7 +55,7 @@ namespace {
 using namespace std::chrono_literals;
 
 // A redraw may take at most this share of the time between two redraws.
-constexpr int kRedrawCostFactor = 20;
+constexpr int kRedrawCostFactor = 40;
 constexpr auto kFrameInterval = 16ms;
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
@@ -201,8 +204,7 @@ void InsightWindow::showEvent(QShowEvent* e) {
   QWidget::showEvent(e);
   if (e->spontaneous()) return;
   // Watching starts here: what came before is not known, so the plot starts afresh.
-  points_.clear();
-  ending_.reset();
+  forget();
   engine_.setStepObserver(this);
   refresh();
 }
@@ -231,9 +233,18 @@ Decimal InsightWindow::convertedDecimal(const Variant& v) {
   }
 }
 
-void InsightWindow::runStarted() {
+void InsightWindow::forget() {
   points_.clear();
+  recent_.clear();
+  analyzer_.reset();
+  everyStep_ = engine_.controls().cbSequence.ListIndex() == 6;  // the product
+  report_ = insight::Report{};
   ending_.reset();
+  firstWatched_ = 0;
+}
+
+void InsightWindow::runStarted() {
+  forget();
   if (!refreshPending_) scheduleRefresh();
 }
 
@@ -243,8 +254,7 @@ void InsightWindow::callEnded(const CallEnding& ending) {
 }
 
 void InsightWindow::runCleared() {
-  points_.clear();
-  ending_.reset();
+  forget();
   refresh();
 }
 
@@ -258,10 +268,13 @@ void InsightWindow::refresh() {
   const auto start = Clock::now();
   timer_->stop();
   refreshPending_ = false;
-  analyzer_.reset();
-  const std::vector<KeptPoint> recent = points_.recent();
-  for (const KeptPoint& p : recent) analyzer_.addStep(p.step, p.result, p.term);
-  report_ = recent.empty() ? insight::Report{} : analyzer_.report();
+  if (points_.empty()) {
+    report_ = insight::Report{};
+  } else {
+    if (!everyStep_) recent_.feed(analyzer_);
+    report_ = analyzer_.report();
+    capForRounding(report_);
+  }
   updatePlot(points_.points());
   updateTexts();
   ++refreshes_;
@@ -295,6 +308,36 @@ void InsightWindow::updatePlot(const std::vector<KeptPoint>& all) {
   chartView_->resultAxis->setRange(r0, r1);
   const auto [t0, t1] = paddedRange(std::floor(tlo), std::ceil(thi));
   chartView_->termAxis->setRange(t0, t1);
+}
+
+void InsightWindow::capForRounding(insight::Report& r) const {
+  if (!r.hasEstimate || points_.empty()) return;
+  double bound = everyStep_ ? 0.0 : recent_.roundingBound();
+  if (firstWatched_ > 1) {
+    // Each unseen step rounded its result and term by at most a unit of the result's
+    // last digit; a tenfold margin covers earlier results that were larger.
+    const double result = std::abs(points_.latest().result.toDouble());
+    if (result > 0) bound += double(firstWatched_ - 1) * 10 * std::pow(10.0, std::floor(std::log10(result)) - 27);
+  }
+  const double estimate = std::abs(std::strtod(r.estimate.c_str(), nullptr));
+  if (bound <= 0 || estimate == 0) return;
+  // The analyzer's factor 3 of margin, and a factor 2 for adding this bound to the
+  // error the analyzer found.
+  const int cap = std::max(0, int(std::floor(std::log10(estimate / (6 * bound)))));
+  if (cap >= r.trustedDigits) return;
+  const std::string from = firstWatched_ > 1 ? " (watched from step " + std::to_string(firstWatched_) + ")" : "";
+  const insight::Real x = strtoflt128(r.estimate.c_str(), nullptr);
+  r.trustedDigits = cap;
+  if (cap == 0) {
+    r.hasEstimate = false;
+    r.accuracyText = "no digits can be trusted" + from;
+    r.recognition = "not recognised";
+    return;
+  }
+  r.estimate = insight::toText(x, cap + 2);
+  r.accuracyText = "about " + std::to_string(cap) + (cap == 1 ? " digit" : " digits") + from;
+  const auto match = insight::recognise(x, cap);
+  r.recognition = match ? "= " + match->form + " (" + std::to_string(match->digits) + " digits)" : "not recognised";
 }
 
 std::string InsightWindow::resultText() const {

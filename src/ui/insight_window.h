@@ -8,7 +8,8 @@
 // as PNG.
 //
 // Cost while a run loops: a step copies its numbers into KeptPoints (ui/
-// insight_points.h) and, once per frame, arms a single-shot timer; the timer fires
+// insight_points.h) and RecentSteps (ui/recent_steps.h), and, once per frame, arms
+// a single-shot timer; the timer fires
 // inside the engine's processing of pending events and redraws plot and texts. The
 // redraws are spaced at least one display frame apart, and further apart when one
 // costs more than a twentieth of the time between them, so the run keeps its pace.
@@ -26,6 +27,7 @@
 
 #include "engine/step_observer.h"
 #include "insight/analyzer.h"
+#include "ui/recent_steps.h"
 #include "ui/insight_points.h"
 
 class QLabel;
@@ -61,7 +63,7 @@ class InsightWindow : public QWidget, public StepObserver {
   std::string stopReason() const;
   const insight::Report& report() const { return report_; }
   std::string resultText() const;
-  // Plot and texts brought up to date now; how many times that happened.
+  // Plot, estimate and texts brought up to date now; how many times that happened.
   void refresh();
   int64_t refreshes() const { return refreshes_; }
   // Points plotted in the result curve.
@@ -70,7 +72,11 @@ class InsightWindow : public QWidget, public StepObserver {
   // StepObserver
   void runStarted() override;
   void stepMade(const StepView& step) override {
-    points_.add(step.step, decimalOf(step.result), step.term, decimalOf(step.denominator));
+    const Decimal result = decimalOf(step.result), den = decimalOf(step.denominator);
+    points_.add(step.step, result, step.term, den);
+    if (everyStep_) analyzer_.addStep(step.step, result, step.term, den);
+    else recent_.add(step.step, result, step.term, den);
+    if (firstWatched_ == 0) firstWatched_ = step.step;
     if (!refreshPending_) scheduleRefresh();
   }
   void callEnded(const CallEnding& ending) override;
@@ -89,13 +95,23 @@ class InsightWindow : public QWidget, public StepObserver {
   }
   static Decimal convertedDecimal(const Variant& v);
   void scheduleRefresh();
+  // Forgets the series watched so far: the plot, the estimate and the stop reason.
+  void forget();
+  // The analyzer counts the rounding of the steps it was given; the trusted digits
+  // are capped by the rounding of the steps before them (the tally of RecentSteps)
+  // and of the steps the window missed when it opened in the middle of a run.
+  void capForRounding(insight::Report& r) const;
   void updatePlot(const std::vector<KeptPoint>& all);
   void updateTexts();
   bool writeFile(const std::string& path, const std::string& contents);
 
   SeriesEngine& engine_;
   KeptPoints points_;
+  // The analyzer sees the recent steps at each redraw; for a product, whose rounding
+  // the tally of RecentSteps does not bound, it sees every step as it comes.
   insight::Analyzer analyzer_;
+  RecentSteps recent_;
+  bool everyStep_ = false;
   insight::Report report_;
   std::optional<CallEnding> ending_;
   SaveFileDialog saveFileDialog_;
@@ -115,6 +131,7 @@ class InsightWindow : public QWidget, public StepObserver {
 
   bool refreshPending_ = false;
   Clock::time_point nextRefresh_{};
+  int64_t firstWatched_ = 0;  // the first step the analyzer saw since forget()
   int64_t refreshes_ = 0;
 };
 

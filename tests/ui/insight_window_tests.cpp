@@ -147,7 +147,7 @@ TEST_F(InsightWindowTest, RedrawsDuringARunAreAtLeastAFrameApart) {
 
 // Steps 1 to 10^7 keep a few thousand points, and the last decade adds only its
 // share of log-spaced ones: the points do not grow with the run.
-TEST(KeptPointsTest, TenMillionStepsKeepABoundedLogSpacedSetPlusTheLatestSteps) {
+TEST(KeptPointsTest, TenMillionStepsKeepABoundedLogSpacedSetPlusTheLatestStep) {
   KeptPoints kept;
   const Decimal one = Decimal::fromInt(1);
   size_t atMillion = 0;
@@ -162,19 +162,17 @@ TEST(KeptPointsTest, TenMillionStepsKeepABoundedLogSpacedSetPlusTheLatestSteps) 
   EXPECT_EQ(all.front().step, 1);
   EXPECT_EQ(all.back().step, 10'000'000);
   for (size_t i = 1; i < all.size(); ++i) ASSERT_LT(all[i - 1].step, all[i].step) << "points out of order at " << i;
-  const std::vector<KeptPoint> recent = kept.recent();
-  ASSERT_EQ(recent.size(), size_t(KeptPoints::kRecent));
-  EXPECT_EQ(recent.front().step, 10'000'000 - KeptPoints::kRecent + 1);
+  // Every step until the spacing passes 1, then none closer than the spacing.
+  for (int64_t s = 1; s <= 100; ++s) EXPECT_EQ(all[size_t(s - 1)].step, s);
+  EXPECT_GT(double(all[all.size() - 2].step), 10'000'000 / 1.01) << "the last decade is thinned too much";
 }
 
-TEST(KeptPointsTest, StepsUpToTheCountersLimitStayWithinTheBoundAndAGapRestartsTheRecentSteps) {
+TEST(KeptPointsTest, StepsUpToTheCountersLimitStayWithinTheBound) {
   KeptPoints kept;
   const Decimal one = Decimal::fromInt(1);
-  for (int64_t s = 1; s < 2'147'483'647; s += s < 100'000 ? 1 : 997) kept.add(s, one, one, one);
+  for (int64_t s = 1; s <= 2'147'483'647; s += s < 100'000 ? 1 : 997) kept.add(s, one, one, one);
   EXPECT_LE(kept.size(), KeptPoints::kMaxPoints);
-  EXPECT_EQ(kept.recent().size(), 1u) << "steps 997 apart are not consecutive";
-  kept.add(kept.lastStep() + 1, one, one, one);
-  EXPECT_EQ(kept.recent().size(), 2u);
+  EXPECT_GT(kept.lastStep(), 2'147'000'000);
 }
 
 TEST_F(InsightWindowTest, AMillionStepRunKeepsNoMorePointsThanTheBound) {
