@@ -17,7 +17,7 @@ void RecentSteps::feed(insight::Analyzer& analyzer) const {
 double RecentSteps::roundingBound() const {
   double bound = inexactTerms_ * kDoubleDenominatorError;
   for (int k = 0; k <= Decimal::kMaxScale; ++k)
-    bound += double(resultScales_[k] + termScales_[k]) * 0.5 * std::pow(10.0, -k);
+    bound += double(resolutions_[size_t(k)]) * 0.5 * std::pow(10.0, -k);
   return bound;
 }
 

@@ -8,10 +8,10 @@
 // steps before them.
 //
 // The tally holds for the patterns that add or subtract a term: each step rounds its
-// result and its term by at most half a unit in their last digit (10^-scale of the
-// decimal, at least the decimal's resolution at its size), and a denominator that
-// is not a whole number below 10^15 came from a double and adds its 15 digits'
-// error to the term. The errors of the steps add up.
+// result and its term by at most half the resolution of a 28-digit decimal at their
+// size (10^-scale for the largest scale that keeps the mantissa within 96 bits), and
+// a denominator that is not a whole number below 10^15 came from a double and adds
+// its 15 digits' error to the term. The errors of the steps add up.
 
 #include <array>
 #include <cmath>
@@ -54,12 +54,18 @@ class RecentSteps {
     e.den = PackedDecimal(den);
     next_ = (next_ + 1) % kCapacity;
     if (held_ < kCapacity) ++held_;
-    ++resultScales_[result.scale()];
-    ++termScales_[term.scale()];
+    ++resolutions_[resolutionScale(result)];
+    ++resolutions_[resolutionScale(term)];
     if (den.scale() != 0 || den.mantissa() >= kExactDenominatorLimit) inexactTerms_ += std::abs(term.toDouble());
   }
 
   int held() const { return held_; }
+  // The largest scale at most 28 at which d's value keeps a 96-bit mantissa.
+  static int resolutionScale(const Decimal& d) {
+    for (int extra = Decimal::kMaxScale - d.scale(); extra > 0; --extra)
+      if (d.mantissa() <= kFitsTimesPowerOfTen[size_t(extra)]) return d.scale() + extra;
+    return d.scale();
+  }
   // Gives the analyzer the held steps, oldest first, after resetting it.
   void feed(insight::Analyzer& analyzer) const;
   // The most the rounding of every step added since clear() can have moved the result.
@@ -67,6 +73,13 @@ class RecentSteps {
 
  private:
   static constexpr uint64_t kExactDenominatorLimit = 1000000000000000;  // 10^15
+  // Index i: the largest mantissa that, times 10^i, still fits in 96 bits.
+  static constexpr std::array<uint128, Decimal::kMaxScale + 1> kFitsTimesPowerOfTen = [] {
+    std::array<uint128, Decimal::kMaxScale + 1> t{};
+    uint128 p = 1;
+    for (int i = 0; i <= Decimal::kMaxScale; ++i, p *= 10) t[size_t(i)] = Decimal::kMaxMantissa / p;
+    return t;
+  }();
   struct Entry {
     PackedDecimal result, term, den;
   };
@@ -75,7 +88,7 @@ class RecentSteps {
   int next_ = 0;
   int held_ = 0;
   int64_t lastStep_ = -1;
-  std::array<int64_t, Decimal::kMaxScale + 1> resultScales_{}, termScales_{};
+  std::array<int64_t, Decimal::kMaxScale + 1> resolutions_{};  // steps' values by resolutionScale
   double inexactTerms_ = 0;  // sum of |term| over the steps with a denominator from a double
 };
 

@@ -2,10 +2,13 @@
 // the focus and tab order it leaves alone, the points it keeps over long runs, the
 // stop reasons in words, and the CSV and PNG exports.
 
+#include <quadmath.h>
+
 #include <QFile>
 #include <QImage>
 #include <QTimer>
 #include <chrono>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -76,6 +79,19 @@ std::string readFile(const std::string& path) {
 
 Decimal dec(const char* text) { return Decimal::fromText(text); }
 
+// zeta(2) - the default run's limit, 1 + 1/4 + 1/9 + ... - from pi^2/6 to 34 digits
+// (pari-gp: \p 40; Pi^2/6).
+const char* const kZeta2 = "1.644934066848226436472415166646025189";
+
+// The estimate agrees with the limit to the digits it claims.
+void expectRightToItsDigits(const insight::Report& r, const char* limit) {
+  ASSERT_TRUE(r.hasEstimate) << r.accuracyText;
+  const __float128 estimate = strtoflt128(r.estimate.c_str(), nullptr), exact = strtoflt128(limit, nullptr);
+  const __float128 relative = fabsq((estimate - exact) / exact);
+  EXPECT_LT(double(relative), std::pow(10.0, -r.trustedDigits))
+      << r.estimate << " claims " << r.trustedDigits << " digits of " << limit;
+}
+
 class InsightWindowTest : public test::EngineTest {
  protected:
   InsightWindow& insight() {
@@ -109,6 +125,24 @@ TEST_F(InsightWindowTest, F2DuringARunOpensItWithoutTakingTheFocusAndItWatchesTh
   EXPECT_GT(w.plottedPoints(), 100);
   EXPECT_LE(size_t(w.plottedPoints()), KeptPoints::kMaxPoints);
   EXPECT_EQ(c().lbSteps.Caption(), "200000") << "the run went on as without the window";
+}
+
+TEST_F(InsightWindowTest, TheDefaultRunShowsAnEstimateRightToTheDigitsItClaimsAndRecognisesIt) {
+  insight();
+  runSteps(100000);
+  const insight::Report& r = insight().report();
+  expectRightToItsDigits(r, kZeta2);
+  EXPECT_GE(r.trustedDigits, 10);
+  EXPECT_EQ(r.recognition.rfind("= zeta(2) (", 0), 0u) << r.recognition;
+  EXPECT_FALSE(r.method.empty());
+  EXPECT_EQ(insight().resultText(), toDecimal(s().onumber).toText()) << "the raw result beside the estimate";
+}
+
+TEST_F(InsightWindowTest, OpenedInTheMiddleOfARunItStillClaimsNoDigitItLacks) {
+  duringRun([this] { form().openInsight(); });
+  runSteps(100000);
+  EXPECT_GT(insight().points().points().front().step, 1) << "the window watched from the run's start";
+  expectRightToItsDigits(insight().report(), kZeta2);
 }
 
 TEST_F(InsightWindowTest, F2ClosesItAgainAndAClosedWindowNoLongerWatches) {
