@@ -12,6 +12,8 @@
 #include <QWheelEvent>
 #include <memory>
 
+#include "toolkit/style.h"
+
 namespace qv::tk {
 namespace {
 
@@ -114,6 +116,7 @@ QWidget* WidgetBinder::createTextBox(TextBox& box, QWidget* parent) {
 
 QWidget* WidgetBinder::createComboBox(ComboBox& box, QWidget* parent) {
   auto* c = new ComboWidget(parent);
+  c->setStyle(layoutStyle());
   c->setEditable(true);
   c->setInsertPolicy(QComboBox::NoInsert);  // typed text never becomes an entry
   c->setCompleter(nullptr);
@@ -142,6 +145,7 @@ QWidget* WidgetBinder::createComboBox(ComboBox& box, QWidget* parent) {
 
 QWidget* WidgetBinder::createCheckBox(CheckBox& box, QWidget* parent) {
   auto* b = new QCheckBox(parent);
+  b->setStyle(layoutStyle());
   connect(b, &QCheckBox::clicked, this, [&box](bool checked) {
     box.value_ = checked ? 1 : 0;
     box.raise(box.Click);

@@ -199,7 +199,8 @@ TEST_F(WindowTest, ReadOnlyBoxesTakeTheFocusButNoTyping) {
 }
 
 TEST_F(WindowTest, TheProductBoxWrapsItsTextAndShowsOnlyTheFirstLine) {
-  c().txProduct.setText("0.0000000000249997500018749875");
+  // Longer than any term a run shows (those fit on the line), to see the wrapping.
+  c().txProduct.setText("0.00000000002499975000187498750000000000249997500018749875");
   auto* edit = qobject_cast<QPlainTextEdit*>(c().txProduct.widget());
   ASSERT_NE(edit, nullptr) << "txProduct is a multi-line box";
   const QTextLayout* layout = edit->document()->firstBlock().layout();
