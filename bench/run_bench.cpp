@@ -4,9 +4,8 @@
 // starts it) beside the unlogged one, each the median of five samples after a
 // warm-up, with the ratio and the file's size, beside a plain write(2) of a line of
 // the same length (the system's own cost of a line, which bounds the ratio from
-// above); the arithmetic of the same step
-// without any window work, in ns per step; and the Python loop a user would
-// otherwise write, with the ratio.
+// above); the arithmetic of the same step without any window work, in ns per step;
+// and the Python loop a user would otherwise write, with the ratio.
 //
 //   run_bench [steps] [peer-script]
 // Runs on the platform QT_QPA_PLATFORM names (offscreen when unset); bench/run_all
