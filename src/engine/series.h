@@ -8,6 +8,7 @@
 // counters, results line, checkpoint, stop and convergence tests, pending events)
 // -> one of the endings E1..E3. Failures are caught inside the call (failures.cpp).
 
+#include "engine/primes.h"
 #include "engine/run_state.h"
 #include "engine/window_controls.h"
 #include "numeric/error.h"
@@ -89,6 +90,8 @@ class SeriesEngine {
   bool numConverted_ = false;
   Decimal numAsDecimal_;
   ResultsFile resultsFile_;
+  // The prime source's search: the first prime from pt upward, as IsPrime finds it.
+  NextPrime nextPrime_;
 };
 
 }  // namespace qv
