@@ -91,6 +91,41 @@ TEST_F(ResultsFileTest, ThePlainSumExampleWritesItsLinesByteForByte) {
   EXPECT_EQ(contents(folder() / "R(+ x + x + x + ...)N2D1P1.txt"), "1  ;  2  ;  2\r\n2  ;  3  ;  1\r\n");
 }
 
+struct SourceLines {
+  const char* source;
+  int type;
+  bool prime;
+  const char* name;
+  const char* lines;  // of the first two steps
+};
+
+void PrintTo(const SourceLines& l, std::ostream* os) { *os << l.source; }
+
+class SourceLinesTest : public ResultsFileTest, public ::testing::WithParamInterface<SourceLines> {};
+
+TEST_P(SourceLinesTest, BeginWithTheStepsBaseValue) {
+  const SourceLines& l = GetParam();
+  c().cbType.setListIndex(l.type);
+  if (l.prime) c().ckPrime.setValue(1);
+  c().txPower.setText("2");  // the type's own choice is 1, where base value and denominator agree
+  holdCtrl();
+  runSteps(2);
+  EXPECT_EQ(entriesOf(folder()), std::vector<std::string>{l.name});
+  EXPECT_EQ(contents(folder() / l.name), l.lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, SourceLinesTest,
+    ::testing::Values(
+        SourceLines{"primes", 0, true, "RP(1 + x + x + x + ...)N1DPP2.txt",
+                    "2  ;  4  ;  1.25  ;  0.25\r\n"
+                    "3  ;  9  ;  1.3611111111111111111111111111  ;  0.1111111111111111111111111111\r\n"},
+        SourceLines{"fibonacci", 2, false, "RFb(1 + x + x + x + ...)N1DFbP2.txt",
+                    "1  ;  1  ;  2  ;  1\r\n2  ;  4  ;  2.25  ;  0.25\r\n"},
+        SourceLines{"factorial", 1, false, "RFt(1 + x + x + x + ...)N1DFtP2.txt",
+                    "1  ;  1  ;  2  ;  1\r\n2  ;  4  ;  2.25  ;  0.25\r\n"}),
+    [](const auto& info) { return std::string(info.param.source); });
+
 TEST_F(ResultsFileTest, AnEarlierFileOfTheNameKeepsOnlyTheNewRunsLines) {
   std::ofstream(defaultFile(), std::ios::binary) << "a line of an earlier run\r\n";
   holdCtrl();
