@@ -30,7 +30,9 @@ void SeriesEngine::openResultsFile() {
   ResultsNameInputs name;
   name.reciprocal = c_.ckReciprocal.Value() == 1;
   name.kind = seriesKindOf(c_);
-  name.pattern = c_.cbSequence.Text();  // the selected entry as listed
+  // The selected entry as listed, whatever the list's edit part shows.
+  const int entry = c_.cbSequence.ListIndex();
+  name.pattern = entry >= 0 ? c_.cbSequence.List(entry) : c_.cbSequence.Text();
   name.numerator = c_.txNum.Text();
   name.denominator = c_.txDenom.Text();
   name.power = c_.txPower.Text();
