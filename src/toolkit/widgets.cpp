@@ -327,9 +327,10 @@ LabelWidget::LabelWidget(QWidget* parent) : QLabel(parent) {
 
 void LabelWidget::setCaption(const QString& caption) {
   if (text() == caption) return;
-  const QString old = withoutAccessKey(text());
+  const QString old = text();
   setText(caption);
-  QAccessibleTextUpdateEvent changed(this, 0, old, withoutAccessKey(caption));
+  if (!QAccessible::isActive()) return;  // no assistive technology listens
+  QAccessibleTextUpdateEvent changed(this, 0, withoutAccessKey(old), withoutAccessKey(caption));
   QAccessible::updateAccessibility(&changed);
 }
 
