@@ -2,7 +2,7 @@
 // shown in txFunction and the denominators step by step, the factorial product that
 // leaves the decimal range, pausing and continuing, and the limits the runs settle at.
 
-#include <optional>
+#include <cmath>
 #include <vector>
 
 #include "engine_fixture.h"
@@ -223,6 +223,87 @@ TEST_P(PausedRunTest, ContinuedEqualsUninterrupted) {
 INSTANTIATE_TEST_SUITE_P(Sources, PausedRunTest,
                          ::testing::Values(Source::Factorial, Source::Fibonacci, Source::Primes),
                          [](const ::testing::TestParamInfo<Source>& info) { return std::string(sourceName(info.param)); });
+
+// The sums 1 + 1/1! + 1/2! + ... and 1 + 1/F(2) + 1/F(3) + ..., computed here step by
+// step with the decimal arithmetic alone, as a run computes them: the base exactly,
+// its power (exponent 1) through a double, the term 1 / den, the sum; the run stops at
+// the first term below the zero threshold (counted, but not shown) or at a sum that
+// no longer changes.
+struct ReferenceRun {
+  int steps = 0;
+  Decimal shown;  // the last result shown in txEnd
+  Decimal sum;    // the result including the last step's term
+  bool zeroStop = false;
+};
+
+ReferenceRun referenceSum(Source source) {
+  const Decimal one = Decimal::fromInt(1);
+  ReferenceRun run;
+  run.sum = one;
+  Decimal factorial = one, before = Decimal(), latest = one;
+  double lastSum = 0;
+  for (int n = 1;; ++n) {
+    Decimal base;
+    if (source == Source::Factorial) {
+      factorial = factorial * Decimal::fromInt(n);
+      base = factorial;
+    } else {
+      base = before + latest;
+      before = latest;
+      latest = base;
+    }
+    const Decimal term = one / Decimal::fromDouble(base.toDouble());
+    run.sum = run.sum + term;
+    run.steps = n;
+    if (term.toDouble() < kZeroThreshold) {
+      run.zeroStop = true;
+      return run;
+    }
+    if (run.sum.equalsDouble(lastSum)) return run;
+    lastSum = run.sum.toDouble();
+    run.shown = run.sum;
+  }
+}
+
+// e and the reciprocal Fibonacci constant to 40 digits, from PARI/GP:
+// exp(1) and suminf(n=1, 1/fibonacci(n)) at realprecision 40.
+constexpr const char* kE = "2.718281828459045235360287471352662497757";
+constexpr const char* kReciprocalFibonacci = "3.359885666243177553172011302918927179689";
+
+struct LimitCase {
+  Source source;
+  const char* limit;
+  double tolerance;  // the 15 digits of den and the tail after the last term
+};
+
+void PrintTo(const LimitCase& k, std::ostream* os) { *os << sourceName(k.source); }
+
+class LimitTest : public SpecialDenominatorTest, public ::testing::WithParamInterface<LimitCase> {};
+
+TEST_P(LimitTest, SumOfReciprocalsStopsWhereTheDecimalArithmeticDoes) {
+  const LimitCase& k = GetParam();
+  const ReferenceRun expected = referenceSum(k.source);
+  ASSERT_TRUE(expected.zeroStop) << "the reference sum ends at the zero threshold";
+  choose(k.source, "1");
+  ASSERT_EQ(c().cbSequence.ListIndex(), 0) << "1 + x + x + ...";
+  test();
+  EXPECT_TRUE(boxes().empty());
+  EXPECT_EQ(c().lbZero.Caption(), "~0");
+  EXPECT_EQ(c().lbSteps.Caption(), std::to_string(expected.steps));
+  EXPECT_EQ(c().txEnd.Text(), " " + expected.shown.toText());
+  ASSERT_EQ(s().onumber.kind(), Variant::Kind::Decimal);
+  EXPECT_EQ(s().onumber.asDecimal().toText(), expected.sum.toText());
+  const Decimal off = s().onumber.asDecimal() - Decimal::fromText(std::string(k.limit).substr(0, 30));
+  EXPECT_LT(std::fabs(off.toDouble()), k.tolerance) << "result " << s().onumber.asDecimal().toText()
+                                                    << " against the limit " << k.limit;
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, LimitTest,
+                         ::testing::Values(LimitCase{Source::Factorial, kE, 1e-26},
+                                           LimitCase{Source::Fibonacci, kReciprocalFibonacci, 1e-26}),
+                         [](const ::testing::TestParamInfo<LimitCase>& info) {
+                           return std::string(sourceName(info.param.source));
+                         });
 
 }  // namespace
 }  // namespace qv
