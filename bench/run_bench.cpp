@@ -203,12 +203,24 @@ double stepsPerSecondOfStretch(bool primes, double startAt, long steps) {
   return (s.ct - before) / seconds;
 }
 
-// A warm-up stretch, then the median of `samples` stretches.
-double medianStepsPerSecond(bool primes, double startAt, long steps, int samples = 5) {
-  stepsPerSecondOfStretch(primes, startAt, steps / 4);
-  std::vector<double> rates;
-  for (int i = 0; i < samples; ++i) rates.push_back(stepsPerSecondOfStretch(primes, startAt, steps));
-  return median(rates);
+struct PairFigures {
+  double natural;  // steps per second, median
+  double prime;    // steps per second, median
+  double ratio;    // median of the prime / natural ratios of the pairs
+};
+
+// A natural and a prime stretch from the same base on, alternated so that both meet
+// the same load of the machine: a warm-up pair, then the medians of `samples` pairs.
+PairFigures primeBesideNatural(double startAt, long steps, int samples = 7) {
+  stepsPerSecondOfStretch(false, startAt, steps / 4);
+  stepsPerSecondOfStretch(true, startAt, steps / 4);
+  std::vector<double> natural, prime, ratio;
+  for (int i = 0; i < samples; ++i) {
+    natural.push_back(stepsPerSecondOfStretch(false, startAt, steps));
+    prime.push_back(stepsPerSecondOfStretch(true, startAt, steps));
+    ratio.push_back(prime.back() / natural.back());
+  }
+  return {median(natural), median(prime), median(ratio)};
 }
 
 // The process's memory high-water mark in kB (VmHWM of /proc/self/status).
@@ -297,23 +309,19 @@ double pythonStepsPerSecond(const QString& script, long steps) {
 
 void primeRuns(long steps) {
   const MemoryFigures m = primeRunMemory();  // first, so the high-water mark is its own
-  // Beside each prime stretch a natural one from the same base on: past 2^53 / 10^15
-  // the squares take the slower way through pow and the 15-digit rounding, for both.
-  const double natural = medianStepsPerSecond(false, 0, steps);
-  const double natural1e6 = medianStepsPerSecond(false, kPrime1e6, steps);
-  const double natural1e7 = medianStepsPerSecond(false, kPrime1e7, steps);
-  const double fromStart = medianStepsPerSecond(true, 0, steps);
-  const double at1e6 = medianStepsPerSecond(true, kPrime1e6, steps);
-  const double at1e7 = medianStepsPerSecond(true, kPrime1e7, steps);
-  std::printf("prime_stretch_steps           %ld (median of 5 after a warm-up)\n", steps);
-  std::printf("natural_from_2_steps_per_sec  %.0f\n", natural);
-  std::printf("prime_from_2_steps_per_sec    %.0f  (%.0f %% of natural from 2)\n", fromStart, 100 * fromStart / natural);
-  std::printf("natural_from_15485863_per_sec %.0f\n", natural1e6);
-  std::printf("prime_from_1e6th_steps_per_s  %.0f  (%.0f %% of natural from 2, %.0f %% from 15485863)\n", at1e6,
-              100 * at1e6 / natural, 100 * at1e6 / natural1e6);
-  std::printf("natural_from_179424673_per_s  %.0f\n", natural1e7);
-  std::printf("prime_from_1e7th_steps_per_s  %.0f  (%.0f %% of natural from 2, %.0f %% from 179424673)\n", at1e7,
-              100 * at1e7 / natural, 100 * at1e7 / natural1e7);
+  // Beside each prime stretch a natural one from the same base on (from 2, and from
+  // the number of the prime). Past 10^15 the squares take the slower way through pow
+  // and the 15-digit rounding, for both kinds alike.
+  const struct {
+    const char* name;
+    double startAt;
+  } starts[] = {{"from 2", 0}, {"from the 1e6th prime", kPrime1e6}, {"from the 1e7th prime", kPrime1e7}};
+  std::printf("prime_stretch_steps           %ld (medians of 7 alternated pairs after a warm-up)\n", steps);
+  for (const auto& start : starts) {
+    const PairFigures f = primeBesideNatural(start.startAt, steps);
+    std::printf("prime_run %-22s %.0f steps/s, natural %.0f steps/s, prime/natural %.2f\n", start.name, f.prime,
+                f.natural, f.ratio);
+  }
   std::printf("prime_run_vmhwm_kb            start %ld, after 1e6 steps %ld, after 1e7 steps %ld\n", m.atStart,
               m.after1e6, m.after1e7);
   const struct {
