@@ -18,7 +18,7 @@ const char* sourceName(Source s) {
 
 constexpr const char* kBounds = "The expression has exceeded the program's bounds.\r\nPlease try lower values.";
 
-class SpecialDenominatorTest : public test::EngineTest {
+class DenominatorSourceTest : public test::EngineTest {
  protected:
   // Chooses the source as a user does; the exponent and interval are set after it,
   // since choosing a series type resets the exponent.
@@ -63,7 +63,7 @@ struct StepsCase {
 
 void PrintTo(const StepsCase& k, std::ostream* os) { *os << k.name; }
 
-class DenominatorStepsTest : public SpecialDenominatorTest, public ::testing::WithParamInterface<StepsCase> {};
+class DenominatorStepsTest : public DenominatorSourceTest, public ::testing::WithParamInterface<StepsCase> {};
 
 TEST_P(DenominatorStepsTest, ShowsEachBaseAndItsPower) {
   const StepsCase& k = GetParam();
@@ -104,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
         StepsCase{"PrimesIgnoreANegativeInterval", Source::Primes, "2", "-3", kPrimeTexts, kPrimeSquares, {}}),
     [](const ::testing::TestParamInfo<StepsCase>& info) { return std::string(info.param.name); });
 
-TEST_F(SpecialDenominatorTest, NegativeIntervalRunsNoProductAndKeepsTheLastFactorial) {
+TEST_F(DenominatorSourceTest, NegativeIntervalRunsNoProductAndKeepsTheLastFactorial) {
   choose(Source::Factorial, "1", "-1");
   const Shown shown = iterateSteps(3);
   EXPECT_EQ(shown.function, (Texts{"Ft: 1", "Ft: 1", "Ft: 1"}));
@@ -114,7 +114,7 @@ TEST_F(SpecialDenominatorTest, NegativeIntervalRunsNoProductAndKeepsTheLastFacto
   EXPECT_EQ(s().lt.kind(), Variant::Kind::Int16);
 }
 
-TEST_F(SpecialDenominatorTest, PrimeCandidateStaysOneAboveThePrimeUsed) {
+TEST_F(DenominatorSourceTest, PrimeCandidateStaysOneAboveThePrimeUsed) {
   choose(Source::Primes, "2");
   iterateSteps(5);
   EXPECT_EQ(s().pt, 12);
@@ -136,7 +136,7 @@ struct OverflowCase {
 
 void PrintTo(const OverflowCase& k, std::ostream* os) { *os << k.name; }
 
-class FactorialOverflowTest : public SpecialDenominatorTest, public ::testing::WithParamInterface<OverflowCase> {};
+class FactorialOverflowTest : public DenominatorSourceTest, public ::testing::WithParamInterface<OverflowCase> {};
 
 TEST_P(FactorialOverflowTest, FailsAtTheSameStepWithTheMarkerOfTheNumerator) {
   const OverflowCase& k = GetParam();
@@ -173,7 +173,7 @@ INSTANTIATE_TEST_SUITE_P(
         OverflowCase{"SquareOf17WithoutNumerator", "0", "2", 16, "1", "1", false}),
     [](const ::testing::TestParamInfo<OverflowCase>& info) { return std::string(info.param.name); });
 
-TEST_F(SpecialDenominatorTest, FibonacciBeyondTheDecimalRangeFailsWithTheMarkerAndChangesNothing) {
+TEST_F(DenominatorSourceTest, FibonacciBeyondTheDecimalRangeFailsWithTheMarkerAndChangesNothing) {
   choose(Source::Fibonacci, "0.5");  // terms 1 / sqrt(F) stay far above the zero threshold
   test();
   EXPECT_TRUE(boxes().empty());
@@ -187,7 +187,7 @@ TEST_F(SpecialDenominatorTest, FibonacciBeyondTheDecimalRangeFailsWithTheMarkerA
   EXPECT_EQ(trimmedNumberToText(s().plt), plt);
 }
 
-TEST_F(SpecialDenominatorTest, PrimePowerBeyondTheRangeFailsWithTheBoundsMessage) {
+TEST_F(DenominatorSourceTest, PrimePowerBeyondTheRangeFailsWithTheBoundsMessage) {
   choose(Source::Primes, "100");  // 2^100 is beyond the decimal range
   expectBox(kBounds, tk::kMbError);
   test();
@@ -197,7 +197,7 @@ TEST_F(SpecialDenominatorTest, PrimePowerBeyondTheRangeFailsWithTheBoundsMessage
   EXPECT_EQ(focusedName(), "txPower");
 }
 
-class PausedRunTest : public SpecialDenominatorTest, public ::testing::WithParamInterface<Source> {};
+class PausedRunTest : public DenominatorSourceTest, public ::testing::WithParamInterface<Source> {};
 
 TEST_P(PausedRunTest, ContinuedEqualsUninterrupted) {
   choose(GetParam(), "2");
@@ -278,7 +278,7 @@ struct LimitCase {
 
 void PrintTo(const LimitCase& k, std::ostream* os) { *os << sourceName(k.source); }
 
-class LimitTest : public SpecialDenominatorTest, public ::testing::WithParamInterface<LimitCase> {};
+class LimitTest : public DenominatorSourceTest, public ::testing::WithParamInterface<LimitCase> {};
 
 TEST_P(LimitTest, SumOfReciprocalsStopsWhereTheDecimalArithmeticDoes) {
   const LimitCase& k = GetParam();
