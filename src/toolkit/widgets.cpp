@@ -12,6 +12,8 @@
 #include <QWheelEvent>
 #include <memory>
 
+#include "toolkit/desktop.h"
+
 namespace qv::tk {
 namespace {
 
@@ -177,7 +179,9 @@ bool WidgetBinder::eventFilter(QObject* watched, QEvent* event) {
   } else {
     watched->event(event);
   }
-  control_.raise(control_.GotFocus);
+  // GotFocus belongs to the focus moving to the control, not to its return there.
+  const bool moved = !control_.desktop_ || control_.desktop_->focusMovedTo(&control_);
+  if (moved) control_.raise(control_.GotFocus);
   if (control_.dirty_) control_.syncWidget();
   return true;
 }
