@@ -372,6 +372,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, FrozenToggleTest,
     ::testing::Values(FrozenCase{"PrimesWhilePaused", &WindowControls::ckPrime, 0, false},
                       FrozenCase{"PrimesWhileLooping", &WindowControls::ckPrime, 0, true},
+                      FrozenCase{"PrimesCheckedWhilePaused", &WindowControls::ckPrime, 1, false},
+                      FrozenCase{"PrimesCheckedWhileLooping", &WindowControls::ckPrime, 1, true},
                       FrozenCase{"ReciprocalCheckedWhilePaused", &WindowControls::ckReciprocal, 1, false},
                       FrozenCase{"ReciprocalCheckedWhileLooping", &WindowControls::ckReciprocal, 1, true},
                       FrozenCase{"ReciprocalUncheckedWhilePaused", &WindowControls::ckReciprocal, 0, false},
