@@ -14,6 +14,14 @@ bool naturalNumbers(const WindowControls& c) { return c.ckPrime.Value() == 0 && 
 
 int textLength(const tk::TextBox& box) { return static_cast<int>(box.Text().size()); }
 
+// While a run holds the inputs, a toggle returns to the state the run started with;
+// the Click this raises finds the run still holding them and changes nothing more.
+bool keptByTheRun(const SeriesEngine& engine, tk::CheckBox& box, bool atStart) {
+  if (!engine.state().blLocked) return false;
+  box.setValue(atStart ? 1 : 0);
+  return true;
+}
+
 // The multiplier buttons: the leading number of the field becomes the multiplier.
 // A value beyond the decimal range is refused with the one message and both field
 // and multiplier go back to 1.
@@ -84,12 +92,7 @@ void cbType_GotFocus(SeriesEngine& engine) {
 
 void ckReciprocal_Click(SeriesEngine& engine) {
   WindowControls& c = engine.controls();
-  const RunState& s = engine.state();
-  if (s.blLocked) {
-    // A run is under way: the box returns to the state the run started with.
-    c.ckReciprocal.setValue(s.blReciprocal ? 1 : 0);
-    return;
-  }
+  if (keptByTheRun(engine, c.ckReciprocal, engine.state().blReciprocal)) return;
   const bool checked = c.ckReciprocal.Value() == 1;
   if (checked) {
     c.txPower.setToolTipText("For harmonic series, set the exponent to 1");
@@ -106,11 +109,7 @@ void ckReciprocal_Click(SeriesEngine& engine) {
 
 void ckPrime_Click(SeriesEngine& engine) {
   WindowControls& c = engine.controls();
-  const RunState& s = engine.state();
-  if (s.blLocked) {
-    c.ckPrime.setValue(s.blPrime ? 1 : 0);
-    return;
-  }
+  if (keptByTheRun(engine, c.ckPrime, engine.state().blPrime)) return;
   const bool checked = c.ckPrime.Value() == 1;
   if (checked) {
     // Runs the series-type handler for "Zeta" also when entry 0 is already chosen.
