@@ -141,26 +141,32 @@ TEST_F(InputFieldsTest, TheMultiplierFieldsStayOpenToTypingDuringARun) {
 
 // ---- Zero exponent
 
-class ZeroExponentTest : public InputFieldsTest, public ::testing::WithParamInterface<std::pair<const char*, bool>> {};
+struct ZeroExponentCase {
+  const char* name;
+  const char* typed;
+  bool enabled;
+};
+
+class ZeroExponentTest : public InputFieldsTest, public ::testing::WithParamInterface<ZeroExponentCase> {};
 
 TEST_P(ZeroExponentTest, OnlyTheOneCharacterZeroDisablesTheStartValue) {
-  const auto [typed, enabled] = GetParam();
+  const ZeroExponentCase& r = GetParam();
   typeInto(c().txPower, "0");
   ASSERT_FALSE(shownEnabled(c().txDenom));
-  typeInto(c().txPower, typed);
-  EXPECT_EQ(c().txPower.Text(), typed);
-  EXPECT_EQ(shownEnabled(c().txDenom), enabled) << "txDenom with the exponent \"" << typed << "\"";
-  EXPECT_EQ(shownEnabled(c().lbDenom), enabled) << "lbDenom with the exponent \"" << typed << "\"";
+  typeInto(c().txPower, r.typed);
+  EXPECT_EQ(c().txPower.Text(), r.typed);
+  EXPECT_EQ(shownEnabled(c().txDenom), r.enabled) << "txDenom with the exponent \"" << r.typed << "\"";
+  EXPECT_EQ(shownEnabled(c().lbDenom), r.enabled) << "lbDenom with the exponent \"" << r.typed << "\"";
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, ZeroExponentTest,
-                         ::testing::Values(std::pair{"0", false}, std::pair{"00", true}, std::pair{" 0", true},
-                                           std::pair{"0.0", true}, std::pair{"1", true}, std::pair{"", true}),
-                         [](const auto& info) {
-                           std::string name;
-                           for (char ch : std::string(info.param.first)) name += ch == ' ' ? "Blank" : ch == '.' ? "Point" : std::string(1, ch);
-                           return name.empty() ? std::string("Empty") : "Text" + name;
-                         });
+                         ::testing::Values(ZeroExponentCase{"Zero", "0", false},
+                                           ZeroExponentCase{"TwoZeros", "00", true},
+                                           ZeroExponentCase{"BlankZero", " 0", true},
+                                           ZeroExponentCase{"ZeroPointZero", "0.0", true},
+                                           ZeroExponentCase{"One", "1", true},
+                                           ZeroExponentCase{"Empty", "", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Start value check
 
