@@ -36,8 +36,9 @@ class InputFieldsTest : public test::EngineTest {
   // Chooses a series type with the arrow keys in the focused list.
   void chooseType(int entry) {
     c().cbType.SetFocus();
-    while (c().cbType.ListIndex() < entry) pressKey(Qt::Key_Down);
-    while (c().cbType.ListIndex() > entry) pressKey(Qt::Key_Up);
+    for (int presses = 0; presses < c().cbType.ListCount() && c().cbType.ListIndex() != entry; ++presses)
+      pressKey(c().cbType.ListIndex() < entry ? Qt::Key_Down : Qt::Key_Up);
+    EXPECT_EQ(c().cbType.ListIndex(), entry) << "the arrow keys did not reach the entry";
   }
   // Runs `during` once the loop of the next call is executing.
   void whileRunning(std::function<void()> during) { QTimer::singleShot(0, form().widget(), std::move(during)); }
