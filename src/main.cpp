@@ -1,20 +1,63 @@
 #include <QApplication>
+#include <QCommandLineOption>
 #include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QStringList>
 
 #include "ui/main_window.h"
 
+namespace {
+
+// The program's options. --help and --version answer on the terminal and end the
+// program before any window exists, so they need no display. The rest are read
+// once the application has taken its own options (-platform, -style, ...) off the
+// command line; a new option is one more addOption here and a getter.
+class CommandLine {
+ public:
+  CommandLine() : help_(parser_.addHelpOption()), version_(parser_.addVersionOption()) {
+    parser_.setApplicationDescription(QStringLiteral(
+        "Runs number series of the terms numerator / base ^ exponent and shows where their sums and products settle."));
+    parser_.addOption(insight_);
+  }
+
+  // Whether the command line asks only for an answer on the terminal.
+  bool answersOnTerminal(int argc, char** argv) {
+    QStringList args;
+    for (int i = 0; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
+    parser_.parse(args);  // unknown options may be the application's own; process() reports the others
+    return parser_.isSet(help_) || parser_.isSet(version_) || parser_.isSet(QStringLiteral("help-all"));
+  }
+
+  // Reads the options; answers --help and --version, and rejects unknown options,
+  // on the terminal and ends the program.
+  void process(const QCoreApplication& app) { parser_.process(app); }
+
+  // --insight: the Insight window opens beside the main window at start.
+  bool insight() const { return parser_.isSet(insight_); }
+
+ private:
+  QCommandLineParser parser_;
+  QCommandLineOption help_;
+  QCommandLineOption version_;
+  QCommandLineOption insight_{QStringLiteral("insight"),
+                              QStringLiteral("Open the Insight window at start (F2 in the main window opens and closes it).")};
+};
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  QCoreApplication::setApplicationName(QStringLiteral("Quorvane"));
+  QCoreApplication::setApplicationVersion(QStringLiteral(QV_VERSION));
+  CommandLine commandLine;
+  if (commandLine.answersOnTerminal(argc, argv)) {
+    const QCoreApplication terminal(argc, argv);
+    commandLine.process(terminal);  // prints the answer and exits
+  }
   QApplication app(argc, argv);
-  QApplication::setApplicationName(QStringLiteral("Quorvane"));
   QApplication::setDesktopFileName(QStringLiteral("quorvane"));
-  QCommandLineParser parser;
-  parser.setApplicationDescription(QStringLiteral("Experiments with number series."));
-  parser.addHelpOption();
-  const QCommandLineOption insight(QStringLiteral("insight"), QStringLiteral("Open the Insight window at start (F2 opens and closes it)."));
-  parser.addOption(insight);
-  parser.process(app);
+  commandLine.process(app);
   qv::Form1 form;
   form.show();
-  if (parser.isSet(insight)) form.openInsight();
+  if (commandLine.insight()) form.openInsight();
   return QApplication::exec();
 }
