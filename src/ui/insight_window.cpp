@@ -148,7 +148,7 @@ InsightWindow::InsightWindow(SeriesEngine& engine) : engine_(engine) {
   addRow("Bracket:", bracket_);
   addRow("Recognised:", recognition_);
   addRow("Method:", method_);
-  addRow("Stopped:", stopped_);
+  addRow("Run:", stopped_);
   facts->setRowStretch(row, 1);
   facts->setColumnStretch(1, 1);
 
