@@ -57,6 +57,13 @@ using namespace std::chrono_literals;
 // A redraw may take at most this share of the time between two redraws.
 constexpr int kRedrawCostFactor = 40;
 constexpr auto kFrameInterval = 16ms;
+constexpr int kPlotPerDecade = 100;
+const double kPlotStepRatio = std::pow(10.0, 1.0 / kPlotPerDecade);
+
+template <class Axis>
+void setRangeIfChanged(Axis* axis, double lo, double hi) {
+  if (axis->min() != lo || axis->max() != hi) axis->setRange(lo, hi);
+}
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
@@ -283,12 +290,18 @@ void InsightWindow::refresh() {
 }
 
 void InsightWindow::updatePlot(const std::vector<KeptPoint>& all) {
+  // The plot is a few hundred pixels wide: kPlotPerDecade points to a decade draw the
+  // same curves as all the kept ones, at a fraction of Qt Charts' cost per point.
   QList<QPointF> results, terms;
   results.reserve(qsizetype(all.size()));
   terms.reserve(qsizetype(all.size()));
   double rlo = INFINITY, rhi = -INFINITY, tlo = INFINITY, thi = -INFINITY;
-  for (const KeptPoint& p : all) {
+  double nextStep = 0;
+  for (size_t i = 0; i < all.size(); ++i) {
+    const KeptPoint& p = all[i];
     const double x = double(p.step);
+    if (x < nextStep && i + 1 < all.size()) continue;
+    nextStep = x * kPlotStepRatio;
     const double r = p.result.toDouble();
     results.append(QPointF(x, r));
     rlo = std::min(rlo, r);
@@ -300,14 +313,15 @@ void InsightWindow::updatePlot(const std::vector<KeptPoint>& all) {
       thi = std::max(thi, t);
     }
   }
+  // Ranges first: each change of a range maps every point of the series again.
+  const double last = all.empty() ? 10.0 : std::max(10.0, double(all.back().step));
+  setRangeIfChanged(chartView_->stepAxis, 1, std::pow(10.0, std::ceil(std::log10(last))));
+  const auto [r0, r1] = paddedRange(rlo, rhi);
+  setRangeIfChanged(chartView_->resultAxis, r0, r1);
+  const auto [t0, t1] = paddedRange(std::floor(tlo), std::ceil(thi));
+  setRangeIfChanged(chartView_->termAxis, t0, t1);
   chartView_->results->replace(results);
   chartView_->terms->replace(terms);
-  const double last = all.empty() ? 10.0 : std::max(10.0, double(all.back().step));
-  chartView_->stepAxis->setRange(1, std::pow(10.0, std::ceil(std::log10(last))));
-  const auto [r0, r1] = paddedRange(rlo, rhi);
-  chartView_->resultAxis->setRange(r0, r1);
-  const auto [t0, t1] = paddedRange(std::floor(tlo), std::ceil(thi));
-  chartView_->termAxis->setRange(t0, t1);
 }
 
 void InsightWindow::capForRounding(insight::Report& r) const {
