@@ -302,6 +302,8 @@ struct StopCase {
   std::function<std::string(InsightStopTest&)> run;
 };
 
+void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
+
 class InsightStopTest : public InsightWindowTest, public ::testing::WithParamInterface<StopCase> {
  public:
   using InsightWindowTest::c;
@@ -326,6 +328,12 @@ INSTANTIATE_TEST_SUITE_P(
                    t.c().cbSequence.setListIndex(-1);  // nothing combined: the result stays 1
                    t.click(t.c().Command1);
                    return std::string("settled at step 2 (the result did not change)");
+                 }},
+        StopCase{"AProductSettlesAtZero",  // 1/4 * 1/9 * ...: the analysis sees every step
+                 [](InsightStopTest& t) {
+                   t.c().cbSequence.setListIndex(6);
+                   t.click(t.c().Command1);
+                   return "settled at step " + t.c().lbSteps.Caption() + " (the result did not change)";
                  }},
         StopCase{"TermBelowZero",
                  [](InsightStopTest& t) {
