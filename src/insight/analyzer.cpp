@@ -126,8 +126,12 @@ Real driftError(const Real (&d)[3], Real noise, Real step, int shift, bool maySh
   return 2 * std::max({d[0], d[1], d[2]}) * step / shift;
 }
 
-Candidate evaluate(const char* family, const Method& method, const Points& p, int kMin,
-                   int kMax, int shift, Real delta, bool spreadNodes = false) {
+// One family's estimate on the points p, with its error: the disagreement of the
+// neighbouring orders, the moves over the last shifts, and the change when every
+// result moves by its rounding (the two perturbed copies of p).
+Candidate evaluate(const char* family, const Method& method, const Points& p,
+                   const Points (&perturbedCopies)[2], int kMin, int kMax, int shift,
+                   bool spreadNodes = false) {
   Candidate c{family};
   std::vector<Real> e(kMax + 2, nanq(""));
   for (int k = kMin; k <= kMax; ++k) e[k] = method(p, 0, k);
@@ -148,8 +152,8 @@ Candidate evaluate(const char* family, const Method& method, const Points& p, in
                back3 = method(p, 3 * shift, k);
     if (!finite(back1) || !finite(back2) || !finite(back3)) continue;
     Real noise = 0;
-    for (unsigned seed : {1u, 2u}) {
-      const Real moved = method(perturbed(p, delta, seed), 0, k);
+    for (const Points& copy : perturbedCopies) {
+      const Real moved = method(copy, 0, k);
       noise = std::max(noise, finite(moved) ? 3 * fabsq(moved - estimate) : kInfinity);
     }
     if (!finite(noise)) continue;
@@ -351,12 +355,13 @@ Report Analyzer::report() const {
   std::vector<Candidate> candidates;
   candidates.push_back({"last result", newest, tailBound(p, alternating)});
   if (room >= 2) {
-    candidates.push_back(evaluate("Wynn epsilon", wynn, p, 1, std::min(12, room / 2), shift, ulp));
+    const Points noisy[2] = {perturbed(p, ulp, 1), perturbed(p, ulp, 2)};
+    candidates.push_back(evaluate("Wynn epsilon", wynn, p, noisy, 1, std::min(12, room / 2), shift));
     const int kConsecutive = std::min(14, room);
     auto levin = [](const Points& q, int end, int k) { return levinNodes(q, end, k, 1, false); };
     auto richardson = [](const Points& q, int end, int k) { return levinNodes(q, end, k, 1, true); };
-    candidates.push_back(evaluate("Levin u", levin, p, 1, kConsecutive, shift, ulp));
-    candidates.push_back(evaluate("Richardson", richardson, p, 1, kConsecutive, shift, ulp));
+    candidates.push_back(evaluate("Levin u", levin, p, noisy, 1, kConsecutive, shift));
+    candidates.push_back(evaluate("Richardson", richardson, p, noisy, 1, kConsecutive, shift));
     // Two sets of nodes spaced by a ratio (1.1 to 2): one reaching from the newest
     // step down to the earliest kept one (at least step 8) in kSpread nodes, one down
     // to an eighth of the newest step.
@@ -380,10 +385,10 @@ Report Analyzer::report() const {
         return levinNodes(q, end, k, ratio, true);
       };
       candidates.push_back(
-          evaluate("Levin u", levinSpread, p, 1, kSpread, spreadShift, ulp, true));
+          evaluate("Levin u", levinSpread, p, noisy, 1, kSpread, spreadShift, true));
       candidates.back().nodes = set;
       candidates.push_back(
-          evaluate("Richardson", richardsonSpread, p, 1, kSpread, spreadShift, ulp, true));
+          evaluate("Richardson", richardsonSpread, p, noisy, 1, kSpread, spreadShift, true));
       candidates.back().nodes = set;
     }
   }

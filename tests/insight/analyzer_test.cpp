@@ -56,7 +56,7 @@ const SeriesCase kSeries[] = {
     {"PrimeZetaTwo", {Base::Prime, 1, 2, kZero, Combine::Add},
      "0.4522474200410654985065433648322479341732", {10, 100, 300, 1000, 3000}, 0, 4},
     {"GeometricThirds", {Base::Powers, 1, 3, kZero, Combine::Add},
-     "0.5", {3, 6, 10, 20, 40, 60}, 24, 28},
+     "0.5", {3, 6, 10, 20, 40, 57}, 24, 28},
     {"Harmonic", {Base::Natural, 1, 1, kZero, Combine::Add}, nullptr,
      {10, 100, 1000, 3000}, 0, 0},
 };
@@ -73,9 +73,10 @@ TEST_P(SeriesLimit, EstimateIsRightToEveryDigitItClaims) {
     if (step != c.checks[next]) return;
     ++next;
     last = analyzer.report();
-    std::fprintf(stderr, "%-22s step %5lld  claims %2d  %-14s %-34s %s\n", c.name, (long long)step,
-                last.trustedDigits, last.method.c_str(), last.estimate.c_str(),
-                last.recognition.c_str());
+    const double right = c.limit && last.hasEstimate ? correctDigits(last.estimate, c.limit) : 0;
+    std::fprintf(stderr, "%-22s step %5lld  claims %2d  right %4.1f  %-14s %-31s %s\n", c.name,
+                 (long long)step, last.trustedDigits, right, last.method.c_str(),
+                 last.estimate.c_str(), last.recognition.c_str());
     if (!c.limit) {
       EXPECT_FALSE(last.hasEstimate) << "a limit claimed for a divergent series at step "
                                      << step << ": " << last.estimate;
@@ -83,8 +84,6 @@ TEST_P(SeriesLimit, EstimateIsRightToEveryDigitItClaims) {
       return;
     }
     if (!last.hasEstimate) return;
-    const double right = correctDigits(last.estimate, c.limit);
-    std::fprintf(stderr, "%46s right %.1f\n", "", right);
     EXPECT_GE(right, last.trustedDigits)
         << "at step " << step << " the estimate " << last.estimate << " (" << last.method
         << ") claims " << last.trustedDigits << " digits but has " << right;
@@ -99,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(KnownLimits, SeriesLimit, testing::ValuesIn(kSeries),
 struct SweepCase {
   const char* name;
   SeriesSpec spec;
-  const char* limit;  // nullptr: the series diverges
+  const char* limit;  // nullptr: no limit may be claimed (divergent, or 0)
   int64_t steps;
 };
 
@@ -129,6 +128,8 @@ const SweepCase kSweeps[] = {
     {"GeometricTwoThirdsInexact", {Base::Powers, 1, 1.5, kZero, Combine::Add}, "2", 150},
     {"Harmonic", {Base::Natural, 1, 1, kZero, Combine::Add}, nullptr, 1200},
     {"InverseRoots", {Base::Natural, 1, 0.5, kZero, Combine::Add}, nullptr, 1200},
+    // 1/n! as a product: its limit 0 has no significant digits to trust.
+    {"ReciprocalFactorialProduct", {Base::Natural, 1, 1, kOne, Combine::Multiply}, nullptr, 30},
 };
 
 class SeriesSweep : public testing::TestWithParam<SweepCase> {};

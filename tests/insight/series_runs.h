@@ -14,7 +14,7 @@
 namespace qv::insight::test {
 
 enum class Base { Natural, Factorial, Fibonacci, Prime, Powers };
-enum class Combine { Add, AlternateAddFirst };
+enum class Combine { Add, AlternateAddFirst, Multiply };
 
 struct SeriesSpec {
   Base base = Base::Natural;
@@ -70,7 +70,8 @@ inline void runSeries(const SeriesSpec& spec, int64_t steps,
     const Decimal den = Decimal::fromDouble(power(base, exponent));
     const Decimal term = Decimal::fromInt(1) / den;
     const bool subtract = spec.combine == Combine::AlternateAddFirst && step % 2 == 0;
-    result = subtract ? result - term : result + term;
+    if (spec.combine == Combine::Multiply) result = result * term;
+    else result = subtract ? result - term : result + term;
     visit(step, {result, term, den});
   }
 }
