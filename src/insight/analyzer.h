@@ -37,18 +37,19 @@ struct Report {
 
 class Analyzer {
  public:
-  static constexpr int kWindow = 1024;  // results kept
+  static constexpr int kWindow = 1024;  // latest results kept
+  static constexpr int kAnchors = 256;  // earlier results kept, spaced by a ratio
 
   void reset();
   // After each step: the run's step count, its result (before the result multiplier
-  // and the square root) and its term. O(1). A step count that does not follow the
-  // previous one starts over.
-  void addStep(int64_t step, const qv::Decimal& result, const qv::Decimal& term);
-  // The same, with the step's denominator: a denominator that is not a whole number
-  // below 10^15 came from a double and carries only its 15 digits, which the
-  // rounding bound then takes into account. Prefer this one where den is at hand.
+  // and the square root), its term and its denominator. O(1). A step count that does
+  // not follow the previous one starts over. A denominator that is not a whole number
+  // below 10^15 came from a double and carries only its 15 digits; the rounding bound
+  // takes that into account.
   void addStep(int64_t step, const qv::Decimal& result, const qv::Decimal& term,
                const qv::Decimal& den);
+  // The same without the denominator, which is then taken to carry 15 digits only.
+  void addStep(int64_t step, const qv::Decimal& result, const qv::Decimal& term);
   // The acceleration, accuracy and recognition on the kept window; a few ms at most.
   Report report() const;
 
@@ -56,18 +57,28 @@ class Analyzer {
 
  private:
   void add(int64_t step, const qv::Decimal& result, const qv::Decimal& term, bool termExact);
+  void addAnchor(int64_t step, const qv::Decimal& result);
 
-  Real results_[kWindow] = {};
-  Real differences_[kWindow] = {};  // result minus the result before (NaN for the first)
-  Real increments_[kWindow] = {};   // size of the step's change before rounding
-  int64_t steps_[kWindow] = {};
+  // The window as the run made it; report() converts it.
+  qv::Decimal results_[kWindow];
+  qv::Decimal terms_[kWindow];
+  bool additive_[kWindow] = {};  // the step added or subtracted its term (else multiplied)
   int count_ = 0;  // entries held, at most kWindow
   int next_ = 0;   // ring position of the next entry
 
+  // Results at steps spaced by a growing ratio, so that extrapolation in powers of
+  // 1/n still has nodes far apart after millions of steps. Halved when full.
+  qv::Decimal anchorResults_[kAnchors];
+  Real anchorDifferences_[kAnchors] = {};  // the result minus the one before it
+  int64_t anchorSteps_[kAnchors] = {};
+  int anchorCount_ = 0;
+  int64_t nextAnchor_ = 0;
+  double anchorGrowth_ = kFirstAnchorGrowth;
+  static constexpr double kFirstAnchorGrowth = 1.03;
+
   int64_t lastStep_ = 0;
-  Real lastResult_ = 0;
-  Real roundingBound_ = 0;  // worst-case distance of the result from the exact sum
-  qv::Decimal last_, beforeLast_;
+  double lastResult_ = 0;
+  double roundingBound_ = 0;  // worst-case distance of the result from the exact value
 };
 
 // v with the given number of significant digits, "." point; exponent form

@@ -55,8 +55,8 @@ const SeriesCase kSeries[] = {
      "3.359885666243177553172011302918927179688", {5, 10, 20, 40, 80, 125}, 24, 28},
     {"PrimeZetaTwo", {Base::Prime, 1, 2, kZero, Combine::Add},
      "0.4522474200410654985065433648322479341732", {10, 100, 300, 1000, 3000}, 0, 4},
-    {"GeometricThirds", {Base::PowersOfThree, 1, 1, kZero, Combine::Add},
-     "0.5", {3, 6, 10, 20, 40, 60}, 24, 28},
+    {"GeometricThirds", {Base::Powers, 1, 3, kZero, Combine::Add},
+     "0.5", {3, 6, 10, 20, 40, 57}, 24, 28},
     {"Harmonic", {Base::Natural, 1, 1, kZero, Combine::Add}, nullptr,
      {10, 100, 1000, 3000}, 0, 0},
 };
@@ -73,9 +73,10 @@ TEST_P(SeriesLimit, EstimateIsRightToEveryDigitItClaims) {
     if (step != c.checks[next]) return;
     ++next;
     last = analyzer.report();
-    std::fprintf(stderr, "%-22s step %5lld  claims %2d  %-14s %-34s %s\n", c.name, (long long)step,
-                last.trustedDigits, last.method.c_str(), last.estimate.c_str(),
-                last.recognition.c_str());
+    const double right = c.limit && last.hasEstimate ? correctDigits(last.estimate, c.limit) : 0;
+    std::fprintf(stderr, "%-22s step %5lld  claims %2d  right %4.1f  %-14s %-31s %s\n", c.name,
+                 (long long)step, last.trustedDigits, right, last.method.c_str(),
+                 last.estimate.c_str(), last.recognition.c_str());
     if (!c.limit) {
       EXPECT_FALSE(last.hasEstimate) << "a limit claimed for a divergent series at step "
                                      << step << ": " << last.estimate;
@@ -83,8 +84,6 @@ TEST_P(SeriesLimit, EstimateIsRightToEveryDigitItClaims) {
       return;
     }
     if (!last.hasEstimate) return;
-    const double right = correctDigits(last.estimate, c.limit);
-    std::fprintf(stderr, "%46s right %.1f\n", "", right);
     EXPECT_GE(right, last.trustedDigits)
         << "at step " << step << " the estimate " << last.estimate << " (" << last.method
         << ") claims " << last.trustedDigits << " digits but has " << right;
@@ -99,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(KnownLimits, SeriesLimit, testing::ValuesIn(kSeries),
 struct SweepCase {
   const char* name;
   SeriesSpec spec;
-  const char* limit;  // nullptr: the series diverges
+  const char* limit;  // nullptr: no limit may be claimed (divergent, or 0)
   int64_t steps;
 };
 
@@ -124,9 +123,13 @@ const SweepCase kSweeps[] = {
      "3.359885666243177553172011302918927179688", 125},
     {"PrimeZetaTwo", {Base::Prime, 1, 2, kZero, Combine::Add},
      "0.4522474200410654985065433648322479341732", 1200},
-    {"GeometricThirds", {Base::PowersOfThree, 1, 1, kZero, Combine::Add}, "0.5", 57},
+    {"GeometricThirds", {Base::Powers, 1, 3, kZero, Combine::Add}, "0.5", 57},
+    // 1.5^n from a double keeps 15 digits: the run's sum is 8e-18 off 2.
+    {"GeometricTwoThirdsInexact", {Base::Powers, 1, 1.5, kZero, Combine::Add}, "2", 150},
     {"Harmonic", {Base::Natural, 1, 1, kZero, Combine::Add}, nullptr, 1200},
     {"InverseRoots", {Base::Natural, 1, 0.5, kZero, Combine::Add}, nullptr, 1200},
+    // 1/n! as a product: its limit 0 has no significant digits to trust.
+    {"ReciprocalFactorialProduct", {Base::Natural, 1, 1, kOne, Combine::Multiply}, nullptr, 30},
 };
 
 class SeriesSweep : public testing::TestWithParam<SweepCase> {};
@@ -159,6 +162,88 @@ TEST_P(SeriesSweep, NoStepClaimsMoreDigitsThanItHas) {
 
 INSTANTIATE_TEST_SUITE_P(EveryStep, SeriesSweep, testing::ValuesIn(kSweeps),
                          [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace qv::insight
+
+namespace qv::insight {
+namespace {
+
+Analyzer analyzerAfter(const SeriesSpec& spec, int64_t steps) {
+  Analyzer analyzer;
+  test::runSeries(spec, steps, [&](int64_t step, const test::StepValues& v) {
+    analyzer.addStep(step, v.result, v.term, v.den);
+  });
+  return analyzer;
+}
+
+const SeriesSpec kAlternatingHarmonic{Base::Natural, 1, 1, kZero, Combine::AlternateAddFirst};
+const SeriesSpec kInverseSquares{Base::Natural, 2, 2, kZero, Combine::Add};
+const SeriesSpec kHarmonic{Base::Natural, 1, 1, kZero, Combine::Add};
+
+TEST(Bracket, AlternatingSeriesWithShrinkingTermsIsBracketedByItsLastTwoResults) {
+  std::vector<Decimal> results;
+  Analyzer analyzer;
+  test::runSeries(kAlternatingHarmonic, 50, [&](int64_t step, const test::StepValues& v) {
+    analyzer.addStep(step, v.result, v.term, v.den);
+    results.push_back(v.result);
+  });
+  const Report r = analyzer.report();
+  ASSERT_TRUE(r.bracket);
+  EXPECT_EQ(r.bracket->low, results[49].toText());   // step 50 subtracts 1/50
+  EXPECT_EQ(r.bracket->high, results[48].toText());
+  const Real ln2 = parse("0.6931471805599453094172321214581765680755");
+  EXPECT_LT(parse(r.bracket->low), ln2);
+  EXPECT_GT(parse(r.bracket->high), ln2);
+}
+
+TEST(Bracket, SeriesWithoutAlternatingSignsHasNone) {
+  EXPECT_FALSE(analyzerAfter(kInverseSquares, 200).report().bracket);
+}
+
+TEST(Readout, SaysHowManyDigitsAndWhichConstant) {
+  const Report r = analyzerAfter(kInverseSquares, 1000).report();
+  ASSERT_TRUE(r.hasEstimate);
+  const std::string digits = std::to_string(r.trustedDigits);
+  EXPECT_EQ(r.accuracyText, "about " + digits + " digits");
+  EXPECT_EQ(r.recognition, "= zeta(2) - 1 (" + digits + " digits)");
+  // The estimate shows two digits beyond the trusted ones.
+  EXPECT_EQ(r.estimate.size(), std::string("0.").size() + r.trustedDigits + 2);
+}
+
+TEST(Readout, DivergentSeriesClaimsNothing) {
+  const Report r = analyzerAfter(kHarmonic, 2000).report();
+  EXPECT_FALSE(r.hasEstimate);
+  EXPECT_EQ(r.trustedDigits, 0);
+  EXPECT_EQ(r.accuracyText, "no digits can be trusted yet");
+  EXPECT_EQ(r.recognition, "not recognised");
+}
+
+TEST(Readout, AStepCountThatDoesNotFollowStartsOver) {
+  Analyzer analyzer = analyzerAfter(kInverseSquares, 1000);
+  ASSERT_TRUE(analyzer.report().hasEstimate);
+  analyzer.addStep(1, Decimal::fromInt(1), Decimal::fromInt(1), Decimal::fromInt(1));
+  EXPECT_FALSE(analyzer.report().hasEstimate);
+  EXPECT_EQ(analyzer.steps(), 1);
+  analyzer.reset();
+  EXPECT_EQ(analyzer.steps(), 0);
+  EXPECT_EQ(analyzer.report().accuracyText, "no digits can be trusted yet");
+}
+
+struct TextCase {
+  double value;
+  int digits;
+  const char* text;
+};
+
+TEST(RealText, SignificantDigitsWithAPointOrAnExponent) {
+  const TextCase cases[] = {
+      {0.5, 3, "0.500"},       {1234.5678, 6, "1234.57"}, {-2.5, 2, "-2.5"},
+      {12345, 3, "12300"},     {0.00125, 2, "0.0013"},    {1e-30, 3, "1.00e-30"},
+      {2.5e35, 2, "2.5e35"},
+  };
+  for (const TextCase& c : cases) EXPECT_EQ(toText(Real(c.value), c.digits), c.text) << c.value;
+}
 
 }  // namespace
 }  // namespace qv::insight

@@ -13,13 +13,13 @@
 
 namespace qv::insight::test {
 
-enum class Base { Natural, Factorial, Fibonacci, Prime, PowersOfThree };
-enum class Combine { Add, AlternateAddFirst };
+enum class Base { Natural, Factorial, Fibonacci, Prime, Powers };
+enum class Combine { Add, AlternateAddFirst, Multiply };
 
 struct SeriesSpec {
   Base base = Base::Natural;
   int firstBase = 1;      // natural numbers: the first n
-  double exponent = 1;
+  double exponent = 1;    // Powers: the base, raised to the step count
   Decimal start;          // the result before the first step (0, or 1 with a leading 1)
   Combine combine = Combine::Add;
 };
@@ -62,15 +62,16 @@ inline void runSeries(const SeriesSpec& spec, int64_t steps,
         while (!isPrime(candidate)) ++candidate;
         base = double(candidate++);
         break;
-      case Base::PowersOfThree:
-        base = Variant::int32(3);
+      case Base::Powers:
+        base = spec.exponent;
         break;
     }
-    const double exponent = spec.base == Base::PowersOfThree ? double(step) : spec.exponent;
+    const double exponent = spec.base == Base::Powers ? double(step) : spec.exponent;
     const Decimal den = Decimal::fromDouble(power(base, exponent));
     const Decimal term = Decimal::fromInt(1) / den;
     const bool subtract = spec.combine == Combine::AlternateAddFirst && step % 2 == 0;
-    result = subtract ? result - term : result + term;
+    if (spec.combine == Combine::Multiply) result = result * term;
+    else result = subtract ? result - term : result + term;
     visit(step, {result, term, den});
   }
 }
