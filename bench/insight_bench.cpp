@@ -3,7 +3,8 @@
 // with the Insight window closed and open. Runs alternate between the two (one
 // warm-up each first) and the median of the samples is reported with the ratio.
 //
-//   insight_bench [steps] [samples]
+//   insight_bench [steps] [samples] [closed|open]
+// A third argument runs only that kind, once per sample (for a profiler).
 
 #include <QApplication>
 #include <algorithm>
@@ -55,7 +56,12 @@ int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QApplication app(argc, argv);
   const long steps = argc > 1 ? std::atol(argv[1]) : 1000000;
-  const int samples = argc > 2 ? std::atoi(argv[2]) : 5;
+  const int samples = argc > 2 ? std::atoi(argv[2]) : 7;
+  if (argc > 3) {
+    const bool open = std::string(argv[3]) == "open";
+    for (int i = 0; i < samples; ++i) std::printf("%s_steps_per_second %.0f\n", argv[3], runOnce(steps, open).stepsPerSecond);
+    return 0;
+  }
 
   runOnce(steps, false);  // warm-up
   runOnce(steps, true);

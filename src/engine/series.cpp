@@ -146,7 +146,7 @@ SeriesEngine::Ending SeriesEngine::step() {
   c_.lbSteps.setCaption(trimmedNumberToText(Variant::int32(s_.ct)));
 
   if (s_.blPrint) writeResultsLine();                                      // S9
-  if (observer_) observer_->stepMade({s_.ct, s_.onumber, rec, s_.den});
+  if (observer_) observer_->stepMade({s_.ct, s_.onumber, rec, den});
 
   if (compare(s_.rnumber, Variant::int16(0)) == 0) {                       // S10
     c_.txProduct.setText(numberToText(s_.rec));

@@ -13,12 +13,13 @@
 namespace qv {
 
 // One step as it was made: the step count after it (ct), the series result, the term
-// after the term multiplier, and the denominator. Valid only during the call.
+// after the term multiplier, and the denominator as the term's division used it.
+// Valid only during the call.
 struct StepView {
   int32_t step;
   const Variant& result;
   const Decimal& term;
-  const Variant& denominator;
+  const Decimal& denominator;
 };
 
 // Why a call of RunSeries returned.

@@ -55,9 +55,10 @@ namespace {
 using namespace std::chrono_literals;
 
 // A redraw may take at most this share of the time between two redraws.
-constexpr int kRedrawCostFactor = 40;
+constexpr int kRedrawCostFactor = 50;
 constexpr auto kFrameInterval = 16ms;
 constexpr int kPlotPerDecade = 100;
+constexpr uint64_t kExactDenominatorLimit = 1000000000000000;  // 10^15
 const double kPlotStepRatio = std::pow(10.0, 1.0 / kPlotPerDecade);
 
 template <class Axis>
@@ -79,12 +80,17 @@ std::string oneLine(std::string text) {
   return out;
 }
 
-// The range a curve is drawn in: its values with a margin, never empty.
+// The range a curve is drawn in: its values with a margin, widened to a grid of a
+// twentieth of the span's decade, never empty. A new range costs Qt Charts a layout
+// of the axis (milliseconds); on the grid a converging curve seldom asks for one.
 std::pair<double, double> paddedRange(double lo, double hi) {
-  if (!(lo <= hi)) return {0, 1};
+  if (!(lo <= hi) || !std::isfinite(lo) || !std::isfinite(hi)) return {0, 1};
   double pad = (hi - lo) * 0.05;
   if (pad == 0) pad = std::max(std::abs(hi) * 1e-9, 1e-12);
-  return {lo - pad, hi + pad};
+  lo -= pad;
+  hi += pad;
+  const double grid = std::pow(10.0, std::floor(std::log10(hi - lo))) / 20;
+  return {std::floor(lo / grid) * grid, std::ceil(hi / grid) * grid};
 }
 
 QLabel* valueLabel(QWidget* parent) {
@@ -240,11 +246,26 @@ Decimal InsightWindow::convertedDecimal(const Variant& v) {
   }
 }
 
+void InsightWindow::takePending() {
+  points_.add(pending_.data(), size_t(pendingCount_));
+  for (int i = 0; i < pendingCount_; ++i) {
+    const KeptPoint& p = pending_[size_t(i)];
+    // A whole denominator below 10^15 in its plainest form is exact, as the analyzer
+    // would find: it is told so without the test.
+    const Decimal& d = p.denominator;
+    if (d.scale() == 0 && !d.negative() && d.mantissa() < kExactDenominatorLimit)
+      analyzer_.addStep(p.step, p.result, p.term);
+    else
+      analyzer_.addStep(p.step, p.result, p.term, d);
+  }
+  if (firstWatched_ == 0 && pendingCount_ > 0) firstWatched_ = pending_[0].step;
+  pendingCount_ = 0;
+}
+
 void InsightWindow::forget() {
+  pendingCount_ = 0;
   points_.clear();
-  recent_.clear();
   analyzer_.reset();
-  everyStep_ = engine_.controls().cbSequence.ListIndex() == 6;  // the product
   report_ = insight::Report{};
   ending_.reset();
   firstWatched_ = 0;
@@ -255,9 +276,14 @@ void InsightWindow::runStarted() {
   if (!refreshPending_) scheduleRefresh();
 }
 
+// The call's last state is drawn as soon as the call has returned (a frame after the
+// last redraw at the earliest), not inside it: the run's own time is not the window's.
 void InsightWindow::callEnded(const CallEnding& ending) {
   ending_ = ending;
-  refresh();
+  takePending();
+  refreshPending_ = true;
+  const auto wait = std::max(Clock::duration::zero(), lastRefresh_ + kFrameInterval - Clock::now());
+  timer_->start(std::chrono::duration_cast<std::chrono::milliseconds>(wait));
 }
 
 void InsightWindow::runCleared() {
@@ -275,16 +301,17 @@ void InsightWindow::refresh() {
   const auto start = Clock::now();
   timer_->stop();
   refreshPending_ = false;
+  takePending();
   if (points_.empty()) {
     report_ = insight::Report{};
   } else {
-    if (!everyStep_) recent_.feed(analyzer_);
     report_ = analyzer_.report();
-    capForRounding(report_);
+    capForUnseenSteps(report_);
   }
   updatePlot(points_.points());
   updateTexts();
   ++refreshes_;
+  lastRefresh_ = Clock::now();
   const auto cost = (Clock::now() - start) + chartView_->lastPaintCost();
   nextRefresh_ = Clock::now() + std::max<Clock::duration>(kFrameInterval, cost * kRedrawCostFactor);
 }
@@ -324,22 +351,19 @@ void InsightWindow::updatePlot(const std::vector<KeptPoint>& all) {
   chartView_->terms->replace(terms);
 }
 
-void InsightWindow::capForRounding(insight::Report& r) const {
-  if (!r.hasEstimate || points_.empty()) return;
-  double bound = everyStep_ ? 0.0 : recent_.roundingBound();
-  if (firstWatched_ > 1) {
-    // Each unseen step rounded its result and term by at most a unit of the result's
-    // last digit; a tenfold margin covers earlier results that were larger.
-    const double result = std::abs(points_.latest().result.toDouble());
-    if (result > 0) bound += double(firstWatched_ - 1) * 10 * std::pow(10.0, std::floor(std::log10(result)) - 27);
-  }
+void InsightWindow::capForUnseenSteps(insight::Report& r) const {
+  if (!r.hasEstimate || points_.empty() || firstWatched_ <= 1) return;
+  // Each unseen step rounded its result and term by at most a unit of the result's
+  // last digit; a tenfold margin covers earlier results that were larger.
+  const double result = std::abs(points_.latest().result.toDouble());
   const double estimate = std::abs(std::strtod(r.estimate.c_str(), nullptr));
-  if (bound <= 0 || estimate == 0) return;
+  if (result == 0 || estimate == 0) return;
+  const double bound = double(firstWatched_ - 1) * 10 * std::pow(10.0, std::floor(std::log10(result)) - 27);
   // The analyzer's factor 3 of margin, and a factor 2 for adding this bound to the
   // error the analyzer found.
   const int cap = std::max(0, int(std::floor(std::log10(estimate / (6 * bound)))));
   if (cap >= r.trustedDigits) return;
-  const std::string from = firstWatched_ > 1 ? " (watched from step " + std::to_string(firstWatched_) + ")" : "";
+  const std::string from = " (watched from step " + std::to_string(firstWatched_) + ")";
   const insight::Real x = strtoflt128(r.estimate.c_str(), nullptr);
   r.trustedDigits = cap;
   if (cap == 0) {
@@ -403,6 +427,7 @@ bool InsightWindow::writeFile(const std::string& path, const std::string& conten
 bool InsightWindow::exportCsv() {
   const std::string path = saveFileDialog_("Export points as CSV", "CSV files (*.csv)");
   if (path.empty()) return false;
+  takePending();
   if (writeFile(path, keptPointsCsv(points_.points()))) return true;
   engine_.desktop().MsgBox("The points could not be written to " + path + ".", tk::kMbError);
   return false;

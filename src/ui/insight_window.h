@@ -7,18 +7,19 @@
 // words why the last call stopped, and exports the kept points as CSV and the plot
 // as PNG.
 //
-// Cost while a run loops: a step copies its numbers into KeptPoints (ui/
-// insight_points.h) and RecentSteps (ui/recent_steps.h), and, once per frame, arms
-// a single-shot timer; the timer fires
+// Cost while a run loops: a step's numbers are copied into a small batch, which goes
+// to KeptPoints (ui/insight_points.h) and the analyzer (insight/analyzer.h) when
+// full; once per frame a step arms a single-shot timer; the timer fires
 // inside the engine's processing of pending events and redraws plot and texts. The
 // redraws are spaced at least one display frame apart, and further apart when one
-// costs more than a twentieth of the time between them, so the run keeps its pace.
+// costs more than a fiftieth of the time between them, so the run keeps its pace.
 // Attached to the engine only while shown: closed, it costs the engine nothing.
 //
 // It opens without taking the focus from the window that has it, and its widgets
 // are no part of Form1's tab order.
 
 #include <QWidget>
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -27,7 +28,6 @@
 
 #include "engine/step_observer.h"
 #include "insight/analyzer.h"
-#include "ui/recent_steps.h"
 #include "ui/insight_points.h"
 
 class QLabel;
@@ -58,6 +58,7 @@ class InsightWindow : public QWidget, public StepObserver {
   bool exportCsv();
   bool exportPlot();
 
+  // The kept points, up to the last step of a call that ended or of a redraw.
   const KeptPoints& points() const { return points_; }
   // What the window shows, as text.
   std::string stopReason() const;
@@ -66,17 +67,20 @@ class InsightWindow : public QWidget, public StepObserver {
   // Plot, estimate and texts brought up to date now; how many times that happened.
   void refresh();
   int64_t refreshes() const { return refreshes_; }
+  // A redraw is due (at the latest a frame after a call ended).
+  bool refreshPending() const { return refreshPending_; }
   // Points plotted in the result curve.
   int plottedPoints() const;
 
   // StepObserver
   void runStarted() override;
   void stepMade(const StepView& step) override {
-    const Decimal result = decimalOf(step.result), den = decimalOf(step.denominator);
-    points_.add(step.step, result, step.term, den);
-    if (everyStep_) analyzer_.addStep(step.step, result, step.term, den);
-    else recent_.add(step.step, result, step.term, den);
-    if (firstWatched_ == 0) firstWatched_ = step.step;
+    KeptPoint& p = pending_[pendingCount_++];
+    p.step = step.step;
+    p.result = decimalOf(step.result);
+    p.term = step.term;
+    p.denominator = step.denominator;
+    if (pendingCount_ == kBatch) takePending();
     if (!refreshPending_) scheduleRefresh();
   }
   void callEnded(const CallEnding& ending) override;
@@ -95,23 +99,26 @@ class InsightWindow : public QWidget, public StepObserver {
   }
   static Decimal convertedDecimal(const Variant& v);
   void scheduleRefresh();
+  // Hands the steps that came since the last call to the kept points and the analyzer.
+  void takePending();
   // Forgets the series watched so far: the plot, the estimate and the stop reason.
   void forget();
-  // The analyzer counts the rounding of the steps it was given; the trusted digits
-  // are capped by the rounding of the steps before them (the tally of RecentSteps)
-  // and of the steps the window missed when it opened in the middle of a run.
-  void capForRounding(insight::Report& r) const;
+  // The analyzer counts the rounding of the steps it was given; when the window
+  // opened in the middle of a run, the trusted digits are capped by the rounding the
+  // steps it missed can have made.
+  void capForUnseenSteps(insight::Report& r) const;
   void updatePlot(const std::vector<KeptPoint>& all);
   void updateTexts();
   bool writeFile(const std::string& path, const std::string& contents);
 
   SeriesEngine& engine_;
   KeptPoints points_;
-  // The analyzer sees the recent steps at each redraw; for a product, whose rounding
-  // the tally of RecentSteps does not bound, it sees every step as it comes.
   insight::Analyzer analyzer_;
-  RecentSteps recent_;
-  bool everyStep_ = false;
+  // Steps reach the kept points and the analyzer kBatch at a time: the engine's step
+  // and the analyzer's bookkeeping then do not take turns in the processor's caches.
+  static constexpr int kBatch = 64;
+  std::array<KeptPoint, kBatch> pending_{};
+  int pendingCount_ = 0;
   insight::Report report_;
   std::optional<CallEnding> ending_;
   SaveFileDialog saveFileDialog_;
@@ -130,7 +137,7 @@ class InsightWindow : public QWidget, public StepObserver {
   QTimer* timer_ = nullptr;
 
   bool refreshPending_ = false;
-  Clock::time_point nextRefresh_{};
+  Clock::time_point nextRefresh_{}, lastRefresh_{};
   int64_t firstWatched_ = 0;  // the first step the analyzer saw since forget()
   int64_t refreshes_ = 0;
 };

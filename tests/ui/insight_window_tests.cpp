@@ -107,6 +107,10 @@ class InsightWindowTest : public test::EngineTest {
     });
   }
   QWidget* activeWindow() const { return QApplication::activeWindow(); }
+  // The window draws a call's last state once the call has returned.
+  void settle() {
+    ASSERT_TRUE(waitUntil([this] { return !insight().refreshPending(); })) << "no redraw after the call";
+  }
 };
 
 TEST_F(InsightWindowTest, F2DuringARunOpensItWithoutTakingTheFocusAndItWatchesTheRestOfTheRun) {
@@ -115,6 +119,7 @@ TEST_F(InsightWindowTest, F2DuringARunOpensItWithoutTakingTheFocusAndItWatchesTh
   runSteps(200000);
   ASSERT_NE(form().insight(), nullptr) << "F2 made no Insight window";
   InsightWindow& w = *form().insight();
+  settle();
   EXPECT_TRUE(w.isVisible());
   EXPECT_EQ(engine().stepObserver(), &w);
   EXPECT_EQ(activeWindow(), form().widget()) << "the main window lost the activation";
@@ -130,6 +135,7 @@ TEST_F(InsightWindowTest, F2DuringARunOpensItWithoutTakingTheFocusAndItWatchesTh
 TEST_F(InsightWindowTest, TheDefaultRunShowsAnEstimateRightToTheDigitsItClaimsAndRecognisesIt) {
   insight();
   runSteps(100000);
+  settle();
   const insight::Report& r = insight().report();
   expectRightToItsDigits(r, kZeta2);
   EXPECT_GE(r.trustedDigits, 10);
@@ -142,6 +148,7 @@ TEST_F(InsightWindowTest, OpenedInTheMiddleOfARunItStillClaimsNoDigitItLacks) {
   duringRun([this] { form().openInsight(); });
   runSteps(100000);
   EXPECT_GT(insight().points().points().front().step, 1) << "the window watched from the run's start";
+  settle();
   expectRightToItsDigits(insight().report(), kZeta2);
 }
 
@@ -212,6 +219,7 @@ TEST(KeptPointsTest, StepsUpToTheCountersLimitStayWithinTheBound) {
 TEST_F(InsightWindowTest, AMillionStepRunKeepsNoMorePointsThanTheBound) {
   insight();
   runSteps(1000000);
+  settle();
   EXPECT_EQ(insight().points().lastStep(), 1000000);
   EXPECT_LE(insight().points().size(), KeptPoints::kMaxPoints);
   EXPECT_LE(size_t(insight().plottedPoints()), KeptPoints::kMaxPoints);
@@ -329,7 +337,7 @@ INSTANTIATE_TEST_SUITE_P(
                    t.click(t.c().Command1);
                    return std::string("settled at step 2 (the result did not change)");
                  }},
-        StopCase{"AProductSettlesAtZero",  // 1/4 * 1/9 * ...: the analysis sees every step
+        StopCase{"AProductSettlesAtZero",  // 1 * 1/4 * 1/9 * ... rounds to 0
                  [](InsightStopTest& t) {
                    t.c().cbSequence.setListIndex(6);
                    t.click(t.c().Command1);
