@@ -1,20 +1,30 @@
-// The speed of a run as a user meets it: the default series (entry 0, checkpoint
-// 1000000, answered Cancel) in the real window, in steps per second and frames
-// painted per second; the arithmetic of the same step without any window work, in
-// ns per step; and the Python loop a user would otherwise write, with the ratio.
+// The speed of a run as a user meets it, against the loops a user would otherwise
+// write, all measured in one round:
+//   - the window: the default series (entry 0, checkpoint = steps, answered Cancel)
+//     in the real window, in steps and frames painted per second;
+//   - the arithmetic of the same step without any window work, in ns per step;
+//   - the Python decimal loop (bench/peer_series.py) doing the per-step work of a run;
+//   - the PARI/GP loop (bench/peer_series.gp) making the same sum, when gp is installed.
+// Each figure is the median of kSamples timed samples after one warm-up, and each
+// counts the steps it really made. The window's final texts are printed so that two
+// builds can be compared for identical results.
 //
-//   run_bench [steps] [peer-script]
+//   run_bench [steps]
 // Runs on the platform QT_QPA_PLATFORM names (offscreen when unset); bench/run_all
 // runs it offscreen and under Xvfb.
 
 #include <QApplication>
 #include <QEvent>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QWidget>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "engine/series.h"
 #include "numeric/text.h"
@@ -24,9 +34,16 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+constexpr int kSamples = 5;
 
 double secondsSince(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 // Counts the paint events that reach the result box: one per frame that showed a
@@ -47,24 +64,29 @@ class PaintCounter : public QObject {
   long count_ = 0;
 };
 
-struct WindowFigures {
+struct WindowSample {
   double stepsPerSecond;
   double framesPerSecond;
   long steps;
+  std::string texts;  // what the window shows at the end, for comparing builds
 };
 
-WindowFigures runInWindow(long steps) {
+WindowSample runInWindow(long steps) {
   qv::Form1 form;
   form.show();
-  form.controls().txSteps.setText(std::to_string(steps));
+  auto& c = form.controls();
+  c.txSteps.setText(std::to_string(steps));
   form.desktop().setMessageBoxHandler([](const std::string&, int) { return qv::tk::kAnswerCancel; });
   for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
-  PaintCounter paints(form.controls().txEnd.widget());
+  PaintCounter paints(c.txEnd.widget());
   const auto start = Clock::now();
-  form.controls().Command1.click();
+  c.Command1.click();
   const double seconds = secondsSince(start);
   const long made = form.engine().state().ct;
-  return {made / seconds, paints.count() / seconds, made};
+  const std::string texts = "txEnd \"" + c.txEnd.Text() + "\" txProduct \"" + c.txProduct.Text() +
+                            "\" txDivisor \"" + c.txDivisor.Text() + "\" lbSteps \"" + c.lbSteps.Caption() +
+                            "\" txSteps tooltip \"" + c.txSteps.ToolTipText() + "\"";
+  return {made / seconds, paints.count() / seconds, made, texts};
 }
 
 // The arithmetic of one default step with nothing shown: power in double, converted
@@ -99,13 +121,54 @@ double nanosecondsPerBareStep(long steps) {
   return seconds * 1e9 / double(steps);
 }
 
-double pythonStepsPerSecond(const QString& script, long steps) {
+struct PeerFigures {
+  double stepsPerSecond = 0;
+  long steps = 0;
+  std::string note;  // why there is no figure
+};
+
+// A peer prints "steps N steps_per_second X" (the median of its samples).
+PeerFigures readPeer(QProcess& peer) {
+  PeerFigures f;
+  if (!peer.waitForFinished(900000)) {
+    peer.kill();
+    f.note = "did not finish";
+    return f;
+  }
+  const QStringList words = QString::fromUtf8(peer.readAllStandardOutput()).split(QRegularExpression("\\s+"), Qt::SkipEmptyParts);
+  for (qsizetype i = 0; i + 1 < words.size(); ++i) {
+    if (words[i] == "steps") f.steps = words[i + 1].toLong();
+    if (words[i] == "steps_per_second") f.stepsPerSecond = words[i + 1].toDouble();
+  }
+  if (f.stepsPerSecond <= 0) f.note = "gave no figure: " + QString::fromUtf8(peer.readAllStandardError()).toStdString();
+  return f;
+}
+
+PeerFigures pythonPeer(long steps) {
   QProcess python;
-  python.start("python3", {script, QString::number(steps)});
-  if (!python.waitForFinished(600000)) return 0;
-  const QString out = QString::fromUtf8(python.readAllStandardOutput());
-  const QStringList words = out.split(' ', Qt::SkipEmptyParts);
-  return words.size() >= 2 ? words[1].trimmed().toDouble() : 0;
+  python.start("python3", {QStringLiteral(QV_SOURCE_DIR "/bench/peer_series.py"), QString::number(steps),
+                           QString::number(kSamples)});
+  return readPeer(python);
+}
+
+PeerFigures gpPeer(long steps) {
+  if (QStandardPaths::findExecutable("gp").isEmpty()) return {0, 0, "gp not installed (Debian package pari-gp)"};
+  QProcess gp;
+  gp.start("gp", {"-q", "-f", "--default", "colors=no"});
+  const std::string input = "read(\"" QV_SOURCE_DIR "/bench/peer_series.gp\");\npeer(" + std::to_string(steps) + ", " +
+                            std::to_string(kSamples) + ");\nquit\n";
+  gp.write(input.c_str());
+  gp.closeWriteChannel();
+  return readPeer(gp);
+}
+
+void printPeer(const char* name, const PeerFigures& f, double window) {
+  if (f.stepsPerSecond <= 0) {
+    std::printf("%-30s skipped: %s\n", name, f.note.c_str());
+    return;
+  }
+  std::printf("%-30s %.0f steps/s (%ld steps a sample)\n", name, f.stepsPerSecond, f.steps);
+  std::printf("  window / %-20s %.2f\n", name, window / f.stepsPerSecond);
 }
 
 }  // namespace
@@ -114,17 +177,29 @@ int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QApplication app(argc, argv);
   const long steps = argc > 1 ? std::atol(argv[1]) : 1000000;
-  const QString script = argc > 2 ? argv[2] : QStringLiteral(QV_SOURCE_DIR "/bench/peer_series.py");
 
-  const WindowFigures w = runInWindow(steps);
-  const double bare = nanosecondsPerBareStep(steps);
-  const double python = pythonStepsPerSecond(script, steps);
-  std::printf("platform                      %s\n", qPrintable(QApplication::platformName()));
-  std::printf("window_steps                  %ld\n", w.steps);
-  std::printf("window_steps_per_second       %.0f\n", w.stepsPerSecond);
-  std::printf("window_frames_per_second      %.1f\n", w.framesPerSecond);
-  std::printf("bare_step_ns                  %.1f\n", bare);
-  std::printf("python_decimal_steps_per_sec  %.0f\n", python);
-  if (python > 0) std::printf("window_vs_python_ratio        %.2f\n", w.stepsPerSecond / python);
+  runInWindow(steps);  // warm-up
+  std::vector<double> rates, fps;
+  WindowSample last{};
+  for (int i = 0; i < kSamples; ++i) {
+    last = runInWindow(steps);
+    rates.push_back(last.stepsPerSecond);
+    fps.push_back(last.framesPerSecond);
+  }
+  std::vector<double> bare;
+  nanosecondsPerBareStep(steps);
+  for (int i = 0; i < kSamples; ++i) bare.push_back(nanosecondsPerBareStep(steps));
+  const PeerFigures python = pythonPeer(steps);
+  const PeerFigures gp = gpPeer(steps);
+
+  const double window = median(rates);
+  std::printf("platform                       %s\n", qPrintable(QApplication::platformName()));
+  std::printf("window                         %.0f steps/s (%ld steps a sample), %.0f ns a step\n", window, last.steps,
+              1e9 / window);
+  std::printf("window frames painted          %.1f per second\n", median(fps));
+  std::printf("window shows at the end        %s\n", last.texts.c_str());
+  std::printf("bare step (no window)          %.1f ns\n", median(bare));
+  printPeer("python_decimal", python, window);
+  printPeer("pari_gp", gp, window);
   return 0;
 }
