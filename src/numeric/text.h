@@ -23,6 +23,16 @@ double parseLeadingNumber(std::string_view text);
 std::string numberToText(const Variant& v);
 // Number to text with its leading blank trimmed away: the form most places show.
 std::string trimmedNumberToText(const Variant& v);
+// The same texts of a decimal, a double or a 32-bit integer written into out, which
+// has room for kMaxNumberText characters; give their length. Allocate nothing. The
+// value comes by reference so that every writer reads a value held elsewhere.
+inline constexpr size_t kMaxNumberText = Decimal::kMaxText + 1;
+size_t writeNumberText(const Decimal& v, char* out);
+size_t writeTrimmedNumberText(const Decimal& v, char* out);
+size_t writeNumberText(const double& v, char* out);
+size_t writeTrimmedNumberText(const double& v, char* out);
+size_t writeNumberText(const int32_t& v, char* out);
+size_t writeTrimmedNumberText(const int32_t& v, char* out);
 // Plain number to text: no leading blank.
 std::string plainNumberToText(double v);
 std::string plainNumberToText(int16_t v);

@@ -93,7 +93,7 @@ QWidget* WidgetBinder::createTextBox(TextBox& box, QWidget* parent) {
   if (box.MultiLine()) {
     auto* p = new WrappingTextEdit(parent);
     connect(p, &QPlainTextEdit::textChanged, this, [this, &box, p] {
-      box.text_ = p->toPlainText().toStdString();
+      box.text_.assign(p->toPlainText().toStdString());
       readSelection();
       box.raise(box.Change);
     });
@@ -103,7 +103,7 @@ QWidget* WidgetBinder::createTextBox(TextBox& box, QWidget* parent) {
   }
   auto* e = new QLineEdit(parent);
   connect(e, &QLineEdit::textEdited, this, [this, &box](const QString& t) {
-    box.text_ = t.toStdString();
+    box.text_.assign(t.toStdString());
     readSelection();
     box.raise(box.Change);
   });
@@ -164,7 +164,7 @@ bool WidgetBinder::eventFilter(QObject* watched, QEvent* event) {
   if (auto* box = dynamic_cast<TextBox*>(&control_)) {
     // Qt selects a line edit's whole text when tabbed into; an edit control keeps
     // its caret and selection, so the kept selection is written back.
-    const int selStart = box->selStart_, selLength = box->selLength_;
+    const int selStart = box->SelStart(), selLength = box->SelLength();
     watched->event(event);
     box->selStart_ = selStart;
     box->selLength_ = selLength;
