@@ -9,8 +9,8 @@
 // counts the steps it really made. The window's final texts are printed so that two
 // builds can be compared for identical results.
 //
-//   run_bench [steps]
-// Runs on the platform QT_QPA_PLATFORM names (offscreen when unset); bench/run_all
+//   run_bench [steps] [--window-only]
+// --window-only times the window alone (for a profiler). Runs on the platform QT_QPA_PLATFORM names (offscreen when unset); bench/run_all
 // runs it offscreen and under Xvfb.
 
 #include <QApplication>
@@ -87,6 +87,25 @@ WindowSample runInWindow(long steps) {
                             "\" txDivisor \"" + c.txDivisor.Text() + "\" lbSteps \"" + c.lbSteps.Caption() +
                             "\" txSteps tooltip \"" + c.txSteps.ToolTipText() + "\"";
   return {made / seconds, paints.count() / seconds, made, texts};
+}
+
+// An untimed run that hashes the texts of txDivisor, txProduct and txEnd at every
+// step, through Change handlers (which take every text at once): two builds that
+// print the same hash showed the same texts at every step.
+uint64_t hashOfEveryStepsTexts(long steps) {
+  qv::Form1 form;
+  form.show();
+  auto& c = form.controls();
+  c.txSteps.setText(std::to_string(steps));
+  form.desktop().setMessageBoxHandler([](const std::string&, int) { return qv::tk::kAnswerCancel; });
+  uint64_t hash = 14695981039346656037ull;  // FNV-1a
+  for (qv::tk::TextBox* box : {&c.txDivisor, &c.txProduct, &c.txEnd}) {
+    box->Change = [box, &hash] {
+      for (char ch : box->Text() + '|') hash = (hash ^ static_cast<unsigned char>(ch)) * 1099511628211ull;
+    };
+  }
+  c.Command1.click();
+  return hash;
 }
 
 // The arithmetic of one default step with nothing shown: power in double, converted
@@ -177,6 +196,7 @@ int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QApplication app(argc, argv);
   const long steps = argc > 1 ? std::atol(argv[1]) : 1000000;
+  const bool windowOnly = argc > 2 && std::string(argv[2]) == "--window-only";
 
   runInWindow(steps);  // warm-up
   std::vector<double> rates, fps;
@@ -186,18 +206,23 @@ int main(int argc, char** argv) {
     rates.push_back(last.stepsPerSecond);
     fps.push_back(last.framesPerSecond);
   }
+  const double window = median(rates);
+  if (windowOnly) {
+    std::printf("window                         %.0f steps/s, %.0f ns a step\n", window, 1e9 / window);
+    return 0;
+  }
   std::vector<double> bare;
   nanosecondsPerBareStep(steps);
   for (int i = 0; i < kSamples; ++i) bare.push_back(nanosecondsPerBareStep(steps));
   const PeerFigures python = pythonPeer(steps);
   const PeerFigures gp = gpPeer(steps);
 
-  const double window = median(rates);
   std::printf("platform                       %s\n", qPrintable(QApplication::platformName()));
   std::printf("window                         %.0f steps/s (%ld steps a sample), %.0f ns a step\n", window, last.steps,
               1e9 / window);
   std::printf("window frames painted          %.1f per second\n", median(fps));
   std::printf("window shows at the end        %s\n", last.texts.c_str());
+  std::printf("window texts of every step     FNV-1a %016llx\n", static_cast<unsigned long long>(hashOfEveryStepsTexts(steps)));
   std::printf("bare step (no window)          %.1f ns\n", median(bare));
   printPeer("python_decimal", python, window);
   printPeer("pari_gp", gp, window);
