@@ -71,13 +71,23 @@ struct WindowSample {
   std::string texts;  // what the window shows at the end, for comparing builds
 };
 
-WindowSample runInWindow(long steps) {
+// The window shown with its default inputs and a checkpoint after `steps` steps,
+// which is answered Cancel.
+class DefaultRun {
+ public:
+  explicit DefaultRun(long steps) {
+    form.show();
+    form.controls().txSteps.setText(std::to_string(steps));
+    form.desktop().setMessageBoxHandler([](const std::string&, int) { return qv::tk::kAnswerCancel; });
+    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+  }
   qv::Form1 form;
-  form.show();
+};
+
+WindowSample runInWindow(long steps) {
+  DefaultRun run(steps);
+  qv::Form1& form = run.form;
   auto& c = form.controls();
-  c.txSteps.setText(std::to_string(steps));
-  form.desktop().setMessageBoxHandler([](const std::string&, int) { return qv::tk::kAnswerCancel; });
-  for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
   PaintCounter paints(c.txEnd.widget());
   const auto start = Clock::now();
   c.Command1.click();
@@ -93,11 +103,8 @@ WindowSample runInWindow(long steps) {
 // step, through Change handlers (which take every text at once): two builds that
 // print the same hash showed the same texts at every step.
 uint64_t hashOfEveryStepsTexts(long steps) {
-  qv::Form1 form;
-  form.show();
-  auto& c = form.controls();
-  c.txSteps.setText(std::to_string(steps));
-  form.desktop().setMessageBoxHandler([](const std::string&, int) { return qv::tk::kAnswerCancel; });
+  DefaultRun run(steps);
+  auto& c = run.form.controls();
   uint64_t hash = 14695981039346656037ull;  // FNV-1a
   for (qv::tk::TextBox* box : {&c.txDivisor, &c.txProduct, &c.txEnd}) {
     box->Change = [box, &hash] {
