@@ -5,8 +5,9 @@
 //   - the arithmetic of the same step without any window work, in ns per step;
 //   - the Python decimal loop (bench/peer_series.py) doing the per-step work of a run;
 //   - the PARI/GP loop (bench/peer_series.gp) making the same sum, when gp is installed.
-// Each figure is the median of kSamples timed samples after one warm-up, and each
-// counts the steps it really made. The window's final texts are printed so that two
+// Each figure is the median of kSamples timed samples after a warm-up, each
+// counting the steps it really made; the samples of all of them interleave in
+// rounds, and the ratios are the median of the ratios within a round. The window's final texts are printed so that two
 // builds can be compared for identical results.
 //
 //   run_bench [steps] [--window-only]
@@ -147,15 +148,16 @@ double nanosecondsPerBareStep(long steps) {
   return seconds * 1e9 / double(steps);
 }
 
-struct PeerFigures {
+// One sample of a peer: the rate it measured over the steps it made.
+struct PeerSample {
   double stepsPerSecond = 0;
   long steps = 0;
   std::string note;  // why there is no figure
 };
 
-// A peer prints "steps N steps_per_second X" (the median of its samples).
-PeerFigures readPeer(QProcess& peer) {
-  PeerFigures f;
+// A peer prints "steps N steps_per_second X".
+PeerSample readPeer(QProcess& peer) {
+  PeerSample f;
   if (!peer.waitForFinished(900000)) {
     peer.kill();
     f.note = "did not finish";
@@ -170,32 +172,54 @@ PeerFigures readPeer(QProcess& peer) {
   return f;
 }
 
-PeerFigures pythonPeer(long steps) {
+// Each call starts the peer afresh, which warms up and then times one sample.
+PeerSample pythonPeer(long steps) {
   QProcess python;
-  python.start("python3", {QStringLiteral(QV_SOURCE_DIR "/bench/peer_series.py"), QString::number(steps),
-                           QString::number(kSamples)});
+  python.start("python3", {QStringLiteral(QV_SOURCE_DIR "/bench/peer_series.py"), QString::number(steps), "1"});
   return readPeer(python);
 }
 
-PeerFigures gpPeer(long steps) {
+PeerSample gpPeer(long steps) {
   if (QStandardPaths::findExecutable("gp").isEmpty()) return {0, 0, "gp not installed (Debian package pari-gp)"};
   QProcess gp;
   gp.start("gp", {"-q", "-f", "--default", "colors=no"});
-  const std::string input = "read(\"" QV_SOURCE_DIR "/bench/peer_series.gp\");\npeer(" + std::to_string(steps) + ", " +
-                            std::to_string(kSamples) + ");\nquit\n";
+  const std::string input = "read(\"" QV_SOURCE_DIR "/bench/peer_series.gp\");\npeer(" + std::to_string(steps) + ", 1);\nquit\n";
   gp.write(input.c_str());
   gp.closeWriteChannel();
   return readPeer(gp);
 }
 
-void printPeer(const char* name, const PeerFigures& f, double window) {
-  if (f.stepsPerSecond <= 0) {
-    std::printf("%-30s skipped: %s\n", name, f.note.c_str());
-    return;
+// A peer's samples and the window's ratio to it in each round.
+struct PeerFigures {
+  PeerFigures(const char* n, PeerSample (*s)(long)) : name(n), sample(s) {}
+  const char* name;
+  PeerSample (*sample)(long steps);
+  std::vector<double> rates, ratios;
+  long steps = 0;
+  std::string note;
+
+  void add(long windowSteps, double window) {
+    if (!note.empty()) return;
+    const PeerSample s = sample(windowSteps);
+    if (s.stepsPerSecond <= 0) {
+      note = s.note;
+      return;
+    }
+    steps = s.steps;
+    rates.push_back(s.stepsPerSecond);
+    ratios.push_back(window / s.stepsPerSecond);
   }
-  std::printf("%-30s %.0f steps/s (%ld steps a sample)\n", name, f.stepsPerSecond, f.steps);
-  std::printf("  window / %-20s %.2f\n", name, window / f.stepsPerSecond);
-}
+
+  void print() const {
+    if (rates.empty()) {
+      std::printf("%-30s skipped: %s\n", name, note.c_str());
+      return;
+    }
+    std::printf("%-30s %.0f steps/s (%ld steps a sample)\n", name, median(rates), steps);
+    std::printf("  window / %-20s %.2f (rounds %.2f to %.2f)\n", name, median(ratios),
+                *std::min_element(ratios.begin(), ratios.end()), *std::max_element(ratios.begin(), ratios.end()));
+  }
+};
 
 }  // namespace
 
@@ -206,24 +230,29 @@ int main(int argc, char** argv) {
   const bool windowOnly = argc > 2 && std::string(argv[2]) == "--window-only";
 
   runInWindow(steps);  // warm-up
-  std::vector<double> rates, fps;
+  std::vector<double> rates, fps, bare;
   WindowSample last{};
+  if (windowOnly) {
+    for (int i = 0; i < kSamples; ++i) rates.push_back(runInWindow(steps).stepsPerSecond);
+    std::printf("window                         %.0f steps/s, %.0f ns a step\n", median(rates), 1e9 / median(rates));
+    return 0;
+  }
+  // The rounds interleave the samples: each times the window, the bare step and
+  // every peer once, so a load that comes and goes meets them all alike; the ratio
+  // to a peer is taken within each round.
+  nanosecondsPerBareStep(steps);  // warm-up
+  PeerFigures python{"python_decimal", pythonPeer};
+  PeerFigures gp{"pari_gp", gpPeer};
   for (int i = 0; i < kSamples; ++i) {
     last = runInWindow(steps);
     rates.push_back(last.stepsPerSecond);
     fps.push_back(last.framesPerSecond);
+    bare.push_back(nanosecondsPerBareStep(steps));
+    python.add(steps, last.stepsPerSecond);
+    gp.add(steps, last.stepsPerSecond);
   }
-  const double window = median(rates);
-  if (windowOnly) {
-    std::printf("window                         %.0f steps/s, %.0f ns a step\n", window, 1e9 / window);
-    return 0;
-  }
-  std::vector<double> bare;
-  nanosecondsPerBareStep(steps);
-  for (int i = 0; i < kSamples; ++i) bare.push_back(nanosecondsPerBareStep(steps));
-  const PeerFigures python = pythonPeer(steps);
-  const PeerFigures gp = gpPeer(steps);
 
+  const double window = median(rates);
   std::printf("platform                       %s\n", qPrintable(QApplication::platformName()));
   std::printf("window                         %.0f steps/s (%ld steps a sample), %.0f ns a step\n", window, last.steps,
               1e9 / window);
@@ -231,7 +260,7 @@ int main(int argc, char** argv) {
   std::printf("window shows at the end        %s\n", last.texts.c_str());
   std::printf("window texts of every step     FNV-1a %016llx\n", static_cast<unsigned long long>(hashOfEveryStepsTexts(steps)));
   std::printf("bare step (no window)          %.1f ns\n", median(bare));
-  printPeer("python_decimal", python, window);
-  printPeer("pari_gp", gp, window);
+  python.print();
+  gp.print();
   return 0;
 }
