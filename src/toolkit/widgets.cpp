@@ -14,6 +14,7 @@
 #include <QWheelEvent>
 #include <memory>
 
+#include "toolkit/desktop.h"
 #include "toolkit/style.h"
 
 namespace qv::tk {
@@ -254,7 +255,9 @@ bool WidgetBinder::eventFilter(QObject* watched, QEvent* event) {
   } else {
     watched->event(event);
   }
-  control_.raise(control_.GotFocus);
+  // GotFocus belongs to the focus moving to the control, not to its return there.
+  const bool moved = !control_.desktop_ || control_.desktop_->focusMovedTo(&control_);
+  if (moved) control_.raise(control_.GotFocus);
   if (control_.dirty_) control_.syncWidget();
   return true;
 }
