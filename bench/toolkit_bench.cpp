@@ -49,13 +49,6 @@ void BM_TextBoxSetTextOutsideARun(benchmark::State& state) {
 }
 BENCHMARK(BM_TextBoxSetTextOutsideARun);
 
-void BM_TextBoxSetTextDuringARun(benchmark::State& state) {
-  Shown s;
-  Desktop::RunScope run(s.desktop);
-  std::int64_t i = 0;
-  for (auto _ : state) s.box.setText(textFor(++i));
-}
-BENCHMARK(BM_TextBoxSetTextDuringARun);
 
 // A number whose text is written only when read, as a run's texts are.
 size_t writeNumber(const std::int64_t& v, char* out) {
@@ -65,12 +58,19 @@ size_t writeNumber(const std::int64_t& v, char* out) {
 }
 DeferredText deferredFor(std::int64_t i) { return DeferredText::of<std::int64_t, writeNumber>(i); }
 
-void BM_TextBoxSetDeferredTextDuringARun(benchmark::State& state) {
+// A new text for every setting during a run, made by textOf(i).
+template <class TextOf>
+void setTextDuringARun(benchmark::State& state, TextOf textOf) {
   Shown s;
   Desktop::RunScope run(s.desktop);
   std::int64_t i = 0;
-  for (auto _ : state) s.box.setText(deferredFor(++i));
+  for (auto _ : state) s.box.setText(textOf(++i));
 }
+
+void BM_TextBoxSetTextDuringARun(benchmark::State& state) { setTextDuringARun(state, textFor); }
+BENCHMARK(BM_TextBoxSetTextDuringARun);
+
+void BM_TextBoxSetDeferredTextDuringARun(benchmark::State& state) { setTextDuringARun(state, deferredFor); }
 BENCHMARK(BM_TextBoxSetDeferredTextDuringARun);
 
 void BM_FormatTextOnly(benchmark::State& state) {
