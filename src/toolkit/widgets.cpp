@@ -108,7 +108,13 @@ class LabelAccessible : public QAccessibleWidget, public QAccessibleTextInterfac
 
  private:
   QLabel* label() const { return static_cast<QLabel*>(widget()); }
-  QString caption() const { return withoutAccessKey(label()->text()); }
+  // The control's caption, which during a run may be newer than the one the label
+  // last drew: a listener hears what the step set.
+  QString caption() const {
+    if (const auto* c = dynamic_cast<const Label*>(WidgetBinder::controlOf(widget())))
+      return withoutAccessKey(QString::fromStdString(c->Caption()));
+    return withoutAccessKey(label()->text());
+  }
 };
 
 QAccessibleInterface* labelAccessible(const QString& className, QObject* object) {

@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -426,6 +427,10 @@ TEST_F(ToolkitTest, ADeferredTextIsWhatEveryReaderSeesAndIsWrittenOnlyWhenRead) 
   EXPECT_EQ(label.Caption(), "2000");
   EXPECT_EQ(other.ToolTipText(), "3000");
   EXPECT_EQ(digitsWritten, 4) << "each written once, when first read";
+  label.setCaption(numberText(99));
+  QAccessibleInterface* heard = QAccessible::queryAccessibleInterface(label.widget());
+  ASSERT_NE(heard, nullptr);
+  EXPECT_EQ(heard->text(QAccessible::Value).toStdString(), "99") << "assistive technology hears the caption the step set";
   std::string shown;
   desktop.setMessageBoxHandler([&](const std::string&, int) {
     shown = edit(box)->text().toStdString() + " " + qobject_cast<QPlainTextEdit*>(multi.widget())->toPlainText().toStdString() +
@@ -435,7 +440,7 @@ TEST_F(ToolkitTest, ADeferredTextIsWhatEveryReaderSeesAndIsWrittenOnlyWhenRead) 
   });
   box.setText(numberText(7));
   desktop.MsgBox("Continue?", kMbOkCancelExclamation);
-  EXPECT_EQ(shown, "7 -1000 2000 3000") << "a message box shows the window with the deferred texts written";
+  EXPECT_EQ(shown, "7 -1000 99 3000") << "a message box shows the window with the deferred texts written";
 }
 
 TEST_F(ToolkitTest, ADeferredTextRaisesChangeBeforeTheSetterReturnsWhenAHandlerIsBound) {
