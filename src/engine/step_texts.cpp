@@ -1,7 +1,5 @@
 #include "engine/step_texts.h"
 
-#include "numeric/text.h"
-
 namespace qv {
 namespace {
 

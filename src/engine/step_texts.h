@@ -1,10 +1,9 @@
 #pragma once
 // The texts a step shows (divisor, term, result, step count, steps left before the
 // checkpoint, and the base of a special source), handed to their controls as a
-// number and its text form. During a
-// run the control keeps the number and writes its digits only when something reads
-// the text or a frame shows it; the text read is always the number-to-text the step
-// set (numeric/text.h).
+// number and its text form. During a run the control keeps the number and writes
+// its digits only when something reads the text or a frame shows it; the text read
+// is always the number-to-text the step set (numeric/text.h).
 
 #include <cstring>
 #include <string>
@@ -39,8 +38,8 @@ size_t writeLabelled(const T& v, char* out) {
   return n + writeTrimmedNumberText(v, out + n);
 }
 
-// Hands set the deferred text of a decimal, double or 32-bit value, or else the
-// text at once.
+// Gives `set` the deferred text of a decimal, double or 32-bit value, and the text
+// of any other kind as a string written at once.
 template <const char* Label, class Set>
 void labelled(const Variant& v, Set set) {
   switch (v.kind()) {
