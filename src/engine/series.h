@@ -8,9 +8,11 @@
 // counters, results line, checkpoint, stop and convergence tests, pending events)
 // -> one of the endings E1..E3. Failures are caught inside the call (failures.cpp).
 
+#include "engine/primes.h"
 #include "engine/run_state.h"
 #include "engine/window_controls.h"
 #include "numeric/error.h"
+#include "results/results.h"
 #include "toolkit/desktop.h"
 
 namespace qv {
@@ -19,6 +21,10 @@ namespace qv {
 inline constexpr double kZeroThreshold = 1.08888694504184E-27;
 inline constexpr double kInfinityThreshold = 1.08888694504184E+27;
 inline constexpr double kLimitStart = 1E+300;
+
+// The answer to a multiplier beyond the decimal range, from a run's shown result and
+// from the multiplier buttons alike.
+inline constexpr const char* kMultipleMaximum = "The multiple exceeds the Quorvane maximum.";
 
 // The thresholds as the decimals they compare as (a double meets a decimal as the
 // decimal it converts to), converted once.
@@ -66,7 +72,7 @@ class SeriesEngine {
   void combineTerm();
 
   // The results file: opened at the start of a logged run (B9), one line per step
-  // (S9), closed by ClearRun.
+  // (S9), closed by ClearRun and by the end of the program.
   void openResultsFile();
   void writeResultsLine();
   void closeResultsFile();
@@ -87,6 +93,9 @@ class SeriesEngine {
   double convertedNum_ = 0;
   bool numConverted_ = false;
   Decimal numAsDecimal_;
+  ResultsFile resultsFile_;
+  // The prime source's search: the first prime from pt upward, as IsPrime finds it.
+  NextPrime nextPrime_;
 };
 
 }  // namespace qv

@@ -173,6 +173,12 @@ size_t writeDoubleText(double v, char* out) {
   if (std::isnan(v)) return size_t(copy(p, "-1.#IND") - out);
   if (std::isinf(v)) return size_t(copy(p, v < 0 ? "-1.#INF" : "1.#INF") - out);
   if (v == 0) return size_t(copy(p, "0") - out);
+  // A whole number below 1e15 has at most 15 digits and is written plainly as it is:
+  // the prime of every step of a prime run takes this way.
+  if (std::fabs(v) < 1e15 && v == std::trunc(v)) {
+    if (v < 0) *p++ = '-';
+    return size_t(std::to_chars(p, p + kSignificantDigits, uint64_t(std::fabs(v))).ptr - out);
+  }
 
   char digits[kSignificantDigits];
   const int exponent = roundToFifteen(std::fabs(v), digits);
@@ -281,16 +287,23 @@ std::string numberToText(const Variant& v) {
   return " 0";
 }
 
-std::string trimmedNumberToText(const Variant& v) {
+size_t writeTrimmedNumberText(const Variant& v, char* out) {
+  static_assert(kMaxNumberText >= Decimal::kMaxText && kMaxNumberText >= kMaxDoubleText);
   switch (v.kind()) {
-    case Variant::Kind::Empty: return "0";
-    case Variant::Kind::Int16: return std::to_string(v.asInt16());
-    case Variant::Kind::Int32: return std::to_string(v.asInt32());
-    case Variant::Kind::Double: return doubleToText(v.asDouble());
-    case Variant::Kind::Decimal: return v.asDecimal().toText();
-    case Variant::Kind::Text: return doubleToText(textToNumber(v.asText()));
+    case Variant::Kind::Empty: *out = '0'; return 1;
+    case Variant::Kind::Int16: return size_t(std::to_chars(out, out + kMaxNumberText, v.asInt16()).ptr - out);
+    case Variant::Kind::Int32: return size_t(std::to_chars(out, out + kMaxNumberText, v.asInt32()).ptr - out);
+    case Variant::Kind::Double: return writeDoubleText(v.asDouble(), out);
+    case Variant::Kind::Decimal: return v.asDecimal().writeText(out);
+    case Variant::Kind::Text: return writeDoubleText(textToNumber(v.asText()), out);
   }
-  return "0";
+  *out = '0';
+  return 1;
+}
+
+std::string trimmedNumberToText(const Variant& v) {
+  char buf[kMaxNumberText];
+  return std::string(buf, writeTrimmedNumberText(v, buf));
 }
 
 std::string plainNumberToText(double v) { return doubleToText(v); }

@@ -93,10 +93,25 @@ class Desktop {
   const std::string& programFolder() const { return programFolder_; }
   void setProgramFolder(std::string folder) { programFolder_ = std::move(folder); }
 
+  // The folder results files go to: the program's folder when the user may write
+  // there; otherwise (an installed program in a system folder) the user's data
+  // folder for the program, created when missing, with its parent only as found.
+  // Tests replace the writability probe and the data folder.
+  using FolderProbe = std::function<bool(const std::string& folder)>;
+  std::string resultsFolder();
+  void setFolderWritableProbe(FolderProbe probe) { folderWritable_ = std::move(probe); }
+  void setUserDataFolder(std::string folder) { userDataFolder_ = std::move(folder); }
+
   // Every control of the window is registered once; its settings then follow the
   // sync rule. The window is what repaint() redraws and what message boxes belong to.
   void registerControl(Control* c);
   void setWindow(QWidget* window) { window_ = window; }
+
+  // Records that the focus arrived at `c` and tells whether it moved there from
+  // another control of the window (or is the window's first focus). The focus that
+  // comes back to the same control, after a drop-down list or a message box closed
+  // or when the window is activated again, has not moved.
+  bool focusMovedTo(Control* c);
   QWidget* window() const { return window_; }
 
  private:
@@ -111,7 +126,10 @@ class Desktop {
   std::vector<Control*> controls_;
   std::vector<Control*> dirty_;
   std::string programFolder_;
+  FolderProbe folderWritable_;
+  std::string userDataFolder_;  // empty: the platform's data folder for the program
   QWidget* window_ = nullptr;
+  Control* focus_ = nullptr;  // the control that has, or last had, the focus
   int runDepth_ = 0;
   Clock::time_point lastPoll_{};
   Clock::time_point lastSync_{};
