@@ -4,6 +4,7 @@
 #include <limits>
 #include <string>
 
+#include "engine/step_texts.h"
 #include "numeric/text.h"
 
 namespace qv {
@@ -116,11 +117,12 @@ SeriesEngine::Ending SeriesEngine::step() {
   else if (c_.ckPrime.Value() == 1) primeDenominator();
   else naturalDenominator();
 
-  const Decimal den = toDecimal(s_.den);                                   // S2
+  Decimal convertedDen, convertedMultP, convertedTotal;
+  const Decimal& den = toDecimal(s_.den, convertedDen);                   // S2
   Decimal rec = s_.num > 0 ? numeratorAsDecimal() / den : den;
   s_.rec = rec;
-  if (c_.ckReciprocal.Value() == 1) c_.txDivisor.setText(trimmedNumberToText(s_.den));  // S3
-  rec = rec * toDecimal(s_.MultP);                                         // S4
+  if (c_.ckReciprocal.Value() == 1) showNumber(c_.txDivisor, s_.den, TextForm::Trimmed);  // S3
+  rec = rec * toDecimal(s_.MultP, convertedMultP);                         // S4
   s_.rec = rec;
   combineTerm();                                                           // S5
 
@@ -131,8 +133,8 @@ SeriesEngine::Ending SeriesEngine::step() {
     s_.blStop = true;
     cause_ = CallEnd::TermBelowZero;
   } else {
-    s_.rnumber = toDecimal(s_.rnumber) - rec;                              // S7a
-    c_.txProduct.setText(trimmedNumberToText(s_.rec));                      // S7b
+    s_.rnumber = toDecimal(s_.rnumber, convertedTotal) - rec;              // S7a
+    showNumber(c_.txProduct, s_.rec, TextForm::Trimmed);                   // S7b
     try {
       showResult();                                                        // S7c, S7d
     } catch (const RunError& e) {
@@ -143,17 +145,20 @@ SeriesEngine::Ending SeriesEngine::step() {
   s_.cs = checkedAdd(s_.cs, 1);                                            // S8
   s_.ct = checkedAdd(s_.ct, 1);
   s_.dn = checkedAdd(s_.dn, s_.intv);
-  c_.lbSteps.setCaption(trimmedNumberToText(Variant::int32(s_.ct)));
+  showNumber(c_.lbSteps, s_.ct, TextForm::Trimmed);
 
   if (s_.blPrint) writeResultsLine();                                      // S9
   if (observer_) observer_->stepMade({s_.ct, s_.onumber, rec, den});
 
-  if (compare(s_.rnumber, Variant::int16(0)) == 0) {                       // S10
-    c_.txProduct.setText(numberToText(s_.rec));
+  const bool noTermAccepted = s_.rnumber.kind() == Variant::Kind::Decimal  // S10
+                                  ? s_.rnumber.asDecimal().isZero()
+                                  : compare(s_.rnumber, Variant::int16(0)) == 0;
+  if (noTermAccepted) {
+    showNumber(c_.txProduct, s_.rec, TextForm::Untrimmed);
     return Ending::End;
   }
 
-  c_.txSteps.setToolTipText(trimmedNumberToText(s_.step - double(s_.cs)));  // S11
+  showNumberAsToolTip(c_.txSteps, s_.step - double(s_.cs), TextForm::Trimmed);  // S11
 
   if (double(s_.cs) == s_.step) {                                          // S12
     if (desktop_.MsgBox("Continue?", tk::kMbOkCancelExclamation) == tk::kAnswerCancel) {
@@ -193,16 +198,19 @@ const Decimal& SeriesEngine::numeratorAsDecimal() {
 }
 
 void SeriesEngine::showResult() {
-  Variant shown = toDecimal(s_.onumber) * toDecimal(s_.MultE);             // S7c
-  if (c_.ckSqrt.Value() == 1) shown = squareRoot(toDouble(shown));
-  if (Decimal::compare(toDecimal(s_.den), infinityThreshold()) > 0) {                           // S7d
+  Decimal convertedResult, convertedMultE, convertedDen;
+  const Decimal shown = toDecimal(s_.onumber, convertedResult) * toDecimal(s_.MultE, convertedMultE);  // S7c
+  const bool root = c_.ckSqrt.Value() == 1;
+  const double shownRoot = root ? squareRoot(shown.toDouble()) : 0;
+  if (Decimal::compare(toDecimal(s_.den, convertedDen), infinityThreshold()) > 0) {  // S7d
     c_.lbInfinity.setVisible(true);
     c_.Command1.setEnabled(false);
     c_.Command2.setEnabled(false);
     s_.blStop = true;
     cause_ = CallEnd::DenominatorAboveInfinity;
   } else {
-    c_.txEnd.setText(numberToText(shown));
+    if (root) showNumber(c_.txEnd, Variant(shownRoot), TextForm::Untrimmed);
+    else showNumber(c_.txEnd, shown, TextForm::Untrimmed);
     desktop_.repaint();
   }
 }

@@ -116,7 +116,8 @@ Points perturbed(const Points& p, Real delta, unsigned seed) {
 // the run are never taken as shrinking geometrically: over shifts that long, the bias
 // of a model that does not fit (the primes' logarithms) shrinks like a power of n and
 // yet the moves can look geometric.
-Real driftError(const Real (&d)[3], Real noise, Real step, int shift, bool mayShrink, bool& slow) {
+Real driftError(const Real (&d)[3], Real noise, Real step, int shift, bool mayShrink,
+                bool& slow) {
   slow = false;
   if (d[0] <= 2 * noise) return d[0];
   const Real r1 = d[1] > 0 ? d[0] / d[1] : kInfinity, r2 = d[2] > 0 ? d[1] / d[2] : kInfinity;
@@ -193,8 +194,8 @@ Real levinNodes(const Points& p, int end, int k, Real ratio, bool richardson) {
       } else {
         // The latest kept step at or below the target, older than the node before.
         const Real target = newest / powq(ratio, j);
-        const int below = int(std::upper_bound(p.n.begin(), p.n.begin() + i, target) - p.n.begin()) - 1;
-        i = std::min(below, i - 1);
+        const auto at = std::upper_bound(p.n.begin(), p.n.begin() + i, target);
+        i = std::min(int(at - p.n.begin()) - 1, i - 1);
       }
       if (i < 0) return nanq("");
     }
@@ -274,7 +275,8 @@ void Analyzer::add(int64_t step, const Decimal& result, const Decimal& term, boo
   if (step != lastStep_ + 1) reset();
   const bool first = count_ == 0;
   const double s = roughly(result), t = std::fabs(roughly(term));
-  const double termError = decimalUlp(t) / 2 + (termExact ? 0 : t * kDoubleDenominatorError);
+  // Two roundings at most made the term: the quotient and the term multiplier.
+  const double termError = decimalUlp(t) + (termExact ? 0 : t * kDoubleDenominatorError);
   // The pattern added or subtracted the term when the result moved by it; otherwise
   // it multiplied, and the result's error scales with the term.
   const bool additive =
@@ -283,7 +285,8 @@ void Analyzer::add(int64_t step, const Decimal& result, const Decimal& term, boo
   if (additive) {
     roundingBound_ += decimalUlp(s) / 2 + termError;
   } else {
-    roundingBound_ = roundingBound_ * t + decimalUlp(s) / 2 + (t != 0 ? std::fabs(s) * termError / t : 0);
+    roundingBound_ =
+        roundingBound_ * t + decimalUlp(s) / 2 + (t != 0 ? std::fabs(s) * termError / t : 0);
   }
   if (step >= nextAnchor_) addAnchor(step, result);
   results_[next_] = result;
@@ -356,10 +359,13 @@ Report Analyzer::report() const {
   candidates.push_back({"last result", newest, tailBound(p, alternating)});
   if (room >= 2) {
     const Points noisy[2] = {perturbed(p, ulp, 1), perturbed(p, ulp, 2)};
-    candidates.push_back(evaluate("Wynn epsilon", wynn, p, noisy, 1, std::min(12, room / 2), shift));
+    candidates.push_back(
+        evaluate("Wynn epsilon", wynn, p, noisy, 1, std::min(12, room / 2), shift));
     const int kConsecutive = std::min(14, room);
     auto levin = [](const Points& q, int end, int k) { return levinNodes(q, end, k, 1, false); };
-    auto richardson = [](const Points& q, int end, int k) { return levinNodes(q, end, k, 1, true); };
+    auto richardson = [](const Points& q, int end, int k) {
+      return levinNodes(q, end, k, 1, true);
+    };
     candidates.push_back(evaluate("Levin u", levin, p, noisy, 1, kConsecutive, shift));
     candidates.push_back(evaluate("Richardson", richardson, p, noisy, 1, kConsecutive, shift));
     // Two sets of nodes spaced by a ratio (1.1 to 2): one reaching from the newest
@@ -370,7 +376,8 @@ Report Analyzer::report() const {
     auto ratioDownTo = [&](Real lowest) {
       return std::clamp(powq(newestStep / lowest, Real(1) / kSpread), Real(1.1), Real(2));
     };
-    const Real wide = ratioDownTo(earliest), narrow = ratioDownTo(std::max(earliest, newestStep / 8));
+    const Real wide = ratioDownTo(earliest);
+    const Real narrow = ratioDownTo(std::max(earliest, newestStep / 8));
     // Their stability is judged over a sixteenth of the run: nodes that far apart
     // hardly move in a few steps, even where the model does not fit.
     const int spreadShift = std::max(shift, int(newestStep / 16));
@@ -410,7 +417,8 @@ Report Analyzer::report() const {
   }
   // A settled sequence needs no confirmation: its tail is below the inputs' rounding.
   const bool settled = best == &candidates.front() && best->error <= inputError;
-  Real error = settled ? best->error : std::max(best->error, finite(confirmed) ? confirmed : nearest);
+  Real error =
+      settled ? best->error : std::max(best->error, finite(confirmed) ? confirmed : nearest);
   for (const Candidate& c : candidates) {
     if (&c == best || !finite(c.error) || settled) continue;
     const Real apart = fabsq(c.estimate - best->estimate);
@@ -431,7 +439,7 @@ Report Analyzer::report() const {
 }
 
 Real toReal(const Decimal& d) {
-const Real m = Real(d.mantissa()) / powerOfTen(d.scale());
+  const Real m = Real(d.mantissa()) / powerOfTen(d.scale());
   return d.negative() ? -m : m;
 }
 

@@ -31,6 +31,23 @@ double correctDigits(const std::string& estimate, const char* limit) {
   return double(-log10q(fabsq(e - l) / fabsq(l)));
 }
 
+// The report after `step` claims no limit when there is none to claim, and else no
+// digit that the estimate does not have. Returns the digits that are right.
+double expectHonest(const char* limit, int64_t step, const Report& r) {
+  if (!limit) {
+    EXPECT_FALSE(r.hasEstimate) << "a limit claimed at step " << step << ": " << r.estimate
+                                << " (" << r.method << ")";
+    EXPECT_EQ(r.trustedDigits, 0);
+    return 0;
+  }
+  if (!r.hasEstimate) return 0;
+  const double right = correctDigits(r.estimate, limit);
+  EXPECT_GE(right, r.trustedDigits)
+      << "at step " << step << " the estimate " << r.estimate << " (" << r.method << ") claims "
+      << r.trustedDigits << " digits but has " << right;
+  return right;
+}
+
 struct SeriesCase {
   const char* name;
   SeriesSpec spec;
@@ -73,20 +90,10 @@ TEST_P(SeriesLimit, EstimateIsRightToEveryDigitItClaims) {
     if (step != c.checks[next]) return;
     ++next;
     last = analyzer.report();
-    const double right = c.limit && last.hasEstimate ? correctDigits(last.estimate, c.limit) : 0;
+    const double right = expectHonest(c.limit, step, last);
     std::fprintf(stderr, "%-22s step %5lld  claims %2d  right %4.1f  %-14s %-31s %s\n", c.name,
                  (long long)step, last.trustedDigits, right, last.method.c_str(),
                  last.estimate.c_str(), last.recognition.c_str());
-    if (!c.limit) {
-      EXPECT_FALSE(last.hasEstimate) << "a limit claimed for a divergent series at step "
-                                     << step << ": " << last.estimate;
-      EXPECT_EQ(last.trustedDigits, 0);
-      return;
-    }
-    if (!last.hasEstimate) return;
-    EXPECT_GE(right, last.trustedDigits)
-        << "at step " << step << " the estimate " << last.estimate << " (" << last.method
-        << ") claims " << last.trustedDigits << " digits but has " << right;
   });
   EXPECT_GE(last.trustedDigits, c.leastDigitsAtEnd) << "too few digits at the end";
   EXPECT_LE(last.trustedDigits, c.mostDigitsAtEnd) << "too many digits at the end";
@@ -144,17 +151,8 @@ TEST_P(SeriesSweep, NoStepClaimsMoreDigitsThanItHas) {
     if (step > 200 && step % 7 != 0) return;
     const Report r = analyzer.report();
     mostClaimed = std::max(mostClaimed, r.trustedDigits);
-    if (!c.limit) {
-      EXPECT_FALSE(r.hasEstimate) << "a limit claimed for a divergent series at step " << step
-                                  << ": " << r.estimate << " (" << r.method << ")";
-      return;
-    }
-    if (!r.hasEstimate) return;
-    const double right = correctDigits(r.estimate, c.limit);
-    worstMargin = std::min(worstMargin, int(right - r.trustedDigits));
-    EXPECT_GE(right, r.trustedDigits)
-        << "at step " << step << " the estimate " << r.estimate << " (" << r.method
-        << ") claims " << r.trustedDigits << " digits but has " << right;
+    const double right = expectHonest(c.limit, step, r);
+    if (r.hasEstimate) worstMargin = std::min(worstMargin, int(right - r.trustedDigits));
   });
   std::fprintf(stderr, "%-26s most claimed %2d, least margin %d\n", c.name, mostClaimed,
                worstMargin);
@@ -162,12 +160,6 @@ TEST_P(SeriesSweep, NoStepClaimsMoreDigitsThanItHas) {
 
 INSTANTIATE_TEST_SUITE_P(EveryStep, SeriesSweep, testing::ValuesIn(kSweeps),
                          [](const auto& info) { return std::string(info.param.name); });
-
-}  // namespace
-}  // namespace qv::insight
-
-namespace qv::insight {
-namespace {
 
 Analyzer analyzerAfter(const SeriesSpec& spec, int64_t steps) {
   Analyzer analyzer;
