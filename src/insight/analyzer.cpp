@@ -41,13 +41,18 @@ double decimalUlp(double x) {
 }
 
 double roughly(const Decimal& d) {
-  static const auto powers = [] {
+  // It runs twice a step: a multiplication by 10^-scale instead of a division, and the
+  // mantissa's two halves converted by the processor instead of by a library call.
+  // Each costs the result an ulp or two of a double, far below what it is used for.
+  static const auto inversePowers = [] {
     std::array<double, 29> p{};
-    p[0] = 1;
-    for (int i = 1; i < 29; ++i) p[i] = p[i - 1] * 10;
+    double power = 1;
+    for (int i = 0; i < 29; ++i, power *= 10) p[i] = 1 / power;
     return p;
   }();
-  const double m = double(d.mantissa()) / powers[d.scale()];
+  const uint128 mantissa = d.mantissa();
+  const double m = (double(uint64_t(mantissa >> 64)) * 18446744073709551616.0 + double(uint64_t(mantissa))) *
+                   inversePowers[d.scale()];
   return d.negative() ? -m : m;
 }
 

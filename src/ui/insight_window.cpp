@@ -56,6 +56,8 @@ using namespace std::chrono_literals;
 
 // A redraw may take at most this share of the time between two redraws.
 constexpr int kRedrawCostFactor = 50;
+// The report of the analyzer may take at most this share of the time between two.
+constexpr int kAnalysisCostFactor = 100;
 constexpr auto kFrameInterval = 16ms;
 constexpr int kPlotPerDecade = 100;
 constexpr uint64_t kExactDenominatorLimit = 1000000000000000;  // 10^15
@@ -273,6 +275,10 @@ void InsightWindow::forget() {
 
 void InsightWindow::runStarted() {
   forget();
+  // The spacing of the redraws holds from the run's start too: the first one of a
+  // run comes when the run has gone on for as long as a redraw's share allows.
+  nextRefresh_ = Clock::now() + std::max<Clock::duration>(kFrameInterval, drawCost_ * kRedrawCostFactor);
+  nextAnalysis_ = Clock::now() + std::max<Clock::duration>(kFrameInterval, analysisCost_ * kAnalysisCostFactor);
   if (!refreshPending_) scheduleRefresh();
 }
 
@@ -302,18 +308,24 @@ void InsightWindow::refresh() {
   timer_->stop();
   refreshPending_ = false;
   takePending();
+  // The estimate is a number to read, the plot a picture to watch: the analyzer's
+  // report (milliseconds) is made more rarely than the plot while a run goes on.
   if (points_.empty()) {
     report_ = insight::Report{};
-  } else {
+  } else if (!engine_.running() || start >= nextAnalysis_) {
     report_ = analyzer_.report();
     capForUnseenSteps(report_);
+    const auto analysed = Clock::now();
+    analysisCost_ = analysed - start;
+    nextAnalysis_ = analysed + std::max<Clock::duration>(kFrameInterval, analysisCost_ * kAnalysisCostFactor);
   }
+  const auto drawStart = Clock::now();
   updatePlot(points_.points());
   updateTexts();
   ++refreshes_;
   lastRefresh_ = Clock::now();
-  const auto cost = (Clock::now() - start) + chartView_->lastPaintCost();
-  nextRefresh_ = Clock::now() + std::max<Clock::duration>(kFrameInterval, cost * kRedrawCostFactor);
+  drawCost_ = (lastRefresh_ - drawStart) + chartView_->lastPaintCost();
+  nextRefresh_ = lastRefresh_ + std::max<Clock::duration>(kFrameInterval, drawCost_ * kRedrawCostFactor);
 }
 
 void InsightWindow::updatePlot(const std::vector<KeptPoint>& all) {

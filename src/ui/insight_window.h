@@ -12,7 +12,9 @@
 // full; once per frame a step arms a single-shot timer; the timer fires
 // inside the engine's processing of pending events and redraws plot and texts. The
 // redraws are spaced at least one display frame apart, and further apart when one
-// costs more than a fiftieth of the time between them, so the run keeps its pace.
+// costs more than a fiftieth of the time between them; the analyzer's report, the
+// dearest part, is made when its cost is a hundredth of the time since the last one
+// (and always once a call has ended). So the run keeps its pace.
 // Attached to the engine only while shown: closed, it costs the engine nothing.
 //
 // It opens without taking the focus from the window that has it, and its widgets
@@ -137,7 +139,8 @@ class InsightWindow : public QWidget, public StepObserver {
   QTimer* timer_ = nullptr;
 
   bool refreshPending_ = false;
-  Clock::time_point nextRefresh_{}, lastRefresh_{};
+  Clock::time_point nextRefresh_{}, lastRefresh_{}, nextAnalysis_{};
+  Clock::duration drawCost_{}, analysisCost_{};  // of the last redraw and the last report
   int64_t firstWatched_ = 0;  // the first step the analyzer saw since forget()
   int64_t refreshes_ = 0;
 };
