@@ -35,14 +35,6 @@ class KeptPoints {
     latest_.denominator = denominator;
   }
 
-  // The same for consecutive points in increasing order.
-  void add(const KeptPoint* points, size_t count) {
-    if (count == 0) return;
-    for (size_t i = 0; i < count; ++i)
-      if (points[i].step >= nextLogStep_) keepLogSpaced(points[i].step, points[i].result, points[i].term, points[i].denominator);
-    latest_ = points[count - 1];
-  }
-
   bool empty() const { return latest_.step == 0; }
   int64_t lastStep() const { return latest_.step; }
   // The latest step; only when not empty().

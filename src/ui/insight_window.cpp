@@ -60,7 +60,6 @@ constexpr int kRedrawCostFactor = 50;
 constexpr int kAnalysisCostFactor = 100;
 constexpr auto kFrameInterval = 16ms;
 constexpr int kPlotPerDecade = 100;
-constexpr uint64_t kExactDenominatorLimit = 1000000000000000;  // 10^15
 const double kPlotStepRatio = std::pow(10.0, 1.0 / kPlotPerDecade);
 
 template <class Axis>
@@ -248,24 +247,7 @@ Decimal InsightWindow::convertedDecimal(const Variant& v) {
   }
 }
 
-void InsightWindow::takePending() {
-  points_.add(pending_.data(), size_t(pendingCount_));
-  for (int i = 0; i < pendingCount_; ++i) {
-    const KeptPoint& p = pending_[size_t(i)];
-    // A whole denominator below 10^15 in its plainest form is exact, as the analyzer
-    // would find: it is told so without the test.
-    const Decimal& d = p.denominator;
-    if (d.scale() == 0 && !d.negative() && d.mantissa() < kExactDenominatorLimit)
-      analyzer_.addStep(p.step, p.result, p.term);
-    else
-      analyzer_.addStep(p.step, p.result, p.term, d);
-  }
-  if (firstWatched_ == 0 && pendingCount_ > 0) firstWatched_ = pending_[0].step;
-  pendingCount_ = 0;
-}
-
 void InsightWindow::forget() {
-  pendingCount_ = 0;
   points_.clear();
   analyzer_.reset();
   report_ = insight::Report{};
@@ -286,7 +268,6 @@ void InsightWindow::runStarted() {
 // last redraw at the earliest), not inside it: the run's own time is not the window's.
 void InsightWindow::callEnded(const CallEnding& ending) {
   ending_ = ending;
-  takePending();
   refreshPending_ = true;
   const auto wait = std::max(Clock::duration::zero(), lastRefresh_ + kFrameInterval - Clock::now());
   timer_->start(std::chrono::duration_cast<std::chrono::milliseconds>(wait));
@@ -307,7 +288,6 @@ void InsightWindow::refresh() {
   const auto start = Clock::now();
   timer_->stop();
   refreshPending_ = false;
-  takePending();
   // The estimate is a number to read, the plot a picture to watch: the analyzer's
   // report (milliseconds) is made more rarely than the plot while a run goes on.
   if (points_.empty()) {
@@ -439,7 +419,6 @@ bool InsightWindow::writeFile(const std::string& path, const std::string& conten
 bool InsightWindow::exportCsv() {
   const std::string path = saveFileDialog_("Export points as CSV", "CSV files (*.csv)");
   if (path.empty()) return false;
-  takePending();
   if (writeFile(path, keptPointsCsv(points_.points()))) return true;
   engine_.desktop().MsgBox("The points could not be written to " + path + ".", tk::kMbError);
   return false;

@@ -7,9 +7,9 @@
 // words why the last call stopped, and exports the kept points as CSV and the plot
 // as PNG.
 //
-// Cost while a run loops: a step's numbers are copied into a small batch, which goes
-// to KeptPoints (ui/insight_points.h) and the analyzer (insight/analyzer.h) when
-// full; once per frame a step arms a single-shot timer; the timer fires
+// Cost while a run loops: a step's numbers go to KeptPoints (ui/insight_points.h)
+// and the analyzer's bookkeeping (insight/analyzer.h); once per frame a step arms a
+// single-shot timer; the timer fires
 // inside the engine's processing of pending events and redraws plot and texts. The
 // redraws are spaced at least one display frame apart, and further apart when one
 // costs more than a fiftieth of the time between them; the analyzer's report, the
@@ -21,7 +21,6 @@
 // are no part of Form1's tab order.
 
 #include <QWidget>
-#include <array>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -60,7 +59,6 @@ class InsightWindow : public QWidget, public StepObserver {
   bool exportCsv();
   bool exportPlot();
 
-  // The kept points, up to the last step of a call that ended or of a redraw.
   const KeptPoints& points() const { return points_; }
   // What the window shows, as text.
   std::string stopReason() const;
@@ -77,12 +75,16 @@ class InsightWindow : public QWidget, public StepObserver {
   // StepObserver
   void runStarted() override;
   void stepMade(const StepView& step) override {
-    KeptPoint& p = pending_[pendingCount_++];
-    p.step = step.step;
-    p.result = decimalOf(step.result);
-    p.term = step.term;
-    p.denominator = step.denominator;
-    if (pendingCount_ == kBatch) takePending();
+    const Decimal result = decimalOf(step.result);
+    points_.add(step.step, result, step.term, step.denominator);
+    // A whole denominator below 10^15 in its plainest form is exact, as the analyzer
+    // would find: it is told so without the test.
+    const Decimal& d = step.denominator;
+    if (d.scale() == 0 && !d.negative() && d.mantissa() < kExactDenominatorLimit)
+      analyzer_.addStep(step.step, result, step.term);
+    else
+      analyzer_.addStep(step.step, result, step.term, d);
+    if (firstWatched_ == 0) firstWatched_ = step.step;
     if (!refreshPending_) scheduleRefresh();
   }
   void callEnded(const CallEnding& ending) override;
@@ -100,9 +102,8 @@ class InsightWindow : public QWidget, public StepObserver {
     return v.kind() == Variant::Kind::Decimal ? v.asDecimal() : convertedDecimal(v);
   }
   static Decimal convertedDecimal(const Variant& v);
+  static constexpr uint64_t kExactDenominatorLimit = 1000000000000000;  // 10^15
   void scheduleRefresh();
-  // Hands the steps that came since the last call to the kept points and the analyzer.
-  void takePending();
   // Forgets the series watched so far: the plot, the estimate and the stop reason.
   void forget();
   // The analyzer counts the rounding of the steps it was given; when the window
@@ -116,11 +117,6 @@ class InsightWindow : public QWidget, public StepObserver {
   SeriesEngine& engine_;
   KeptPoints points_;
   insight::Analyzer analyzer_;
-  // Steps reach the kept points and the analyzer kBatch at a time: the engine's step
-  // and the analyzer's bookkeeping then do not take turns in the processor's caches.
-  static constexpr int kBatch = 64;
-  std::array<KeptPoint, kBatch> pending_{};
-  int pendingCount_ = 0;
   insight::Report report_;
   std::optional<CallEnding> ending_;
   SaveFileDialog saveFileDialog_;
