@@ -31,40 +31,7 @@ Real powerOfTen(int k) {
   return powers[k];
 }
 
-// The resolution of a 28-digit decimal at x's size: 10^-scale for the largest scale
-// at most 28 that keeps x's mantissa within 96 bits (a little above it at the edges).
-double decimalUlp(double x) {
-  x = std::fabs(x);
-  double ulp = 1e-28;
-  while (x >= 7.9228162514264e28 * ulp) ulp *= 10;
-  return ulp;
-}
-
-double roughly(const Decimal& d) {
-  // It runs twice a step: a multiplication by 10^-scale instead of a division, and the
-  // mantissa's two halves converted by the processor instead of by a library call.
-  // Each costs the result an ulp or two of a double, far below what it is used for.
-  static const auto inversePowers = [] {
-    std::array<double, 29> p{};
-    double power = 1;
-    for (int i = 0; i < 29; ++i, power *= 10) p[i] = 1 / power;
-    return p;
-  }();
-  const uint128 mantissa = d.mantissa();
-  const double m = (double(uint64_t(mantissa >> 64)) * 18446744073709551616.0 + double(uint64_t(mantissa))) *
-                   inversePowers[d.scale()];
-  return d.negative() ? -m : m;
-}
-
-// The relative error of a denominator that came from a double: its 15 digits
-// (half a unit in the 15th) plus the double power's own error.
-constexpr double kDoubleDenominatorError = 1e-14;
-
-bool exactDenominator(const Decimal& den) {
-  static const Decimal kLimit = Decimal::fromParts(1000000000000000, 0, false);
-  return Decimal::compare(den.truncate(), den) == 0 && Decimal::compare(den, kLimit) < 0 &&
-         !den.negative();
-}
+using detail::decimalUlp;
 
 // The kept results, oldest first: the anchors older than the window, then the
 // window's consecutive results. a is the result minus the one of the step before,
@@ -267,40 +234,10 @@ void Analyzer::reset() {
   lastResult_ = roundingBound_ = 0;
 }
 
-void Analyzer::addStep(int64_t step, const Decimal& result, const Decimal& term) {
-  add(step, result, term, false);
-}
-
-void Analyzer::addStep(int64_t step, const Decimal& result, const Decimal& term,
-                       const Decimal& den) {
-  add(step, result, term, exactDenominator(den));
-}
-
-void Analyzer::add(int64_t step, const Decimal& result, const Decimal& term, bool termExact) {
-  if (step != lastStep_ + 1) reset();
-  const bool first = count_ == 0;
-  const double s = roughly(result), t = std::fabs(roughly(term));
-  // Two roundings at most made the term: the quotient and the term multiplier.
-  const double termError = decimalUlp(t) + (termExact ? 0 : t * kDoubleDenominatorError);
-  // The pattern added or subtracted the term when the result moved by it; otherwise
-  // it multiplied, and the result's error scales with the term.
-  const bool additive =
-      first || std::fabs(std::fabs(s - lastResult_) - t) <=
-                   1e-12 * std::max(std::fabs(s), t) + decimalUlp(s) + decimalUlp(t);
-  if (additive) {
-    roundingBound_ += decimalUlp(s) / 2 + termError;
-  } else {
-    roundingBound_ =
-        roundingBound_ * t + decimalUlp(s) / 2 + (t != 0 ? std::fabs(s) * termError / t : 0);
-  }
-  if (step >= nextAnchor_) addAnchor(step, result);
-  results_[next_] = result;
-  terms_[next_] = term;
-  additive_[next_] = additive;
-  next_ = (next_ + 1) % kWindow;
-  if (count_ < kWindow) ++count_;
-  lastStep_ = step;
-  lastResult_ = s;
+bool Analyzer::exactDenominator(const Decimal& den) {
+  static const Decimal kLimit = Decimal::fromParts(kExactDenominatorLimit, 0, false);
+  return Decimal::compare(den.truncate(), den) == 0 && Decimal::compare(den, kLimit) < 0 &&
+         !den.negative();
 }
 
 void Analyzer::addAnchor(int64_t step, const Decimal& result) {
@@ -313,7 +250,7 @@ void Analyzer::addAnchor(int64_t step, const Decimal& result) {
     anchorCount_ = kAnchors / 2;
     anchorGrowth_ *= anchorGrowth_;
   }
-  const Real before = count_ == 0 ? nanq("") : toReal(results_[(next_ - 1 + kWindow) % kWindow]);
+  const Real before = count_ == 0 ? nanq("") : toReal(results_[(next_ - 1 + kWindow) % kWindow].unpacked());
   anchorResults_[anchorCount_] = result;
   anchorDifferences_[anchorCount_] = toReal(result) - before;
   anchorSteps_[anchorCount_] = step;
@@ -337,7 +274,7 @@ Report Analyzer::report() const {
   }
   for (int i = 0; i < count_; ++i) {
     const int at = (next_ - count_ + i + kWindow) % kWindow;
-    const Real s = toReal(results_[at]), t = fabsq(toReal(terms_[at]));
+    const Real s = toReal(results_[at].unpacked()), t = fabsq(toReal(terms_[at].unpacked()));
     p.a.push_back(i == 0 ? nanq("") : s - p.s.back());
     p.s.push_back(s);
     p.g.push_back(additive_[at] ? t : fabsq(s) * fabsq(t - 1));
@@ -353,8 +290,8 @@ Report Analyzer::report() const {
 
   const bool alternating = alternatingShrinking(p);
   if (alternating) {
-    const Decimal& last = results_[(next_ - 1 + kWindow) % kWindow];
-    const Decimal& beforeLast = results_[(next_ - 2 + kWindow) % kWindow];
+    const Decimal last = results_[(next_ - 1 + kWindow) % kWindow].unpacked();
+    const Decimal beforeLast = results_[(next_ - 2 + kWindow) % kWindow].unpacked();
     const bool lastIsHigher = Decimal::compare(last, beforeLast) > 0;
     r.bracket = Bracket{(lastIsHigher ? beforeLast : last).toText(),
                         (lastIsHigher ? last : beforeLast).toText()};

@@ -9,11 +9,15 @@
 // The results carry 28 digits and the run's rounding, so the rounding bound caps the
 // trusted digits whatever the accelerators agree on.
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string>
 
 #include "numeric/decimal.h"
+#include "numeric/packed_decimal.h"
 
 namespace qv::insight {
 
@@ -46,22 +50,34 @@ class Analyzer {
   // not follow the previous one starts over. A denominator that is not a whole number
   // below 10^15 came from a double and carries only its 15 digits; the rounding bound
   // takes that into account.
+  // Inline with its arithmetic: it runs once a step of a watched run.
   void addStep(int64_t step, const qv::Decimal& result, const qv::Decimal& term,
-               const qv::Decimal& den);
+               const qv::Decimal& den) {
+    // A whole number in its plainest form needs no test beyond its size.
+    const bool plainWhole = den.scale() == 0 && !den.negative() && den.mantissa() < kExactDenominatorLimit;
+    add(step, result, term, plainWhole || exactDenominator(den));
+  }
   // The same without the denominator, which is then taken to carry 15 digits only.
-  void addStep(int64_t step, const qv::Decimal& result, const qv::Decimal& term);
+  void addStep(int64_t step, const qv::Decimal& result, const qv::Decimal& term) {
+    add(step, result, term, false);
+  }
   // The acceleration, accuracy and recognition on the kept window; a few ms at most.
   Report report() const;
 
   int64_t steps() const { return lastStep_; }
 
  private:
-  void add(int64_t step, const qv::Decimal& result, const qv::Decimal& term, bool termExact);
+  static constexpr uint64_t kExactDenominatorLimit = 1000000000000000;  // 10^15
+  // A denominator that is a whole number below 10^15: the term's quotient was exact.
+  static bool exactDenominator(const qv::Decimal& den);
+  inline void add(int64_t step, const qv::Decimal& result, const qv::Decimal& term, bool termExact);
   void addAnchor(int64_t step, const qv::Decimal& result);
 
+  static_assert((kWindow & (kWindow - 1)) == 0, "the ring position wraps by a mask");
+
   // The window as the run made it; report() converts it.
-  qv::Decimal results_[kWindow];
-  qv::Decimal terms_[kWindow];
+  qv::PackedDecimal results_[kWindow];
+  qv::PackedDecimal terms_[kWindow];
   bool additive_[kWindow] = {};  // the step added or subtracted its term (else multiplied)
   int count_ = 0;  // entries held, at most kWindow
   int next_ = 0;   // ring position of the next entry
@@ -80,6 +96,74 @@ class Analyzer {
   double lastResult_ = 0;
   double roundingBound_ = 0;  // worst-case distance of the result from the exact value
 };
+
+namespace detail {
+
+// 1 / 10^k for k = 0..28, each the double nearest the quotient of 1 by the double 10^k.
+inline constexpr std::array<double, 29> kInversePowers = [] {
+  std::array<double, 29> p{};
+  double power = 1;
+  for (int i = 0; i < 29; ++i, power *= 10) p[i] = 1 / power;
+  return p;
+}();
+
+// A decimal's value as a double, twice a step: a multiplication by 10^-scale instead
+// of a division, and the mantissa converted in exact pieces of at most 48 bits that
+// the processor converts without a branch (a conversion of 64 unsigned bits branches
+// on the top one, which a 28-digit result sets at random). The low 64 bits come out
+// exactly as their own conversion rounds them: the two 32-bit halves are exact and
+// their sum rounds once. Each step costs the result an ulp or two of a double, far
+// below what it is used for.
+inline double roughly(const qv::Decimal& d) {
+  const qv::uint128 mantissa = d.mantissa();
+  const uint64_t low = uint64_t(mantissa);
+  const double lowValue = double(int64_t(low >> 32)) * 4294967296.0 + double(int64_t(low & 0xffffffff));
+  const double m = (double(int64_t(uint64_t(mantissa >> 64))) * 18446744073709551616.0 + lowValue) *
+                   kInversePowers[d.scale()];
+  return d.negative() ? -m : m;
+}
+
+// The resolution of a 28-digit decimal at x's size: 10^-scale for the largest scale
+// at most 28 that keeps x's mantissa within 96 bits (a little above it at the edges).
+inline double decimalUlp(double x) {
+  x = std::fabs(x);
+  double ulp = 1e-28;
+  while (x >= 7.9228162514264e28 * ulp) ulp *= 10;
+  return ulp;
+}
+
+// The relative error of a denominator that came from a double: its 15 digits
+// (half a unit in the 15th) plus the double power's own error.
+constexpr double kDoubleDenominatorError = 1e-14;
+
+}  // namespace detail
+
+inline void Analyzer::add(int64_t step, const qv::Decimal& result, const qv::Decimal& term, bool termExact) {
+  using detail::decimalUlp;
+  if (step != lastStep_ + 1) reset();
+  const bool first = count_ == 0;
+  const double s = detail::roughly(result), t = std::fabs(detail::roughly(term));
+  const double ulpS = decimalUlp(s), ulpT = decimalUlp(t);
+  // Two roundings at most made the term: the quotient and the term multiplier.
+  const double termError = ulpT + (termExact ? 0 : t * detail::kDoubleDenominatorError);
+  // The pattern added or subtracted the term when the result moved by it; otherwise
+  // it multiplied, and the result's error scales with the term.
+  const bool additive =
+      first || std::fabs(std::fabs(s - lastResult_) - t) <= 1e-12 * std::max(std::fabs(s), t) + ulpS + ulpT;
+  if (additive) {
+    roundingBound_ += ulpS / 2 + termError;
+  } else {
+    roundingBound_ = roundingBound_ * t + ulpS / 2 + (t != 0 ? std::fabs(s) * termError / t : 0);
+  }
+  if (step >= nextAnchor_) addAnchor(step, result);
+  results_[next_] = qv::PackedDecimal(result);
+  terms_[next_] = qv::PackedDecimal(term);
+  additive_[next_] = additive;
+  next_ = (next_ + 1) & (kWindow - 1);
+  if (count_ < kWindow) ++count_;
+  lastStep_ = step;
+  lastResult_ = s;
+}
 
 // v with the given number of significant digits, "." point; exponent form
 // ("1.5e-30") outside 1e-6 .. 1e30.

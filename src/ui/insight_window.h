@@ -75,15 +75,10 @@ class InsightWindow : public QWidget, public StepObserver {
   // StepObserver
   void runStarted() override;
   void stepMade(const StepView& step) override {
-    const Decimal result = decimalOf(step.result);
+    Decimal converted;
+    const Decimal& result = decimalOf(step.result, converted);
     points_.add(step.step, result, step.term, step.denominator);
-    // A whole denominator below 10^15 in its plainest form is exact, as the analyzer
-    // would find: it is told so without the test.
-    const Decimal& d = step.denominator;
-    if (d.scale() == 0 && !d.negative() && d.mantissa() < kExactDenominatorLimit)
-      analyzer_.addStep(step.step, result, step.term);
-    else
-      analyzer_.addStep(step.step, result, step.term, d);
+    analyzer_.addStep(step.step, result, step.term, step.denominator);
     if (firstWatched_ == 0) firstWatched_ = step.step;
     if (!refreshPending_) scheduleRefresh();
   }
@@ -98,11 +93,13 @@ class InsightWindow : public QWidget, public StepObserver {
  private:
   // A decimal and small integer result as it is; anything else that fits as its
   // decimal, else 0 (the window never makes a run fail).
-  static Decimal decimalOf(const Variant& v) {
-    return v.kind() == Variant::Kind::Decimal ? v.asDecimal() : convertedDecimal(v);
+  // A decimal result is not copied; anything else is converted into `converted`.
+  static const Decimal& decimalOf(const Variant& v, Decimal& converted) {
+    if (v.kind() == Variant::Kind::Decimal) return v.asDecimal();
+    converted = convertedDecimal(v);
+    return converted;
   }
   static Decimal convertedDecimal(const Variant& v);
-  static constexpr uint64_t kExactDenominatorLimit = 1000000000000000;  // 10^15
   void scheduleRefresh();
   // Forgets the series watched so far: the plot, the estimate and the stop reason.
   void forget();
