@@ -65,7 +65,7 @@ void Desktop::processPendingEvents() {
     return;
   }
   const auto now = Clock::now();
-  if (now - lastPoll_ < kPollInterval) return;
+  if (now - lastPoll_ < pollInterval_) return;
   lastPoll_ = now;
   syncIfFrameDue(now);
   QCoreApplication::processEvents();
@@ -92,7 +92,7 @@ void Desktop::flush() {
 }
 
 void Desktop::syncIfFrameDue(Clock::time_point now) {
-  if (now - lastSync_ < kFrameInterval) return;
+  if (now - lastSync_ < frameInterval_) return;
   lastSync_ = now;
   if (dirty_.empty()) return;
   flush();
