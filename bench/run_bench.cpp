@@ -1,7 +1,11 @@
 // The speed of a run as a user meets it: the default series (entry 0, checkpoint
 // 1000000, answered Cancel) in the real window, in steps per second and frames
-// painted per second; the arithmetic of the same step without any window work, in
-// ns per step; and the Python loop a user would otherwise write, with the ratio.
+// painted per second; the same run logged to its results file (as Ctrl + Test
+// starts it) beside the unlogged one, each the median of five samples after a
+// warm-up, with the ratio and the file's size, beside a plain write(2) of a line of
+// the same length (the system's own cost of a line, which bounds the ratio from
+// above); the arithmetic of the same step without any window work, in ns per step;
+// and the Python loop a user would otherwise write, with the ratio.
 //
 //   run_bench [steps] [peer-script]
 // Runs on the platform QT_QPA_PLATFORM names (offscreen when unset); bench/run_all
@@ -10,11 +14,17 @@
 #include <QApplication>
 #include <QEvent>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QWidget>
+#include <fcntl.h>
+#include <unistd.h>
 #include <chrono>
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "engine/series.h"
 #include "numeric/text.h"
@@ -53,11 +63,18 @@ struct WindowFigures {
   long steps;
 };
 
-WindowFigures runInWindow(long steps) {
+// One default run of `steps` steps in a fresh window. With a folder, the run is
+// logged there: the program folder points at it and logging is on as the Ctrl key
+// leaves it, so the start block creates the file and every step writes its line.
+WindowFigures runInWindow(long steps, const std::string& loggedFolder = {}) {
   qv::Form1 form;
   form.show();
   form.controls().txSteps.setText(std::to_string(steps));
   form.desktop().setMessageBoxHandler([](const std::string&, int) { return qv::tk::kAnswerCancel; });
+  if (!loggedFolder.empty()) {
+    form.desktop().setProgramFolder(loggedFolder);
+    form.engine().state().blPrint = true;
+  }
   for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
   PaintCounter paints(form.controls().txEnd.widget());
   const auto start = Clock::now();
@@ -65,6 +82,56 @@ WindowFigures runInWindow(long steps) {
   const double seconds = secondsSince(start);
   const long made = form.engine().state().ct;
   return {made / seconds, paints.count() / seconds, made};
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+struct LoggingFigures {
+  double unlogged;  // steps per second, median
+  double logged;
+  long loggedSteps;
+  std::uintmax_t fileBytes;
+  double writeNs;   // one write(2) of a line of the same length, median
+};
+
+// What the system alone asks for a line: `lines` writes of `length` bytes each to a
+// fresh file in the folder, opened as the results file is, in ns per write.
+double nanosecondsPerLineWrite(const std::string& folder, long lines, size_t length) {
+  const std::string path = folder + "/write-peer.txt";
+  const int fd = ::open(path.c_str(), O_CREAT | O_TRUNC | O_WRONLY | O_APPEND | O_CLOEXEC, 0666);
+  if (fd < 0) return 0;
+  const std::string line(length, 'x');
+  const auto start = Clock::now();
+  long written = 0;
+  for (long i = 0; i < lines; ++i) written += ::write(fd, line.data(), line.size()) == ssize_t(line.size());
+  const double seconds = secondsSince(start);
+  ::close(fd);
+  ::unlink(path.c_str());
+  return written == lines ? seconds * 1e9 / double(lines) : 0;
+}
+
+// Unlogged and logged runs alternate, so both meet the same machine load.
+LoggingFigures loggedAgainstUnlogged(long steps) {
+  QTemporaryDir folder;
+  const std::string path = folder.path().toStdString();
+  runInWindow(steps);  // warm-up
+  runInWindow(steps, path);
+  std::error_code ec;
+  const auto bytes = std::filesystem::file_size(path + "/R(1 + x + x + x + ...)N1D2P2.txt", ec);
+  const size_t lineLength = ec || steps == 0 ? 80 : size_t(bytes / std::uintmax_t(steps));
+  std::vector<double> unlogged, logged, writes;
+  long loggedSteps = 0;
+  for (int sample = 0; sample < 5; ++sample) {
+    unlogged.push_back(runInWindow(steps).stepsPerSecond);
+    const WindowFigures w = runInWindow(steps, path);
+    logged.push_back(w.stepsPerSecond);
+    loggedSteps = w.steps;
+    writes.push_back(nanosecondsPerLineWrite(path, steps, lineLength));
+  }
+  return {median(unlogged), median(logged), loggedSteps, ec ? 0 : bytes, median(writes)};
 }
 
 // The arithmetic of one default step with nothing shown: power in double, converted
@@ -117,12 +184,21 @@ int main(int argc, char** argv) {
   const QString script = argc > 2 ? argv[2] : QStringLiteral(QV_SOURCE_DIR "/bench/peer_series.py");
 
   const WindowFigures w = runInWindow(steps);
+  const LoggingFigures log = loggedAgainstUnlogged(steps);
   const double bare = nanosecondsPerBareStep(steps);
   const double python = pythonStepsPerSecond(script, steps);
   std::printf("platform                      %s\n", qPrintable(QApplication::platformName()));
   std::printf("window_steps                  %ld\n", w.steps);
   std::printf("window_steps_per_second       %.0f\n", w.stepsPerSecond);
   std::printf("window_frames_per_second      %.1f\n", w.framesPerSecond);
+  std::printf("unlogged_steps_per_second     %.0f\n", log.unlogged);
+  std::printf("logged_steps_per_second       %.0f\n", log.logged);
+  std::printf("logged_vs_unlogged_ratio      %.2f\n", log.logged / log.unlogged);
+  std::printf("logged_steps                  %ld\n", log.loggedSteps);
+  std::printf("results_file_bytes            %ju\n", log.fileBytes);
+  std::printf("line_write_ns                 %.0f\n", log.writeNs);
+  if (log.writeNs > 0)
+    std::printf("logged_ratio_ceiling          %.2f\n", (1e9 / log.unlogged) / (1e9 / log.unlogged + log.writeNs));
   std::printf("bare_step_ns                  %.1f\n", bare);
   std::printf("python_decimal_steps_per_sec  %.0f\n", python);
   if (python > 0) std::printf("window_vs_python_ratio        %.2f\n", w.stepsPerSecond / python);

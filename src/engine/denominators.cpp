@@ -1,32 +1,59 @@
 // The denominator of a step (den): a base value raised to the exponent dPower, the
 // power taken in double and converted to decimal. The base comes from the natural
-// numbers (dn), the factorials, the Fibonacci numbers or the primes.
+// numbers (dn), the factorials, the Fibonacci numbers or the primes; the last three
+// also show their base value in txFunction.
 #include "engine/series.h"
 
 #include <string>
+
+#include "numeric/text.h"
 
 namespace qv {
 
 namespace {
 
-// Sources that this version cannot run yet end the step with a failure of their
-// own, so that a user who chooses one is told instead of shown a wrong series.
-constexpr int kNotAvailable = 445;
-
-[[noreturn]] void notAvailable(const char* what) {
-  throw RunError(kNotAvailable, std::string(what) + " denominators are not available yet.");
+Decimal powerAsDecimal(const Variant& base, const Variant& exponent) {
+  return Decimal::fromDouble(power(base, exponent));
 }
 
 }  // namespace
 
-void SeriesEngine::naturalDenominator() {
-  s_.den = Decimal::fromDouble(power(Variant::int32(s_.dn), s_.dPower));
+void SeriesEngine::naturalDenominator() { s_.den = powerAsDecimal(Variant::int32(s_.dn), s_.dPower); }
+
+// dn! rebuilt from 1 at every step. A product beyond the decimal range fails with lt
+// still holding the partial product, so continuing fails again at the same step; with
+// dn below 1 the loop does not run and tt keeps the previous step's factorial.
+void SeriesEngine::factorialDenominator() {
+  const double m = s_.dn;
+  s_.ft = 1;
+  while (s_.ft <= m) {
+    s_.tt = s_.ft;
+    s_.tt = toDecimal(multiply(s_.tt, s_.lt));
+    s_.lt = toDecimal(s_.tt);
+    s_.ft = s_.ft + 1;
+  }
+  s_.lt = Variant::int16(1);
+  c_.txFunction.setText("Ft: " + trimmedNumberToText(s_.tt));
+  s_.den = powerAsDecimal(s_.tt, s_.dPower);
 }
 
-void SeriesEngine::factorialDenominator() { notAvailable("Factorial"); }
+// The pair plt, lt advances by one; the tooltip shows their quotient, which tends to
+// the golden ratio.
+void SeriesEngine::fibonacciDenominator() {
+  s_.tt = toDecimal(add(s_.plt, s_.lt));
+  s_.plt = toDecimal(s_.lt);
+  s_.lt = s_.tt;
+  c_.txFunction.setText("Fb: " + trimmedNumberToText(s_.tt));
+  c_.txFunction.setToolTipText("GR: " + trimmedNumberToText(divide(s_.lt, s_.plt)));
+  s_.den = powerAsDecimal(s_.tt, s_.dPower);
+}
 
-void SeriesEngine::fibonacciDenominator() { notAvailable("Fibonacci"); }
-
-void SeriesEngine::primeDenominator() { notAvailable("Prime"); }
+// pt is the first candidate to test; afterwards it stays one above the prime used.
+void SeriesEngine::primeDenominator() {
+  s_.pt = nextPrime_.from(s_.pt);
+  c_.txFunction.setText("P: " + trimmedNumberToText(s_.pt));
+  s_.den = powerAsDecimal(s_.pt, s_.dPower);
+  s_.pt = s_.pt + 1;
+}
 
 }  // namespace qv

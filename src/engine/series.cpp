@@ -43,7 +43,9 @@ const Decimal& infinityThreshold() {
 }
 
 SeriesEngine::SeriesEngine(WindowControls& controls, tk::Desktop& desktop)
-    : c_(controls), desktop_(desktop) {}
+    : c_(controls), desktop_(desktop) {
+  desktop_.addCloser([this] { closeResultsFile(); });
+}
 
 void SeriesEngine::Command1_Click() {
   if (running_) return;

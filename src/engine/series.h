@@ -8,9 +8,11 @@
 // counters, results line, checkpoint, stop and convergence tests, pending events)
 // -> one of the endings E1..E3. Failures are caught inside the call (failures.cpp).
 
+#include "engine/primes.h"
 #include "engine/run_state.h"
 #include "engine/window_controls.h"
 #include "numeric/error.h"
+#include "results/results.h"
 #include "toolkit/desktop.h"
 
 namespace qv {
@@ -66,7 +68,7 @@ class SeriesEngine {
   void combineTerm();
 
   // The results file: opened at the start of a logged run (B9), one line per step
-  // (S9), closed by ClearRun.
+  // (S9), closed by ClearRun and by the end of the program.
   void openResultsFile();
   void writeResultsLine();
   void closeResultsFile();
@@ -87,6 +89,9 @@ class SeriesEngine {
   double convertedNum_ = 0;
   bool numConverted_ = false;
   Decimal numAsDecimal_;
+  ResultsFile resultsFile_;
+  // The prime source's search: the first prime from pt upward, as IsPrime finds it.
+  NextPrime nextPrime_;
 };
 
 }  // namespace qv

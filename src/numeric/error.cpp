@@ -10,6 +10,9 @@ std::string errorDescription(int number) {
     case kTypeMismatch: return "Type mismatch";
     case kBadVariantType: return "Variable uses an Automation type not supported";
     case kAutomationError: return "Automation error";
+    case kBadFileNumber: return "Bad file number: no results file is open";
+    case kBadFileName: return "Bad file name";
+    case kFileAccess: return "Path/File access error";
     default: return "Application-defined or object-defined error";
   }
 }

@@ -22,6 +22,15 @@ enum ErrorNumber : int {
   kBadVariantType = 458,
   // The variant power of a text that is no number.
   kAutomationError = 440,
+  // A step's line written to the results file while none is open for the run
+  // (logging switched on after the run had started).
+  kBadFileNumber = 52,
+  // A results file name refused before any file operation: it holds "/" (which
+  // would lead out of the folder) or a NUL character.
+  kBadFileName = 64,
+  // The operating system refused an operation on the results file (remove, create,
+  // write, a short write, a folder at the path); the description is its own.
+  kFileAccess = 75,
 };
 
 // The description the runtime writes for an error number ("Overflow", ...).

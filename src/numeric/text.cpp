@@ -281,16 +281,23 @@ std::string numberToText(const Variant& v) {
   return " 0";
 }
 
-std::string trimmedNumberToText(const Variant& v) {
+size_t writeTrimmedNumberText(const Variant& v, char* out) {
+  static_assert(kMaxNumberText >= Decimal::kMaxText && kMaxNumberText >= kMaxDoubleText);
   switch (v.kind()) {
-    case Variant::Kind::Empty: return "0";
-    case Variant::Kind::Int16: return std::to_string(v.asInt16());
-    case Variant::Kind::Int32: return std::to_string(v.asInt32());
-    case Variant::Kind::Double: return doubleToText(v.asDouble());
-    case Variant::Kind::Decimal: return v.asDecimal().toText();
-    case Variant::Kind::Text: return doubleToText(textToNumber(v.asText()));
+    case Variant::Kind::Empty: *out = '0'; return 1;
+    case Variant::Kind::Int16: return size_t(std::to_chars(out, out + kMaxNumberText, v.asInt16()).ptr - out);
+    case Variant::Kind::Int32: return size_t(std::to_chars(out, out + kMaxNumberText, v.asInt32()).ptr - out);
+    case Variant::Kind::Double: return writeDoubleText(v.asDouble(), out);
+    case Variant::Kind::Decimal: return v.asDecimal().writeText(out);
+    case Variant::Kind::Text: return writeDoubleText(textToNumber(v.asText()), out);
   }
-  return "0";
+  *out = '0';
+  return 1;
+}
+
+std::string trimmedNumberToText(const Variant& v) {
+  char buf[kMaxNumberText];
+  return std::string(buf, writeTrimmedNumberText(v, buf));
 }
 
 std::string plainNumberToText(double v) { return doubleToText(v); }

@@ -23,6 +23,10 @@ double parseLeadingNumber(std::string_view text);
 std::string numberToText(const Variant& v);
 // Number to text with its leading blank trimmed away: the form most places show.
 std::string trimmedNumberToText(const Variant& v);
+// The same text written into out, which has room for kMaxNumberText characters;
+// gives its length. Allocates nothing (but for a text read as a number).
+inline constexpr size_t kMaxNumberText = 32;
+size_t writeTrimmedNumberText(const Variant& v, char* out);
 // Plain number to text: no leading blank.
 std::string plainNumberToText(double v);
 std::string plainNumberToText(int16_t v);

@@ -2,15 +2,25 @@
 
 #include <QCoreApplication>
 #include <QMessageBox>
+#include <QStandardPaths>
 #include <QWidget>
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "toolkit/controls.h"
 
 namespace qv::tk {
 namespace {
+
+std::string withoutTrailingSeparators(std::string folder) {
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return folder;
+}
 
 std::string defaultProgramFolder() {
   std::string folder;
@@ -20,8 +30,11 @@ std::string defaultProgramFolder() {
     std::error_code ec;
     folder = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path().string();
   }
-  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-  return folder;
+  return withoutTrailingSeparators(std::move(folder));
+}
+
+bool userMayWriteTo(const std::string& folder) {
+  return ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
 }
 
 QMessageBox::Icon iconOf(int kind) {
@@ -126,6 +139,20 @@ void Desktop::terminate() {
 void Desktop::setTerminateHandler(TerminateHandler h) { terminate_ = std::move(h); }
 
 void Desktop::addCloser(std::function<void()> closer) { closers_.push_back(std::move(closer)); }
+
+std::string Desktop::resultsFolder() {
+  const bool writable = folderWritable_ ? folderWritable_(programFolder_) : userMayWriteTo(programFolder_);
+  if (writable) return programFolder_;
+  std::string data = userDataFolder_;
+  if (data.empty())
+    data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation).toStdString();
+  if (data.empty()) return programFolder_;  // no home: the run fails on the program's folder
+  data = withoutTrailingSeparators(std::move(data));
+  // Only the data folder itself is made; when that fails, creating the file fails
+  // with the system's reason.
+  ::mkdir(data.c_str(), 0700);
+  return data;
+}
 
 void Desktop::registerControl(Control* c) {
   if (c->desktop_ == this) return;

@@ -99,6 +99,15 @@ class Desktop {
   const std::string& programFolder() const { return programFolder_; }
   void setProgramFolder(std::string folder) { programFolder_ = std::move(folder); }
 
+  // The folder results files go to: the program's folder when the user may write
+  // there; otherwise (an installed program in a system folder) the user's data
+  // folder for the program, created when missing, with its parent only as found.
+  // Tests replace the writability probe and the data folder.
+  using FolderProbe = std::function<bool(const std::string& folder)>;
+  std::string resultsFolder();
+  void setFolderWritableProbe(FolderProbe probe) { folderWritable_ = std::move(probe); }
+  void setUserDataFolder(std::string folder) { userDataFolder_ = std::move(folder); }
+
   // Every control of the window is registered once; its settings then follow the
   // sync rule. The window is what repaint() redraws and what message boxes belong to.
   void registerControl(Control* c);
@@ -117,6 +126,8 @@ class Desktop {
   std::vector<Control*> controls_;
   std::vector<Control*> dirty_;
   std::string programFolder_;
+  FolderProbe folderWritable_;
+  std::string userDataFolder_;  // empty: the platform's data folder for the program
   QWidget* window_ = nullptr;
   int runDepth_ = 0;
   Clock::duration pollInterval_ = kPollInterval;

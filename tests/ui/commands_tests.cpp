@@ -169,8 +169,7 @@ TEST_F(CommandsTest, ClearingPutsTheFocusInTheExponentWithItsTextSelected) {
 TEST_F(CommandsTest, ClearingAPrimeRunPutsTheFocusInTheStartValue) {
   c().ckPrime.setValue(1);
   c().txDenom.setText("P");
-  expectBox("", tk::kMbOk);  // this version has no prime denominators yet
-  test();
+  iterate();
   endClear();
   EXPECT_EQ(focusedName(), "txDenom");
   EXPECT_EQ(c().txDenom.SelStart(), 0);
@@ -180,8 +179,7 @@ TEST_F(CommandsTest, ClearingAPrimeRunPutsTheFocusInTheStartValue) {
 TEST_F(CommandsTest, ClearingAPrimeRunWithTheStartValueDisabledFocusesTheExponent) {
   c().ckPrime.setValue(1);
   c().txDenom.setEnabled(false);  // as an exponent of "0" leaves it
-  expectBox("", tk::kMbOk);
-  test();
+  iterate();
   endClear();
   EXPECT_EQ(focusedName(), "txPower");
   EXPECT_TRUE(c().Command2.Enabled());

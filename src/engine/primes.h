@@ -1,0 +1,44 @@
+#pragma once
+// The prime test of the prime denominators, and the search that finds the next prime
+// quickly. IsPrime is a trial division in decimal and is the reference: whatever
+// NextPrime returns is the first candidate IsPrime accepts.
+
+#include <cstdint>
+
+#include <primesieve/iterator.hpp>
+
+#include "numeric/variant.h"
+
+namespace qv {
+
+// The fractional part of p / q, divided in decimal: 0 exactly when q divides p for
+// whole p and q, between 0 and 1 otherwise. kOverflow when p or q does not convert
+// to decimal, kDivisionByZero for q = 0.
+double QuotientFraction(const Variant& p, const Variant& q);
+
+// True when the whole candidate (at least 2) is prime: 2 at once, multiples of 2
+// and (above 10) of 3, 5 and 7 rejected early, then every trial divisor 2, 3, 4, ...
+// up to and including the square root. No cache; kInvalidCall below 0.
+bool IsPrime(double x);
+
+// Finds the first candidate from a given one upward that IsPrime accepts. Whole
+// candidates from 2 up to below kGeneratorLimit come from a prime generator, which
+// gives the same answer as the trial division there (every such candidate converts to
+// decimal exactly, so IsPrime is exactly the primality test); a search that goes on
+// one above the prime it last returned continues the generator without sieving
+// afresh. Any other candidate is searched by IsPrime itself.
+class NextPrime {
+ public:
+  // Below it a whole double converts to decimal exactly (15 digits).
+  static constexpr double kGeneratorLimit = 1e15;
+
+  double from(double candidate);
+
+ private:
+  double byTrialDivision(double candidate);
+
+  primesieve::iterator generator_;
+  uint64_t last_ = 0;  // the prime the generator last returned; 0 before the first
+};
+
+}  // namespace qv
