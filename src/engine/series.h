@@ -49,6 +49,9 @@ class SeriesEngine {
   // half-filled state.
   bool running() const { return running_; }
 
+  // The name of the results file the run writes to; empty while none is open.
+  std::string_view resultsFileOpen() const { return resultsFile_.isOpen() ? std::string_view(resultsName_) : ""; }
+
  private:
   enum class Ending { Continue, Stop, End };  // E1 stop, E3 end; failures are E2
 
@@ -90,6 +93,7 @@ class SeriesEngine {
   bool numConverted_ = false;
   Decimal numAsDecimal_;
   ResultsFile resultsFile_;
+  std::string resultsName_;  // of the file last opened
   // The prime source's search: the first prime from pt upward, as IsPrime finds it.
   NextPrime nextPrime_;
 };

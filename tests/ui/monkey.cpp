@@ -193,6 +193,7 @@ class Monkey {
   void check(bool nested);
   void checkWidgetsFollow();
   void checkResultsFiles();
+  void checkOpenResultsFile();
   void expect(bool ok, const std::string& what);
 
   long target_;
@@ -201,6 +202,11 @@ class Monkey {
   std::unique_ptr<QTemporaryDir> folder_;
   std::unique_ptr<Form1> form_;
   std::map<std::string, CheckedFile> files_;
+  std::string openFile_;   // the results file open at the last check
+  long openLines_ = 0;     // its lines then
+  int32_t openCt_ = 0;     // and ct then
+  long boundsBoxes_ = 0;   // failures that can come after a step's count and before its line
+  long boundsAtCheck_ = 0;
 
   bool inAction_ = false;     // an action at the top level is being made
   bool nudgePosted_ = false;
@@ -221,6 +227,7 @@ void Monkey::startWindow() {
   folder_ = std::make_unique<QTemporaryDir>();
   expect(folder_->isValid(), "no temporary folder");
   files_.clear();
+  openFile_.clear();
   form_ = std::make_unique<Form1>();
   tk::Desktop& d = form_->desktop();
   d.setProgramFolder(folder_->path().toStdString());
@@ -584,6 +591,7 @@ void Monkey::nudge() {
 
 int Monkey::answerBox(const std::string& text, int kind) {
   ++boxes_[text];
+  if (text.rfind("The expression has exceeded", 0) == 0) ++boundsBoxes_;
   if (chance(0.15)) return answerRealBox(text, kind);
   ++boxDepth_;
   const int answer = kind == tk::kMbOkCancelExclamation && chance(0.5) ? tk::kAnswerCancel : tk::kAnswerOk;
@@ -742,6 +750,30 @@ void Monkey::check(bool nested) {
     checkWidgetsFollow();
   }
   checkResultsFiles();
+  checkOpenResultsFile();
+}
+
+// A logged run writes one line for every step it counts: the open file holds as many
+// lines as ct has grown since it was opened (at ct 0). Only an overflow of the
+// step's counters, reported as the bounds failure, counts a step without its line.
+void Monkey::checkOpenResultsFile() {
+  const std::string open(form_->engine().resultsFileOpen());
+  const bool bounds = boundsBoxes_ != boundsAtCheck_;
+  boundsAtCheck_ = boundsBoxes_;
+  if (open.empty()) {
+    openFile_.clear();
+    return;
+  }
+  const bool opened = open != openFile_;
+  const long lines = files_[open].lines;
+  const long expected = opened ? s().ct : openLines_ + (s().ct - openCt_);
+  const long least = opened ? 0 : openLines_;
+  expect(bounds ? lines >= least && lines <= expected : lines == expected,
+         "the results file " + open + " holds " + std::to_string(lines) + " lines where the run counted " +
+             std::to_string(expected));
+  openFile_ = open;
+  openLines_ = lines;
+  openCt_ = s().ct;
 }
 
 // Once no run executes, every widget shows its control's state.
@@ -770,6 +802,8 @@ void Monkey::checkWidgetsFollow() {
 // four for primes, factorials and Fibonacci numbers (named with P, Ft or Fb before
 // the pattern), three for natural numbers, each line ended by CR LF.
 void Monkey::checkResultsFiles() {
+  const std::string open(form_ && !terminated() ? std::string(form_->engine().resultsFileOpen()) : std::string());
+  if (!open.empty() && open != openFile_) files_[open] = {};  // a new run created it afresh
   std::error_code ec;
   for (const fs::directory_entry& e : fs::directory_iterator(folder_->path().toStdString(), ec)) {
     if (!e.is_regular_file(ec)) continue;
