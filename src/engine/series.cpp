@@ -58,6 +58,7 @@ void SeriesEngine::Command1_Click() {
 
 void SeriesEngine::RunSeries() {
   RunningGuard guard(running_);
+  ++calls_;
   tk::Desktop::RunScope deferWidgets(desktop_);
   try {
     c_.Command3.setCaption("&Pause");

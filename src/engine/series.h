@@ -48,6 +48,8 @@ class SeriesEngine {
   // series under the running loop, and a clear under a running step would leave a
   // half-filled state.
   bool running() const { return running_; }
+  // How many calls of RunSeries have begun; tells one call from the next.
+  long calls() const { return calls_; }
 
   // The name of the results file the run writes to; empty while none is open.
   std::string_view resultsFileOpen() const { return resultsFile_.isOpen() ? std::string_view(resultsName_) : ""; }
@@ -89,6 +91,7 @@ class SeriesEngine {
   tk::Desktop& desktop_;
   RunState s_;
   bool running_ = false;
+  long calls_ = 0;
   double convertedNum_ = 0;
   bool numConverted_ = false;
   Decimal numAsDecimal_;

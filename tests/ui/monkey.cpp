@@ -211,7 +211,7 @@ class Monkey {
   bool inAction_ = false;     // an action at the top level is being made
   bool nudgePosted_ = false;
   int gap_ = 0;               // steps of the current run before its next action
-  bool stopSeen_ = false;     // a nested action left blStop set in the current call
+  long stopSeenIn_ = -1;      // the call in which a nested action left blStop set
   long nestedInCall_ = 0;
   int boxDepth_ = 0;
 
@@ -228,6 +228,7 @@ void Monkey::startWindow() {
   expect(folder_->isValid(), "no temporary folder");
   files_.clear();
   openFile_.clear();
+  stopSeenIn_ = -1;
   form_ = std::make_unique<Form1>();
   tk::Desktop& d = form_->desktop();
   d.setProgramFolder(folder_->path().toStdString());
@@ -260,7 +261,6 @@ int Monkey::run() {
       startWindow();
     }
     inAction_ = true;
-    stopSeen_ = false;
     nestedInCall_ = 0;
     gap_ = 1 + pick(40);
     armNudge();
@@ -474,7 +474,8 @@ void Monkey::popupAction(QWidget* popup) {
       QTest::keyClick(to, Qt::Key_Escape);
       break;
     default: {
-      static const Qt::Key kKeys[] = {Qt::Key_Up, Qt::Key_Down, Qt::Key_Home, Qt::Key_End, Qt::Key_PageDown, Qt::Key_F};
+      // No letters: the list's search by typing joins letters typed within a moment.
+      static const Qt::Key kKeys[] = {Qt::Key_Up, Qt::Key_Down, Qt::Key_Home, Qt::Key_End, Qt::Key_PageDown, Qt::Key_PageUp};
       const Qt::Key k = kKeys[pick(6)];
       note(std::string("key ") + QTest::toString(k) + " in the open list");
       QTest::keyClick(to, k);
@@ -567,7 +568,7 @@ void Monkey::nudge() {
   }
   // The loop processes its events once per step, after the stop test: a stop
   // request seen here again means the run went on past the step after it.
-  expect(!stopSeen_, "the run made another step after a stop request");
+  expect(stopSeenIn_ != form_->engine().calls(), "the run made another step after a stop request");
   if (--gap_ <= 0) {
     gap_ = 1 + pick(chance(0.7) ? 5 : 60);
     ++nestedInCall_;
@@ -580,7 +581,7 @@ void Monkey::nudge() {
     }
     if (!terminated()) {
       check(true);
-      stopSeen_ = form_->engine().running() && s().blStop;
+      if (form_->engine().running() && s().blStop) stopSeenIn_ = form_->engine().calls();
     }
   }
   if (!terminated()) armNudge();
