@@ -140,8 +140,10 @@ SeriesEngine::Ending SeriesEngine::step() {
 
   s_.cs = checkedAdd(s_.cs, 1);                                            // S8
   s_.ct = checkedAdd(s_.ct, 1);
-  s_.dn = checkedAdd(s_.dn, s_.intv);
+  // The count is shown before dn advances: when that overflows, lbSteps still shows
+  // the step that ct counted.
   c_.lbSteps.setCaption(trimmedNumberToText(Variant::int32(s_.ct)));
+  s_.dn = checkedAdd(s_.dn, s_.intv);
 
   if (s_.blPrint) writeResultsLine();                                      // S9
 
