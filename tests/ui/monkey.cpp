@@ -31,6 +31,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -217,6 +218,7 @@ class Monkey {
 
   // statistics
   long windows_ = 0, nested_ = 0, runsStarted_ = 0, realBoxes_ = 0, blockedClicks_ = 0;
+  long resultsFiles_ = 0, resultsLines_ = 0, mostSteps_ = 0;
   std::map<std::string, long> boxes_;
 };
 
@@ -273,6 +275,8 @@ int Monkey::run() {
   std::printf("monkey: %ld actions (%ld inside runs), %ld runs started, %ld windows, %ld real message boxes, "
               "%ld clicks refused by a modal box\n",
               actions_, nested_, runsStarted_, windows_, realBoxes_, blockedClicks_);
+  std::printf("  %ld results files with %ld lines checked; the longest run made %ld steps\n", resultsFiles_,
+              resultsLines_, mostSteps_);
   for (const auto& [text, n] : boxes_) {
     std::string shown = text;
     for (auto& ch : shown)
@@ -711,6 +715,7 @@ void Monkey::check(bool nested) {
   if (QWidget* modal = QApplication::activeModalWidget())
     expect(false, "a modal dialog \"" + modal->windowTitle().toStdString() + "\" is still open");
 
+  mostSteps_ = std::max<long>(mostSteps_, st.ct);
   expect(w.lbSteps.Caption() == (st.ct == 0 ? std::string() : std::to_string(st.ct)),
          "lbSteps shows \"" + w.lbSteps.Caption() + "\" while ct is " + std::to_string(st.ct));
   expect(compare(st.rnumber, Variant::int16(0)) <= 0, "rnumber is positive");
@@ -811,6 +816,7 @@ void Monkey::checkResultsFiles() {
     const std::string name = e.path().filename().string();
     std::string kind = name.rfind('R', 0) == 0 ? name.substr(1) : name;
     const size_t fields = kind.rfind("P(", 0) == 0 || kind.rfind("Ft(", 0) == 0 || kind.rfind("Fb(", 0) == 0 ? 4 : 3;
+    if (!files_.contains(name)) ++resultsFiles_;
     CheckedFile& f = files_[name];
     const uintmax_t size = e.file_size(ec);
     if (size < f.checked) f = {};  // a new run replaced the file
@@ -837,6 +843,7 @@ void Monkey::checkResultsFiles() {
       expect(n == fields, "results file " + name + " line " + std::to_string(f.lines + 1) + " has " + std::to_string(n) +
                               " fields: \"" + line + "\"");
       ++f.lines;
+      ++resultsLines_;
       at = end + 2;
     }
     f.checked = size;
