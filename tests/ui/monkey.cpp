@@ -23,6 +23,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QDir>
 #include <QLineEdit>
@@ -209,6 +210,7 @@ class Monkey {
   long boundsBoxes_ = 0;   // failures that can come after a step's count and before its line
   long boundsAtCheck_ = 0;
 
+  bool trace_ = false;
   bool inAction_ = false;     // an action at the top level is being made
   bool nudgePosted_ = false;
   int gap_ = 0;               // steps of the current run before its next action
@@ -255,7 +257,8 @@ void Monkey::endWindow() {
 // The driver
 
 int Monkey::run() {
-  actionLog().setTrace(std::getenv("QV_MONKEY_TRACE") != nullptr);
+  trace_ = std::getenv("QV_MONKEY_TRACE") != nullptr;
+  actionLog().setTrace(trace_);
   startWindow();
   while (actions_ < target_) {
     if (terminated()) {
@@ -270,6 +273,12 @@ int Monkey::run() {
     settle();
     inAction_ = false;
     check(false);
+    if (trace_ && !terminated()) {
+      tk::Control* f = tk::WidgetBinder::controlOf(QApplication::focusWidget());
+      actionLog().add("    = focus " + (f ? f->name() : std::string("(none)")) + ", calls " +
+                      std::to_string(form_->engine().calls()) + ", ct " + std::to_string(s().ct) + ", Test " +
+                      std::to_string(c().Command1.Enabled()) + ", Iterate " + std::to_string(c().Command2.Enabled()));
+    }
   }
   endWindow();
   std::printf("monkey: %ld actions (%ld inside runs), %ld runs started, %ld windows, %ld real message boxes, "
@@ -529,6 +538,11 @@ void Monkey::accessKey() {
   const Qt::Key k = kLetters[pick(14)];
   note(std::string("Alt+") + QTest::toString(k));
   key(k, Qt::AltModifier);
+  // A button's access key clicks it a tenth of a second later, as the button comes
+  // back up; the user waits for it, so the click lands in this action.
+  for (QAbstractButton* b : form_->widget()->findChildren<QAbstractButton*>())
+    if (b->isDown())
+      expect(QTest::qWaitFor([&] { return terminated() || !b->isDown(); }, 2000), "an access key's click never came");
 }
 
 // Holding Ctrl while clicking Test: the way a logged run starts.
