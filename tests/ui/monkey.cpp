@@ -636,6 +636,12 @@ int Monkey::answerRealBox(const std::string& text, int kind) {
   QMetaObject::invokeMethod(&box, [this, &box, kind, &expected, &tries] { boxNudge(&box, kind, expected, tries); },
                             Qt::QueuedConnection);
   const int answer = box.exec() == QMessageBox::Cancel ? tk::kAnswerCancel : tk::kAnswerOk;
+  // A window manager gives the window back its activation when the box goes; the
+  // offscreen platform has none.
+  if (!form_->widget()->isActiveWindow()) {
+    form_->widget()->activateWindow();
+    expect(QTest::qWaitForWindowActive(form_->widget()), "the window is not active again after a message box");
+  }
   --boxDepth_;
   expect(expected != 0, "a real message box closed without an answer");
   expect(answer == expected, "the real message box answered " + std::to_string(answer) + ", the user chose " +
