@@ -829,7 +829,10 @@ void Monkey::checkWidgetsFollow() {
 // the pattern), three for natural numbers, each line ended by CR LF.
 void Monkey::checkResultsFiles() {
   const std::string open(form_ && !terminated() ? std::string(form_->engine().resultsFileOpen()) : std::string());
-  if (!open.empty() && open != openFile_) files_[open] = {};  // a new run created it afresh
+  if (!open.empty() && open != openFile_) {  // a new run created it afresh
+    files_[open] = {};
+    ++resultsFiles_;
+  }
   std::error_code ec;
   for (const fs::directory_entry& e : fs::directory_iterator(folder_->path().toStdString(), ec)) {
     if (!e.is_regular_file(ec)) continue;
