@@ -412,11 +412,23 @@ void Monkey::typeIntoBox() {
        "\" into " + box.name() + (replace ? " over its text" : ""));
   if (box.Visible()) clickControl(box);
   if (terminated() || QApplication::activePopupWidget()) return;
+  // A locked box (or list) with the focus takes no typing.
+  auto* textBox = dynamic_cast<tk::TextBox*>(&box);
+  auto* list = dynamic_cast<tk::ComboBox*>(&box);
+  QWidget* focus = QApplication::focusWidget();
+  const bool locked = focus && ((textBox && textBox->Locked() && focus == box.widget()) ||
+                                (list && list->Locked() && box.widget()->isAncestorOf(focus)));
+  const std::string before = textBox ? textBox->Text() : list ? list->Text() : std::string();
+  const int entry = list ? list->ListIndex() : 0;
   if (replace) {
     key(Qt::Key_Home);
     key(Qt::Key_End, Qt::ShiftModifier);
   }
   QTest::keyClicks(keyTarget(), QString::fromStdString(text));
+  if (!locked || terminated()) return;
+  const std::string after = textBox ? textBox->Text() : list->Text();
+  expect(after == before && (!list || list->ListIndex() == entry),
+         "the locked " + box.name() + " took typing: \"" + before + "\" became \"" + after + "\"");
 }
 
 void Monkey::editKeys() {
