@@ -6,8 +6,13 @@
 // the same length (the system's own cost of a line, which bounds the ratio from
 // above); the arithmetic of the same step without any window work, in ns per step;
 // and the Python loop a user would otherwise write, with the ratio.
+// Then the prime series (exponent 2, entry 0) beside the natural one, in the same
+// window: from the start and from the 10^6-th and 10^7-th prime on (the candidate pt
+// set through the run state after a first step), the median of several samples after
+// a warm-up; the memory high-water mark of one long prime run; and, for the record,
+// what the trial division IsPrime costs per prime at the same points.
 //
-//   run_bench [steps] [peer-script]
+//   run_bench [steps] [peer-script] [prime-steps]
 // Runs on the platform QT_QPA_PLATFORM names (offscreen when unset); bench/run_all
 // runs it offscreen and under Xvfb.
 
@@ -18,14 +23,18 @@
 #include <QWidget>
 #include <fcntl.h>
 #include <unistd.h>
-#include <chrono>
-#include <cstdio>
+
 #include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "engine/primes.h"
 #include "engine/series.h"
 #include "numeric/text.h"
 #include "numeric/variant.h"
@@ -166,6 +175,127 @@ double nanosecondsPerBareStep(long steps) {
   return seconds * 1e9 / double(steps);
 }
 
+// The first run's candidate at the k-th prime: the 10^6-th and 10^7-th primes.
+constexpr double kPrime1e6 = 15485863, kPrime1e7 = 179424673;
+
+// One timed stretch of a run: a fresh window makes its first step (checkpoint 1,
+// answered Cancel), the run is moved to `startAt` when one is given (the prime
+// candidate pt, or the natural number dn), and then Test continues the run for
+// `steps` steps up to the next checkpoint.
+double stepsPerSecondOfStretch(bool primes, double startAt, long steps) {
+  qv::Form1 form;
+  form.show();
+  qv::WindowControls& c = form.controls();
+  if (primes) c.ckPrime.setValue(1);
+  c.txSteps.setText("1");
+  form.desktop().setMessageBoxHandler([](const std::string&, int) { return qv::tk::kAnswerCancel; });
+  for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+  c.Command1.click();
+  qv::RunState& s = form.engine().state();
+  if (startAt > 0 && primes) s.pt = startAt;
+  if (startAt > 0 && !primes) s.dn = static_cast<int32_t>(startAt);
+  s.step = double(steps);
+  s.cs = 0;
+  const int32_t before = s.ct;
+  const auto start = Clock::now();
+  c.Command1.click();
+  const double seconds = secondsSince(start);
+  return (s.ct - before) / seconds;
+}
+
+struct PairFigures {
+  double natural;  // steps per second, median
+  double prime;    // steps per second, median
+  double ratio;    // median of the prime / natural ratios of the pairs
+};
+
+// A natural and a prime stretch from the same base on, alternated so that both meet
+// the same load of the machine: a warm-up pair, then the medians of `samples` pairs.
+PairFigures primeBesideNatural(double startAt, long steps, int samples = 7) {
+  stepsPerSecondOfStretch(false, startAt, steps / 4);
+  stepsPerSecondOfStretch(true, startAt, steps / 4);
+  std::vector<double> natural, prime, ratio;
+  for (int i = 0; i < samples; ++i) {
+    natural.push_back(stepsPerSecondOfStretch(false, startAt, steps));
+    prime.push_back(stepsPerSecondOfStretch(true, startAt, steps));
+    ratio.push_back(prime.back() / natural.back());
+  }
+  return {median(natural), median(prime), median(ratio)};
+}
+
+// The process's memory high-water mark in kB (VmHWM of /proc/self/status).
+long highWaterKb() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+  }
+  return -1;
+}
+
+struct MemoryFigures {
+  long atStart, after1e6, after1e7;
+};
+
+// One prime run from 2 with a checkpoint every 10^6 steps, answered OK up to the
+// 10th: the high-water mark before it, after 10^6 and after 10^7 steps.
+MemoryFigures primeRunMemory() {
+  qv::Form1 form;
+  form.show();
+  qv::WindowControls& c = form.controls();
+  c.ckPrime.setValue(1);
+  c.txSteps.setText("1000000");
+  MemoryFigures m{highWaterKb(), 0, 0};
+  int checkpoints = 0;
+  form.desktop().setMessageBoxHandler([&](const std::string&, int) {
+    ++checkpoints;
+    if (checkpoints == 1) m.after1e6 = highWaterKb();
+    if (checkpoints == 10) m.after1e7 = highWaterKb();
+    return checkpoints == 10 ? qv::tk::kAnswerCancel : qv::tk::kAnswerOk;
+  });
+  for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+  c.Command1.click();
+  return m;
+}
+
+struct TrialDivisionFigures {
+  double microsecondsPerPrime;
+  double divisionsPerPrime;
+};
+
+// The decimal divisions IsPrime makes for x: one by 2, three more above 10, then the
+// trial divisors up to the first that divides or past the square root.
+long divisionsOf(double x) {
+  if (x == 2) return 0;
+  long n = 1;
+  if (std::fmod(x, 2) == 0) return n;
+  if (x > 10) {
+    n += 3;
+    if (std::fmod(x, 3) == 0 || std::fmod(x, 5) == 0 || std::fmod(x, 7) == 0) return n;
+  }
+  const double s = std::sqrt(x);
+  for (double d = 2; d <= s; d = d + 1) {
+    ++n;
+    if (std::fmod(x, d) == 0) break;
+  }
+  return n;
+}
+
+// The next `primes` primes from `from` on found by the trial division alone, as the
+// prime source would find them without the generator.
+TrialDivisionFigures trialDivisionCost(double from, int primes) {
+  long divisions = 0;
+  double pt = from;
+  const auto start = Clock::now();
+  for (int i = 0; i < primes; ++i) {
+    while (!qv::IsPrime(pt)) pt = pt + 1;
+    pt = pt + 1;
+  }
+  const double seconds = secondsSince(start);
+  for (double x = from; x < pt; x = x + 1) divisions += divisionsOf(x);
+  return {seconds * 1e6 / primes, double(divisions) / primes};
+}
+
 double pythonStepsPerSecond(const QString& script, long steps) {
   QProcess python;
   python.start("python3", {script, QString::number(steps)});
@@ -177,11 +307,42 @@ double pythonStepsPerSecond(const QString& script, long steps) {
 
 }  // namespace
 
+void primeRuns(long steps) {
+  const MemoryFigures m = primeRunMemory();  // first, so the high-water mark is its own
+  // Beside each prime stretch a natural one from the same base on (from 2, and from
+  // the number of the prime). Past 10^15 the squares take the slower way through pow
+  // and the 15-digit rounding, for both kinds alike.
+  const struct {
+    const char* name;
+    double startAt;
+  } starts[] = {{"from 2", 0}, {"from the 1e6th prime", kPrime1e6}, {"from the 1e7th prime", kPrime1e7}};
+  std::printf("prime_stretch_steps           %ld (medians of 7 alternated pairs after a warm-up)\n", steps);
+  for (const auto& start : starts) {
+    const PairFigures f = primeBesideNatural(start.startAt, steps);
+    std::printf("prime_run %-22s %.0f steps/s, natural %.0f steps/s, prime/natural %.2f\n", start.name, f.prime,
+                f.natural, f.ratio);
+  }
+  std::printf("prime_run_vmhwm_kb            start %ld, after 1e6 steps %ld, after 1e7 steps %ld\n", m.atStart,
+              m.after1e6, m.after1e7);
+  const struct {
+    const char* name;
+    double from;
+    int primes;
+  } points[] = {{"from 2", 2, 100000}, {"from the 1e6th prime", kPrime1e6, 2000}, {"from the 1e7th prime", kPrime1e7, 300}};
+  for (const auto& p : points) {
+    const TrialDivisionFigures t = trialDivisionCost(p.from, p.primes);
+    std::printf("trial_division %-22s %.2f us per prime (%.0f decimal divisions; %d primes)\n", p.name,
+                t.microsecondsPerPrime, t.divisionsPerPrime, p.primes);
+  }
+}
+
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QApplication app(argc, argv);
   const long steps = argc > 1 ? std::atol(argv[1]) : 1000000;
   const QString script = argc > 2 ? argv[2] : QStringLiteral(QV_SOURCE_DIR "/bench/peer_series.py");
+  const long primeSteps = argc > 3 ? std::atol(argv[3]) : 1000000;
+  if (primeSteps > 0) primeRuns(primeSteps);
 
   const WindowFigures w = runInWindow(steps);
   const LoggingFigures log = loggedAgainstUnlogged(steps);

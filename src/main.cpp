@@ -1,11 +1,55 @@
 #include <QApplication>
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QStringList>
 
 #include "ui/main_window.h"
 
+namespace {
+
+// The program's options. --help and --version answer on the terminal and end the
+// program before any window exists, so they need no display. The rest are read
+// once the application has taken its own options (-platform, -style, ...) off the
+// command line; a new option is one more addOption here and a getter.
+class CommandLine {
+ public:
+  CommandLine() : help_(parser_.addHelpOption()), version_(parser_.addVersionOption()) {
+    parser_.setApplicationDescription(QStringLiteral(
+        "Runs number series of the terms numerator / base ^ exponent and shows where their sums and products settle."));
+  }
+
+  // Whether the command line asks only for an answer on the terminal.
+  bool answersOnTerminal(int argc, char** argv) {
+    QStringList args;
+    for (int i = 0; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
+    parser_.parse(args);  // unknown options may be the application's own; process() reports the others
+    return parser_.isSet(help_) || parser_.isSet(version_) || parser_.isSet(QStringLiteral("help-all"));
+  }
+
+  // Reads the options; answers --help and --version, and rejects unknown options,
+  // on the terminal and ends the program.
+  void process(const QCoreApplication& app) { parser_.process(app); }
+
+ private:
+  QCommandLineParser parser_;
+  QCommandLineOption help_;
+  QCommandLineOption version_;
+};
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  QCoreApplication::setApplicationName(QStringLiteral("Quorvane"));
+  QCoreApplication::setApplicationVersion(QStringLiteral(QV_VERSION));
+  CommandLine commandLine;
+  if (commandLine.answersOnTerminal(argc, argv)) {
+    const QCoreApplication terminal(argc, argv);
+    commandLine.process(terminal);  // prints the answer and exits
+  }
   QApplication app(argc, argv);
-  QApplication::setApplicationName(QStringLiteral("Quorvane"));
   QApplication::setDesktopFileName(QStringLiteral("quorvane"));
+  commandLine.process(app);
   qv::Form1 form;
   form.show();
   return QApplication::exec();

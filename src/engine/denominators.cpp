@@ -49,9 +49,12 @@ void SeriesEngine::fibonacciDenominator() {
 }
 
 // pt is the first candidate to test; afterwards it stays one above the prime used.
+// The prime's text is written in place: a run of primes is as quick as one of
+// natural numbers, and an allocation per step would show.
 void SeriesEngine::primeDenominator() {
   s_.pt = nextPrime_.from(s_.pt);
-  c_.txFunction.setText("P: " + trimmedNumberToText(s_.pt));
+  char text[3 + kMaxDoubleText] = {'P', ':', ' '};
+  c_.txFunction.setText(std::string_view(text, 3 + writeDoubleText(s_.pt, text + 3)));
   s_.den = powerAsDecimal(s_.pt, s_.dPower);
   s_.pt = s_.pt + 1;
 }

@@ -11,7 +11,6 @@ namespace {
 constexpr const char* kInvalidValue = "Expression contains an invalid value.";
 constexpr const char* kBounds =
     "The expression has exceeded the program's bounds.\r\nPlease try lower values.";
-constexpr const char* kMultipleMaximum = "The multiple exceeds the Quorvane maximum.";
 }  // namespace
 
 void SeriesEngine::reportStepFailure(const RunError& e) {

@@ -4,10 +4,11 @@ namespace qv {
 
 namespace {
 
-// The inputs a run reads once at its start; the multipliers stay free.
+// The inputs a run reads once at its start; the multipliers stay free. txEnd, the
+// result box, is locked with them but never unlocked: it is read-only for good.
 void setInputsLocked(WindowControls& c, bool locked) {
-  for (tk::TextBox* box : {&c.txNum, &c.txDenom, &c.txPower, &c.txEnd, &c.txSteps, &c.txInterval})
-    box->setLocked(locked);
+  for (tk::TextBox* box : {&c.txNum, &c.txDenom, &c.txPower, &c.txSteps, &c.txInterval}) box->setLocked(locked);
+  if (locked) c.txEnd.setLocked(true);
   c.cbSequence.setLocked(locked);
   c.cbType.setLocked(locked);
 }

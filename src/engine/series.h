@@ -22,6 +22,10 @@ inline constexpr double kZeroThreshold = 1.08888694504184E-27;
 inline constexpr double kInfinityThreshold = 1.08888694504184E+27;
 inline constexpr double kLimitStart = 1E+300;
 
+// The answer to a multiplier beyond the decimal range, from a run's shown result and
+// from the multiplier buttons alike.
+inline constexpr const char* kMultipleMaximum = "The multiple exceeds the Quorvane maximum.";
+
 // The thresholds as the decimals they compare as (a double meets a decimal as the
 // decimal it converts to), converted once.
 const Decimal& zeroThreshold();

@@ -173,6 +173,12 @@ size_t writeDoubleText(double v, char* out) {
   if (std::isnan(v)) return size_t(copy(p, "-1.#IND") - out);
   if (std::isinf(v)) return size_t(copy(p, v < 0 ? "-1.#INF" : "1.#INF") - out);
   if (v == 0) return size_t(copy(p, "0") - out);
+  // A whole number below 1e15 has at most 15 digits and is written plainly as it is:
+  // the prime of every step of a prime run takes this way.
+  if (std::fabs(v) < 1e15 && v == std::trunc(v)) {
+    if (v < 0) *p++ = '-';
+    return size_t(std::to_chars(p, p + kSignificantDigits, uint64_t(std::fabs(v))).ptr - out);
+  }
 
   char digits[kSignificantDigits];
   const int exponent = roundToFifteen(std::fabs(v), digits);

@@ -325,10 +325,7 @@ void Label::ZOrder(int position) {
 
 void Label::syncWidget() {
   Control::syncWidget();
-  auto* l = qobject_cast<QLabel*>(widget_);
-  if (!l) return;
-  const QString t = toQt(caption_);
-  if (l->text() != t) l->setText(t);
+  if (auto* l = qobject_cast<LabelWidget*>(widget_)) l->setCaption(toQt(caption_));
 }
 
 // ---- Frame

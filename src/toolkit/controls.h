@@ -61,6 +61,10 @@ class Control {
   void SetFocus();
   bool hasFocus() const;
 
+  // Raised when the focus moves to the control (Tab, a click, an access key,
+  // SetFocus) from another control of the window, and for the window's first focus;
+  // not when it returns to the control that had it (a drop-down list or a message
+  // box closed, the window activated again).
   Handler GotFocus;
 
   QWidget* widget() const { return widget_; }

@@ -164,6 +164,13 @@ void Desktop::registerControl(Control* c) {
 void Desktop::unregisterControl(Control* c) {
   std::erase(controls_, c);
   std::erase(dirty_, c);
+  if (focus_ == c) focus_ = nullptr;
+}
+
+bool Desktop::focusMovedTo(Control* c) {
+  const bool moved = focus_ != c;
+  focus_ = c;
+  return moved;
 }
 
 }  // namespace qv::tk

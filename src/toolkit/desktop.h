@@ -112,6 +112,12 @@ class Desktop {
   // sync rule. The window is what repaint() redraws and what message boxes belong to.
   void registerControl(Control* c);
   void setWindow(QWidget* window) { window_ = window; }
+
+  // Records that the focus arrived at `c` and tells whether it moved there from
+  // another control of the window (or is the window's first focus). The focus that
+  // comes back to the same control, after a drop-down list or a message box closed
+  // or when the window is activated again, has not moved.
+  bool focusMovedTo(Control* c);
   QWidget* window() const { return window_; }
 
  private:
@@ -129,6 +135,7 @@ class Desktop {
   FolderProbe folderWritable_;
   std::string userDataFolder_;  // empty: the platform's data folder for the program
   QWidget* window_ = nullptr;
+  Control* focus_ = nullptr;  // the control that has, or last had, the focus
   int runDepth_ = 0;
   Clock::duration pollInterval_ = kPollInterval;
   Clock::duration frameInterval_ = kFrameInterval;

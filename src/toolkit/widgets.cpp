@@ -1,5 +1,7 @@
 #include "toolkit/widgets.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -11,6 +13,9 @@
 #include <QTextCursor>
 #include <QWheelEvent>
 #include <memory>
+
+#include "toolkit/desktop.h"
+#include "toolkit/style.h"
 
 namespace qv::tk {
 namespace {
@@ -36,11 +41,80 @@ QWidget* createFrame(const Frame& frame, QWidget* parent) {
   return new QGroupBox(parent);
 }
 
-QLabel* createLabel(QWidget* parent) {
-  auto* l = new QLabel(parent);
+QLabel* createLabel(QLabel* l) {
   l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   l->setWordWrap(true);
   return l;
+}
+
+// A caption as it reads: "&&" is an ampersand, a single "&" marks the access key.
+QString withoutAccessKey(const QString& caption) {
+  QString out;
+  out.reserve(caption.size());
+  for (qsizetype i = 0; i < caption.size(); ++i) {
+    if (caption[i] == u'&' && ++i == caption.size()) break;
+    out += caption[i];
+  }
+  return out;
+}
+
+class LabelAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
+ public:
+  explicit LabelAccessible(QLabel* label) : QAccessibleWidget(label, QAccessible::StaticText) {}
+
+  QString text(QAccessible::Text t) const override {
+    if (t == QAccessible::Value) return caption();
+    if (t == QAccessible::Name && widget()->accessibleName().isEmpty()) return caption();
+    return QAccessibleWidget::text(t);
+  }
+
+  QList<QPair<QAccessibleInterface*, QAccessible::Relation>> relations(QAccessible::Relation match) const override {
+    auto rels = QAccessibleWidget::relations(match);
+    QWidget* buddy = label()->buddy();
+    if ((match & QAccessible::Labelled) && buddy)
+      if (QAccessibleInterface* b = QAccessible::queryAccessibleInterface(buddy)) rels.append({b, QAccessible::Labelled});
+    return rels;
+  }
+
+  void* interface_cast(QAccessible::InterfaceType t) override {
+    if (t == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
+    return QAccessibleWidget::interface_cast(t);
+  }
+
+  // The text interface: the caption, read-only, without selection or caret.
+  QString text(int start, int end) const override { return caption().mid(start, end - start); }
+  int characterCount() const override { return static_cast<int>(caption().size()); }
+  void selection(int, int* start, int* end) const override { *start = *end = 0; }
+  int selectionCount() const override { return 0; }
+  void addSelection(int, int) override {}
+  void removeSelection(int) override {}
+  void setSelection(int, int, int) override {}
+  int cursorPosition() const override { return 0; }
+  void setCursorPosition(int) override {}
+  QRect characterRect(int offset) const override {
+    const QString t = caption();
+    if (offset < 0 || offset >= t.size()) return {};
+    const QFontMetrics fm = label()->fontMetrics();
+    const QRect inside = label()->contentsRect();
+    const QPoint at(inside.left() + fm.horizontalAdvance(t.left(offset)), inside.top());
+    return QRect(label()->mapToGlobal(at), QSize(fm.horizontalAdvance(t[offset]), fm.height()));
+  }
+  int offsetAtPoint(const QPoint&) const override { return -1; }
+  void scrollToSubstring(int, int) override {}
+  QString attributes(int offset, int* start, int* end) const override {
+    *start = *end = offset;
+    return {};
+  }
+
+ private:
+  QLabel* label() const { return static_cast<QLabel*>(widget()); }
+  QString caption() const { return withoutAccessKey(label()->text()); }
+};
+
+QAccessibleInterface* labelAccessible(const QString& className, QObject* object) {
+  if (className != QLatin1String(LabelWidget::staticMetaObject.className())) return nullptr;
+  auto* l = qobject_cast<LabelWidget*>(object);
+  return l ? new LabelAccessible(l) : nullptr;
 }
 
 }  // namespace
@@ -73,8 +147,10 @@ QWidget* WidgetBinder::create(Control& control, QWidget* parent) {
     w = createFrame(*f, parent);
   } else if (dynamic_cast<Line*>(&control)) {
     w = new LineWidget(parent);
+  } else if (dynamic_cast<Label*>(&control)) {
+    w = createLabel(new LabelWidget(parent));
   } else {
-    w = createLabel(parent);  // labels and images
+    w = createLabel(new QLabel(parent));  // images
   }
   w->setObjectName(QString::fromStdString(control.name()));
   w->installEventFilter(b);
@@ -114,6 +190,7 @@ QWidget* WidgetBinder::createTextBox(TextBox& box, QWidget* parent) {
 
 QWidget* WidgetBinder::createComboBox(ComboBox& box, QWidget* parent) {
   auto* c = new ComboWidget(parent);
+  c->setStyle(layoutStyle());
   c->setEditable(true);
   c->setInsertPolicy(QComboBox::NoInsert);  // typed text never becomes an entry
   c->setCompleter(nullptr);
@@ -142,6 +219,7 @@ QWidget* WidgetBinder::createComboBox(ComboBox& box, QWidget* parent) {
 
 QWidget* WidgetBinder::createCheckBox(CheckBox& box, QWidget* parent) {
   auto* b = new QCheckBox(parent);
+  b->setStyle(layoutStyle());
   connect(b, &QCheckBox::clicked, this, [&box](bool checked) {
     box.value_ = checked ? 1 : 0;
     box.raise(box.Click);
@@ -177,7 +255,9 @@ bool WidgetBinder::eventFilter(QObject* watched, QEvent* event) {
   } else {
     watched->event(event);
   }
-  control_.raise(control_.GotFocus);
+  // GotFocus belongs to the focus moving to the control, not to its return there.
+  const bool moved = !control_.desktop_ || control_.desktop_->focusMovedTo(&control_);
+  if (moved) control_.raise(control_.GotFocus);
   if (control_.dirty_) control_.syncWidget();
   return true;
 }
@@ -241,6 +321,20 @@ void WrappingTextEdit::showWholeLines() {
   const int room = height() - 2 * frameWidth() - margin;
   const int cut = room > line ? room % line : 0;
   setViewportMargins(0, 0, 0, cut);
+}
+
+LabelWidget::LabelWidget(QWidget* parent) : QLabel(parent) {
+  static const bool installed = (QAccessible::installFactory(&labelAccessible), true);
+  (void)installed;
+}
+
+void LabelWidget::setCaption(const QString& caption) {
+  if (text() == caption) return;
+  const QString old = text();
+  setText(caption);
+  if (!QAccessible::isActive()) return;  // no assistive technology listens
+  QAccessibleTextUpdateEvent changed(this, 0, withoutAccessKey(old), withoutAccessKey(caption));
+  QAccessible::updateAccessibility(&changed);
 }
 
 void LineWidget::paintEvent(QPaintEvent*) {

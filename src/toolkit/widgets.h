@@ -8,6 +8,7 @@
 // signals Qt emits for the user (textEdited, activated, clicked).
 
 #include <QComboBox>
+#include <QLabel>
 #include <QObject>
 #include <QPlainTextEdit>
 #include <QWidget>
@@ -71,6 +72,19 @@ class WrappingTextEdit : public QPlainTextEdit {
 
  private:
   void showWholeLines();
+};
+
+// A label. To assistive technology it is static text named by its accessible name,
+// or by its caption where it has none, whose text and value are its caption: an
+// output label named for what it counts (lbSteps "Steps") is heard with what it
+// shows. The caption is what the widget shows, so it is as current as the window's
+// last paint; each new caption is announced as a text change.
+class LabelWidget : public QLabel {
+  Q_OBJECT
+
+ public:
+  explicit LabelWidget(QWidget* parent);
+  void setCaption(const QString& caption);
 };
 
 // Line1: a horizontal rule in the 3-D dark shadow colour.

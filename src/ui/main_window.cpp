@@ -69,11 +69,15 @@ QFont zeroMarkFont(const QFont& base) {
 
 // The classic 8-point dialog font, in the face closest to it that is installed
 // (Liberation Sans shares Arial's widths); the layout's sizes were made for it.
+// 8 points are 10.67 pixels at 96 dpi, which the font system rounds up to 11; the
+// 97 % width takes the texts back to the width of an exact 8 points, so a 28-digit
+// result fits txEnd and every pattern its list.
 QFont dialogFont(const QFont& base) {
   QFont f = base;
   f.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"), base.family()});
   f.setStyleHint(QFont::SansSerif);
   f.setPointSizeF(8);
+  f.setStretch(97);
   return f;
 }
 

@@ -162,6 +162,19 @@ TEST_F(RunSeriesTest, ClearResetsTheOutputsAndTheNextRunStartsAfresh) {
   EXPECT_EQ(c().txEnd.Text(), " 1.25");
 }
 
+TEST_F(RunSeriesTest, ClearUnlocksTheInputsButTheResultBoxStaysReadOnly) {
+  runSteps(3);
+  endClear();
+  for (tk::TextBox* input : {&c().txNum, &c().txDenom, &c().txPower, &c().txSteps, &c().txInterval})
+    EXPECT_FALSE(input->Locked()) << input->name();
+  EXPECT_FALSE(c().cbSequence.Locked() || c().cbType.Locked());
+  EXPECT_TRUE(c().txEnd.Locked());
+  c().txEnd.SetFocus();
+  ASSERT_TRUE(c().txEnd.hasFocus());
+  typeText("12");
+  EXPECT_EQ(c().txEnd.Text(), "") << "nobody can type into the result box";
+}
+
 TEST_F(RunSeriesTest, InputsStayLockedWhilePausedAndReciprocalSnapsBack) {
   runSteps(1);
   EXPECT_TRUE(c().txNum.Locked());

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -12,6 +13,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QWheelEvent>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -46,6 +48,7 @@ class ToolkitTest : public ::testing::Test {
 
   QLineEdit* edit(TextBox& b) { return qobject_cast<QLineEdit*>(b.widget()); }
   QComboBox* comboWidget() { return qobject_cast<QComboBox*>(combo.widget()); }
+  static bool waitFor(const std::function<bool()>& condition) { return QTest::qWaitFor(condition, 5000); }
 
   QApplication& app = test::testApplication();  // first: the widgets below need it
   Desktop desktop;
@@ -234,6 +237,59 @@ TEST_F(ToolkitTest, SetFocusRaisesGotFocusOnceAndOnlyOnAnEnabledShownControl) {
   box.SetFocus();
   EXPECT_TRUE(other.hasFocus());
 }
+
+// The focus leaves the window's controls and comes back to the one that had it.
+enum class FocusReturn { DropDownClosed, WindowActivatedAgain };
+
+class FocusReturnTest : public ToolkitTest, public ::testing::WithParamInterface<FocusReturn> {};
+
+TEST_P(FocusReturnTest, GotFocusIsRaisedWhenTheFocusMovesNotWhenItReturns) {
+  combo.setListIndex(0);
+  other.SetFocus();
+  int got = 0;
+  combo.GotFocus = [&] { ++got; };
+  QTest::keyClick(other.widget(), Qt::Key_Tab);
+  ASSERT_TRUE(combo.hasFocus());
+  ASSERT_EQ(got, 1) << "Tab moved the focus to the list";
+
+  int focusIns = 0;
+  struct Counter : QObject {
+    int& n;
+    explicit Counter(int& count) : n(count) {}
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::FocusIn) ++n;
+      return false;
+    }
+  } filter(focusIns);
+  combo.widget()->installEventFilter(&filter);
+  if (GetParam() == FocusReturn::DropDownClosed) {
+    comboWidget()->showPopup();
+    ASSERT_TRUE(waitFor([&] { return QApplication::activePopupWidget() != nullptr; }));
+    QTest::keyClick(comboWidget()->view(), Qt::Key_Down);
+    QTest::keyClick(comboWidget()->view(), Qt::Key_Return);
+    ASSERT_EQ(combo.ListIndex(), 1) << "the list choice was made";
+  } else {
+    QWidget elsewhere;
+    elsewhere.show();
+    elsewhere.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&elsewhere));
+    window.widget()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.widget()));
+  }
+  ASSERT_TRUE(waitFor([&] { return combo.hasFocus() && focusIns > 0; })) << "the focus came back to the list";
+  combo.widget()->removeEventFilter(&filter);
+  EXPECT_EQ(got, 1) << "no GotFocus for the focus coming back";
+
+  other.SetFocus();
+  combo.SetFocus();
+  EXPECT_EQ(got, 2) << "moving it away and back again raises GotFocus";
+}
+
+INSTANTIATE_TEST_SUITE_P(Returns, FocusReturnTest,
+                         ::testing::Values(FocusReturn::DropDownClosed, FocusReturn::WindowActivatedAgain),
+                         [](const ::testing::TestParamInfo<FocusReturn>& info) {
+                           return info.param == FocusReturn::DropDownClosed ? "DropDownClosed" : "WindowActivatedAgain";
+                         });
 
 TEST_F(ToolkitTest, TabbingIntoATextBoxKeepsItsCaretAndSelection) {
   box.setText("1000000");

@@ -756,7 +756,7 @@ void Monkey::check(bool nested) {
   if (st.blLocked) {
     for (tk::TextBox* b : lockedBoxes) expect(b->Locked(), b->name() + " is not locked while blLocked" + flags());
     expect(w.cbSequence.Locked() && w.cbType.Locked(), "a list is not locked while blLocked" + flags());
-    if (w.ckPrime.Click) expect(w.ckPrime.Value() == (st.blPrime ? 1 : 0), "ckPrime changed while the inputs are locked");
+    expect(w.ckPrime.Value() == (st.blPrime ? 1 : 0), "ckPrime changed while the inputs are locked");
     expect(w.ckReciprocal.Value() == (st.blReciprocal ? 1 : 0), "ckReciprocal changed while the inputs are locked");
   } else {
     // txDenom, cbType and txEnd are also locked by the series type, primes or the layout.

@@ -199,7 +199,8 @@ TEST_F(WindowTest, ReadOnlyBoxesTakeTheFocusButNoTyping) {
 }
 
 TEST_F(WindowTest, TheProductBoxWrapsItsTextAndShowsOnlyTheFirstLine) {
-  c().txProduct.setText("0.0000000000249997500018749875");
+  // Longer than any term a run shows (those fit on the line), to see the wrapping.
+  c().txProduct.setText("0.00000000002499975000187498750000000000249997500018749875");
   auto* edit = qobject_cast<QPlainTextEdit*>(c().txProduct.widget());
   ASSERT_NE(edit, nullptr) << "txProduct is a multi-line box";
   const QTextLayout* layout = edit->document()->firstBlock().layout();
@@ -274,6 +275,25 @@ TEST_F(WindowTest, EveryInputAndOutputHasAnAccessibleName) {
     EXPECT_FALSE(name.isEmpty()) << control.name() << " has no accessible name";
     EXPECT_FALSE(name.contains('&')) << control.name() << ": " << name.toStdString();
   }
+}
+
+TEST_F(WindowTest, OutputLabelsGiveAssistiveTechnologyWhatTheyShow) {
+  const auto heard = [](tk::Label& label) {
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(label.widget());
+    EXPECT_NE(a->textInterface(), nullptr) << label.name() << " has a text interface";
+    const QString text = a->textInterface() ? a->textInterface()->text(0, a->textInterface()->characterCount()) : "";
+    EXPECT_EQ(text, a->text(QAccessible::Value)) << label.name() << ": its text and value agree";
+    return std::pair(a->text(QAccessible::Name).toStdString(), text.toStdString());
+  };
+  using Heard = std::pair<std::string, std::string>;
+  c().txMultP.setText("0");  // the first term is below the zero threshold: one step, then "~0"
+  click(c().Command1);
+  EXPECT_EQ(heard(c().lbSteps), (Heard{"Steps", "1"}));
+  EXPECT_EQ(heard(c().lbZero), (Heard{"Approaching zero", "~0"}));
+  click(c().Command3);
+  EXPECT_EQ(heard(c().lbSteps), (Heard{"Steps", ""}));
+  EXPECT_EQ(heard(c().lbZero), (Heard{"Approaching zero", ""}));
+  EXPECT_EQ(heard(c().lbNum), (Heard{"Num.", "Num."})) << "a caption label is named by its caption";
 }
 
 struct BoxKind {

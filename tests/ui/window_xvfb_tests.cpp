@@ -1,12 +1,19 @@
 // The real window on a real X server (run under xvfb-run): what the server shows
-// of it. With QV_SCREENSHOT set to a file name, the window is also saved there.
+// of it. With QV_SCREENSHOT set to a file name, the window after the default run's
+// first checkpoint is saved there (the README's picture).
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionFrame>
 #include <QTest>
 #include <cstdlib>
+#include <string>
 
 #include "ui_fixture.h"
 
@@ -25,6 +32,67 @@ class RealWindowTest : public test::UiTest {
   }
 };
 
+// Room and need of a line edit's text, in pixels. A line edit lays its text out in
+// the style's contents rectangle less its text margins and a fixed margin of two
+// pixels each side; the whole text shows there, unscrolled, when its advance and
+// the caret's pixel fit.
+struct TextFit {
+  int room;
+  int need;
+};
+
+TextFit lineEditFit(const QLineEdit* e, const QString& text) {
+  constexpr int kLineEditMargin = 2;
+  QStyleOptionFrame opt;
+  opt.initFrom(e);
+  opt.rect = e->contentsRect();
+  opt.lineWidth = e->hasFrame() ? e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, e) : 0;
+  opt.midLineWidth = 0;
+  opt.state |= QStyle::State_Sunken;
+  const QRect contents = e->style()->subElementRect(QStyle::SE_LineEditContents, &opt, e).marginsRemoved(e->textMargins());
+  return {contents.width() - 2 * kLineEditMargin, e->fontMetrics().horizontalAdvance(text) + 1};
+}
+
+TEST_F(RealWindowTest, ResultPatternsAndCheckBoxIndicatorsShowWholeInTheirControls) {
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form().widget()));
+  // The default series up to its first checkpoint, as a new user first sees it.
+  expectBox("Continue?", tk::kMbOkCancelExclamation, tk::kAnswerCancel);
+  click(c().Command1);
+  EXPECT_EQ(c().txEnd.Text(), " 1.6449330668497264343057514938");
+  auto* end = qobject_cast<QLineEdit*>(c().txEnd.widget());
+  const TextFit shown = lineEditFit(end, end->text());
+  EXPECT_LE(shown.need, shown.room) << "the result the run shows";
+  // The widest results a run can show: 29 digits with the point and a blank or sign.
+  for (const char* widest : {"-7922816251426433759354395033.5", "-0.0000000000000000000000000001",
+                             " 0.0000000000000000000000000001", " 79228162514264337593543950335"}) {
+    const TextFit fit = lineEditFit(end, QString::fromLatin1(widest));
+    EXPECT_LE(fit.need, fit.room) << "\"" << widest << "\" in txEnd";
+  }
+
+  auto* sequence = qobject_cast<QComboBox*>(c().cbSequence.widget());
+  EXPECT_TRUE(sequence->rect().contains(sequence->lineEdit()->geometry())) << "the edit part lies inside the box";
+  for (int i = 0; i < sequence->count(); ++i) {
+    const TextFit fit = lineEditFit(sequence->lineEdit(), sequence->itemText(i));
+    EXPECT_LE(fit.need, fit.room) << "\"" << c().cbSequence.List(i) << "\" in cbSequence";
+  }
+
+  for (tk::CheckBox* box : {&c().ckReciprocal, &c().ckPrime, &c().ckSqrt}) {
+    auto* w = qobject_cast<QCheckBox*>(box->widget());
+    QStyleOptionButton opt;
+    opt.initFrom(w);
+    opt.text = w->text();
+    const QRect indicator = w->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &opt, w);
+    EXPECT_TRUE(w->contentsRect().contains(indicator))
+        << box->name() << ": a " << indicator.height() << "-pixel indicator at " << indicator.y() << " in a box "
+        << w->contentsRect().height() << " high";
+    EXPECT_GE(indicator.height(), 11) << box->name() << ": the indicator keeps a usable size";
+  }
+
+  if (const char* path = std::getenv("QV_SCREENSHOT")) {
+    EXPECT_TRUE(grabWindow().save(QString::fromLocal8Bit(path)));
+  }
+}
+
 TEST_F(RealWindowTest, TheServerShowsAClientAreaOf327By286PixelsWithoutTheInfinityPicture) {
   ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "run this test on an X server (xvfb-run)";
   const QImage shot = grabWindow();
@@ -37,9 +105,6 @@ TEST_F(RealWindowTest, TheServerShowsAClientAreaOf327By286PixelsWithoutTheInfini
       if (shot.pixelColor(x, y) == QColor(252, 2, 4)) ++red;
   EXPECT_EQ(red, 0) << "the infinity picture is hidden at start";
   EXPECT_FALSE(c().lbInfinity.widget()->isVisible());
-  if (const char* path = std::getenv("QV_SCREENSHOT")) {
-    EXPECT_TRUE(shot.save(QString::fromLocal8Bit(path)));
-  }
 }
 
 TEST_F(RealWindowTest, TheInfinityPictureShowsAtItsNaturalSizeWhenShown) {
