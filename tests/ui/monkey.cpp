@@ -31,6 +31,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWheelEvent>
 #include <QWindow>
 #include <algorithm>
 #include <atomic>
@@ -457,7 +458,21 @@ void Monkey::chooseInList() {
   tk::ComboBox& list = pickOf(lists);
   clickControl(list);
   if (terminated()) return;
-  switch (pick(4)) {
+  switch (pick(5)) {
+    case 4: {
+      // The mouse wheel over the list: a locked list keeps its entry.
+      const bool up = chance(0.5);
+      note(std::string("wheel ") + (up ? "up" : "down") + " over " + list.name());
+      const int entry = list.ListIndex();
+      const bool locked = list.Locked();
+      QWidget* w = list.widget();
+      const QPointF at = QPointF(w->rect().center());
+      QWheelEvent wheel(at, w->mapToGlobal(at), QPoint(), QPoint(0, up ? 120 : -120), Qt::NoButton, Qt::NoModifier,
+                        Qt::NoScrollPhase, false);
+      QApplication::sendEvent(w, &wheel);
+      if (locked && !terminated()) expect(list.ListIndex() == entry, "the wheel changed the locked " + list.name());
+      break;
+    }
     case 0:
       note("open the list of " + list.name() + " by F4");
       key(Qt::Key_F4);
