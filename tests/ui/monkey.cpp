@@ -163,6 +163,7 @@ class Monkey {
     return *v[static_cast<size_t>(pick(static_cast<int>(v.size())))];
   }
   std::string randomText();
+  std::string usualText(const tk::Control& box);
 
   // ---- actions ----
   void act(bool nested);
@@ -401,13 +402,30 @@ std::string Monkey::randomText() {
   }
 }
 
+// What a user who means it types into the field: runs that go on for a while, with
+// checkpoints, logs and the special sources.
+std::string Monkey::usualText(const tk::Control& box) {
+  static const std::map<std::string, std::vector<std::string>> kUsual = {
+      {"txNum", {"1", "2", "0", "-1", "0.5"}},
+      {"txDenom", {"1", "2", "3", "10"}},
+      {"txPower", {"2", "1", "3", "0.5", "1/2", "2/3", "30", "0"}},
+      {"txInterval", {"1", "2", "0", "-1", "3"}},
+      {"txSteps", {"1", "2", "3", "5", "10", "100"}},
+      {"txMultE", {"1", "2", "0.5", "-1", "0"}},
+      {"txMultP", {"1", "2", "0.5", "-1"}},
+  };
+  const auto it = kUsual.find(box.name());
+  if (it == kUsual.end()) return randomText();
+  return it->second[static_cast<size_t>(pick(static_cast<int>(it->second.size())))];
+}
+
 void Monkey::typeIntoBox() {
   const std::vector<tk::Control*> boxes{&c().txNum,     &c().txDenom,   &c().txPower,   &c().txInterval, &c().txSteps,
                                         &c().txMultP,   &c().txMultE,   &c().txEnd,     &c().txProduct,  &c().txDivisor,
                                         &c().txFunction, &c().cbType,   &c().cbSequence, &c().txNum,     &c().txPower,
                                         &c().txSteps,   &c().txMultE,   &c().txMultP};
   tk::Control& box = pickOf(boxes);
-  const std::string text = randomText();
+  const std::string text = chance(0.25) ? usualText(box) : randomText();
   const bool replace = chance(0.6);
   note("type \"" + (text.size() > 60 ? text.substr(0, 60) + "...(" + std::to_string(text.size()) + ")" : text) +
        "\" into " + box.name() + (replace ? " over its text" : ""));
