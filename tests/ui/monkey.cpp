@@ -22,13 +22,10 @@
 // bad argument; a hang (no action for 60 s) aborts with the last actions.
 
 #include <QApplication>
-#include <QComboBox>
 #include <QAbstractButton>
 #include <QAbstractItemView>
-#include <QDir>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWheelEvent>
