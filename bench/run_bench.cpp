@@ -1,24 +1,36 @@
-// The speed of a run as a user meets it: the default series (entry 0, checkpoint
-// 1000000, answered Cancel) in the real window, in steps per second and frames
-// painted per second; the same run logged to its results file (as Ctrl + Test
-// starts it) beside the unlogged one, each the median of five samples after a
-// warm-up, with the ratio and the file's size, beside a plain write(2) of a line of
-// the same length (the system's own cost of a line, which bounds the ratio from
-// above); the arithmetic of the same step without any window work, in ns per step;
-// and the Python loop a user would otherwise write, with the ratio.
-// Then the prime series (exponent 2, entry 0) beside the natural one, in the same
-// window: from the start and from the 10^6-th and 10^7-th prime on (the candidate pt
-// set through the run state after a first step), the median of several samples after
-// a warm-up; the memory high-water mark of one long prime run; and, for the record,
-// what the trial division IsPrime costs per prime at the same points.
+// The speed of a run as a user meets it, against the loops a user would otherwise
+// write:
+//   - the window: the default series (entry 0, checkpoint = steps, answered Cancel)
+//     in the real window, in steps and frames painted per second, with a hash of the
+//     texts every step showed (two builds that print the same hash showed the same
+//     results);
+//   - the arithmetic of the same step without any window work, in ns per step;
+//   - the Python decimal loop (bench/peer_series.py) doing the per-step work of a run;
+//   - the PARI/GP loop (bench/peer_series.gp) making the same sum, when gp is installed.
+// These are the median of five timed samples after a warm-up, each counting the
+// steps it really made; their samples interleave in rounds, and a ratio to a peer
+// is the median of the ratios within a round.
+// Then the same run logged to its results file (as Ctrl + Test starts it) beside
+// the unlogged one, each the median of five samples after a warm-up, with the ratio
+// and the file's size, beside a plain write(2) of a line of the same length (the
+// system's own cost of a line, which bounds the ratio from above).
+// And first the prime series (exponent 2, entry 0) beside the natural one, in the
+// same window: from the start and from the 10^6-th and 10^7-th prime on (the
+// candidate pt set through the run state after a first step), the median of several
+// samples after a warm-up; the memory high-water mark of one long prime run; and,
+// for the record, what the trial division IsPrime costs per prime at the same points.
 //
-//   run_bench [steps] [peer-script] [prime-steps]
-// Runs on the platform QT_QPA_PLATFORM names (offscreen when unset); bench/run_all
+//   run_bench [steps] [prime-steps] [--window-only]
+// prime-steps 0 leaves the prime runs out; --window-only times the window alone
+// (for a profiler). Runs on the platform QT_QPA_PLATFORM names (offscreen when
+// unset); bench/run_all
 // runs it offscreen and under Xvfb.
 
 #include <QApplication>
 #include <QEvent>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QWidget>
 #include <fcntl.h>
@@ -43,9 +55,16 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+constexpr int kSamples = 5;
 
 double secondsSince(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 // Counts the paint events that reach the result box: one per frame that showed a
@@ -70,32 +89,58 @@ struct WindowFigures {
   double stepsPerSecond;
   double framesPerSecond;
   long steps;
+  std::string texts;  // what the window shows at the end, for comparing builds
 };
 
-// One default run of `steps` steps in a fresh window. With a folder, the run is
-// logged there: the program folder points at it and logging is on as the Ctrl key
-// leaves it, so the start block creates the file and every step writes its line.
-WindowFigures runInWindow(long steps, const std::string& loggedFolder = {}) {
-  qv::Form1 form;
-  form.show();
-  form.controls().txSteps.setText(std::to_string(steps));
-  form.desktop().setMessageBoxHandler([](const std::string&, int) { return qv::tk::kAnswerCancel; });
-  if (!loggedFolder.empty()) {
-    form.desktop().setProgramFolder(loggedFolder);
-    form.engine().state().blPrint = true;
+// The window shown with its default inputs and a checkpoint after `steps` steps,
+// which is answered Cancel. With a folder, the run is logged there: the program
+// folder points at it and logging is on as the Ctrl key leaves it, so the start
+// block creates the file and every step writes its line.
+class DefaultRun {
+ public:
+  explicit DefaultRun(long steps, const std::string& loggedFolder = {}) {
+    form.show();
+    form.controls().txSteps.setText(std::to_string(steps));
+    form.desktop().setMessageBoxHandler([](const std::string&, int) { return qv::tk::kAnswerCancel; });
+    if (!loggedFolder.empty()) {
+      form.desktop().setProgramFolder(loggedFolder);
+      form.engine().state().blPrint = true;
+    }
+    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
   }
-  for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
-  PaintCounter paints(form.controls().txEnd.widget());
+  qv::Form1 form;
+};
+
+// One default run of `steps` steps in a fresh window, logged when a folder is given.
+WindowFigures runInWindow(long steps, const std::string& loggedFolder = {}) {
+  DefaultRun run(steps, loggedFolder);
+  qv::Form1& form = run.form;
+  auto& c = form.controls();
+  PaintCounter paints(c.txEnd.widget());
   const auto start = Clock::now();
-  form.controls().Command1.click();
+  c.Command1.click();
   const double seconds = secondsSince(start);
   const long made = form.engine().state().ct;
-  return {made / seconds, paints.count() / seconds, made};
+  const std::string texts = "txEnd \"" + c.txEnd.Text() + "\" txProduct \"" + c.txProduct.Text() +
+                            "\" txDivisor \"" + c.txDivisor.Text() + "\" lbSteps \"" + c.lbSteps.Caption() +
+                            "\" txSteps tooltip \"" + c.txSteps.ToolTipText() + "\"";
+  return {made / seconds, paints.count() / seconds, made, texts};
 }
 
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
+// An untimed run that hashes the texts of txDivisor, txProduct and txEnd at every
+// step, through Change handlers (which take every text at once): two builds that
+// print the same hash showed the same texts at every step.
+uint64_t hashOfEveryStepsTexts(long steps) {
+  DefaultRun run(steps);
+  auto& c = run.form.controls();
+  uint64_t hash = 14695981039346656037ull;  // FNV-1a
+  for (qv::tk::TextBox* box : {&c.txDivisor, &c.txProduct, &c.txEnd}) {
+    box->Change = [box, &hash] {
+      for (char ch : box->Text() + '|') hash = (hash ^ static_cast<unsigned char>(ch)) * 1099511628211ull;
+    };
+  }
+  c.Command1.click();
+  return hash;
 }
 
 struct LoggingFigures {
@@ -296,14 +341,78 @@ TrialDivisionFigures trialDivisionCost(double from, int primes) {
   return {seconds * 1e6 / primes, double(divisions) / primes};
 }
 
-double pythonStepsPerSecond(const QString& script, long steps) {
-  QProcess python;
-  python.start("python3", {script, QString::number(steps)});
-  if (!python.waitForFinished(600000)) return 0;
-  const QString out = QString::fromUtf8(python.readAllStandardOutput());
-  const QStringList words = out.split(' ', Qt::SkipEmptyParts);
-  return words.size() >= 2 ? words[1].trimmed().toDouble() : 0;
+// One sample of a peer: the rate it measured over the steps it made.
+struct PeerSample {
+  double stepsPerSecond = 0;
+  long steps = 0;
+  std::string note;  // why there is no figure
+};
+
+// A peer prints "steps N steps_per_second X".
+PeerSample readPeer(QProcess& peer) {
+  PeerSample f;
+  if (!peer.waitForFinished(900000)) {
+    peer.kill();
+    f.note = "did not finish";
+    return f;
+  }
+  const QStringList words = QString::fromUtf8(peer.readAllStandardOutput()).split(QRegularExpression("\\s+"), Qt::SkipEmptyParts);
+  for (qsizetype i = 0; i + 1 < words.size(); ++i) {
+    if (words[i] == "steps") f.steps = words[i + 1].toLong();
+    if (words[i] == "steps_per_second") f.stepsPerSecond = words[i + 1].toDouble();
+  }
+  if (f.stepsPerSecond <= 0) f.note = "gave no figure: " + QString::fromUtf8(peer.readAllStandardError()).toStdString();
+  return f;
 }
+
+// Each call starts the peer afresh, which warms up and then times one sample.
+PeerSample pythonPeer(long steps) {
+  QProcess python;
+  python.start("python3", {QStringLiteral(QV_SOURCE_DIR "/bench/peer_series.py"), QString::number(steps), "1"});
+  return readPeer(python);
+}
+
+PeerSample gpPeer(long steps) {
+  if (QStandardPaths::findExecutable("gp").isEmpty()) return {0, 0, "gp not installed (Debian package pari-gp)"};
+  QProcess gp;
+  gp.start("gp", {"-q", "-f", "--default", "colors=no"});
+  const std::string input = "read(\"" QV_SOURCE_DIR "/bench/peer_series.gp\");\npeer(" + std::to_string(steps) + ", 1);\nquit\n";
+  gp.write(input.c_str());
+  gp.closeWriteChannel();
+  return readPeer(gp);
+}
+
+// A peer's samples and the window's ratio to it in each round.
+struct PeerFigures {
+  PeerFigures(const char* n, PeerSample (*s)(long)) : name(n), sample(s) {}
+  const char* name;
+  PeerSample (*sample)(long steps);
+  std::vector<double> rates, ratios;
+  long steps = 0;
+  std::string note;
+
+  void add(long windowSteps, double window) {
+    if (!note.empty()) return;
+    const PeerSample s = sample(windowSteps);
+    if (s.stepsPerSecond <= 0) {
+      note = s.note;
+      return;
+    }
+    steps = s.steps;
+    rates.push_back(s.stepsPerSecond);
+    ratios.push_back(window / s.stepsPerSecond);
+  }
+
+  void print() const {
+    if (rates.empty()) {
+      std::printf("%-30s skipped: %s\n", name, note.c_str());
+      return;
+    }
+    std::printf("%-30s %.0f steps/s (%ld steps a sample)\n", name, median(rates), steps);
+    std::printf("  window / %-20s %.2f (rounds %.2f to %.2f)\n", name, median(ratios),
+                *std::min_element(ratios.begin(), ratios.end()), *std::max_element(ratios.begin(), ratios.end()));
+  }
+};
 
 }  // namespace
 
@@ -340,18 +449,45 @@ int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QApplication app(argc, argv);
   const long steps = argc > 1 ? std::atol(argv[1]) : 1000000;
-  const QString script = argc > 2 ? argv[2] : QStringLiteral(QV_SOURCE_DIR "/bench/peer_series.py");
-  const long primeSteps = argc > 3 ? std::atol(argv[3]) : 1000000;
+  const long primeSteps = argc > 2 ? std::atol(argv[2]) : 1000000;
+  const bool windowOnly = argc > 3 && std::string(argv[3]) == "--window-only";
+
+  runInWindow(steps);  // warm-up
+  std::vector<double> rates, fps, bare;
+  WindowFigures last{};
+  if (windowOnly) {
+    for (int i = 0; i < kSamples; ++i) rates.push_back(runInWindow(steps).stepsPerSecond);
+    std::printf("window                         %.0f steps/s, %.0f ns a step\n", median(rates), 1e9 / median(rates));
+    return 0;
+  }
   if (primeSteps > 0) primeRuns(primeSteps);
 
-  const WindowFigures w = runInWindow(steps);
+  // The rounds interleave the samples: each times the window, the bare step and
+  // every peer once, so a load that comes and goes meets them all alike; the ratio
+  // to a peer is taken within each round.
+  nanosecondsPerBareStep(steps);  // warm-up
+  PeerFigures python{"python_decimal", pythonPeer};
+  PeerFigures gp{"pari_gp", gpPeer};
+  for (int i = 0; i < kSamples; ++i) {
+    last = runInWindow(steps);
+    rates.push_back(last.stepsPerSecond);
+    fps.push_back(last.framesPerSecond);
+    bare.push_back(nanosecondsPerBareStep(steps));
+    python.add(steps, last.stepsPerSecond);
+    gp.add(steps, last.stepsPerSecond);
+  }
   const LoggingFigures log = loggedAgainstUnlogged(steps);
-  const double bare = nanosecondsPerBareStep(steps);
-  const double python = pythonStepsPerSecond(script, steps);
-  std::printf("platform                      %s\n", qPrintable(QApplication::platformName()));
-  std::printf("window_steps                  %ld\n", w.steps);
-  std::printf("window_steps_per_second       %.0f\n", w.stepsPerSecond);
-  std::printf("window_frames_per_second      %.1f\n", w.framesPerSecond);
+
+  const double window = median(rates);
+  std::printf("platform                       %s\n", qPrintable(QApplication::platformName()));
+  std::printf("window                         %.0f steps/s (%ld steps a sample), %.0f ns a step\n", window, last.steps,
+              1e9 / window);
+  std::printf("window frames painted          %.1f per second\n", median(fps));
+  std::printf("window shows at the end        %s\n", last.texts.c_str());
+  std::printf("window texts of every step     FNV-1a %016llx\n", static_cast<unsigned long long>(hashOfEveryStepsTexts(steps)));
+  std::printf("bare step (no window)          %.1f ns\n", median(bare));
+  python.print();
+  gp.print();
   std::printf("unlogged_steps_per_second     %.0f\n", log.unlogged);
   std::printf("logged_steps_per_second       %.0f\n", log.logged);
   std::printf("logged_vs_unlogged_ratio      %.2f\n", log.logged / log.unlogged);
@@ -360,8 +496,5 @@ int main(int argc, char** argv) {
   std::printf("line_write_ns                 %.0f\n", log.writeNs);
   if (log.writeNs > 0)
     std::printf("logged_ratio_ceiling          %.2f\n", (1e9 / log.unlogged) / (1e9 / log.unlogged + log.writeNs));
-  std::printf("bare_step_ns                  %.1f\n", bare);
-  std::printf("python_decimal_steps_per_sec  %.0f\n", python);
-  if (python > 0) std::printf("window_vs_python_ratio        %.2f\n", w.stepsPerSecond / python);
   return 0;
 }

@@ -1,6 +1,7 @@
-// What the toolkit costs a step of a run: a text set on a control (deferred, and
-// written to its widget at once) against a line edit's own setText, and the event
-// pump when nothing is pending. Runs offscreen unless QT_QPA_PLATFORM is set.
+// What the toolkit costs a step of a run: a text set on a control (from a string
+// written to its widget at once, from a string during a run, and as a deferred
+// number during a run) against a line edit's own setText, and the event pump when
+// nothing is pending. Runs offscreen unless QT_QPA_PLATFORM is set.
 
 #include <benchmark/benchmark.h>
 
@@ -48,13 +49,29 @@ void BM_TextBoxSetTextOutsideARun(benchmark::State& state) {
 }
 BENCHMARK(BM_TextBoxSetTextOutsideARun);
 
-void BM_TextBoxSetTextDuringARun(benchmark::State& state) {
+
+// A number whose text is written only when read, as a run's texts are.
+size_t writeNumber(const std::int64_t& v, char* out) {
+  const std::string t = textFor(v);
+  t.copy(out, t.size());
+  return t.size();
+}
+DeferredText deferredFor(std::int64_t i) { return DeferredText::of<std::int64_t, writeNumber>(i); }
+
+// A new text for every setting during a run, made by textOf(i).
+template <class TextOf>
+void setTextDuringARun(benchmark::State& state, TextOf textOf) {
   Shown s;
   Desktop::RunScope run(s.desktop);
   std::int64_t i = 0;
-  for (auto _ : state) s.box.setText(textFor(++i));
+  for (auto _ : state) s.box.setText(textOf(++i));
 }
+
+void BM_TextBoxSetTextDuringARun(benchmark::State& state) { setTextDuringARun(state, textFor); }
 BENCHMARK(BM_TextBoxSetTextDuringARun);
+
+void BM_TextBoxSetDeferredTextDuringARun(benchmark::State& state) { setTextDuringARun(state, deferredFor); }
+BENCHMARK(BM_TextBoxSetDeferredTextDuringARun);
 
 void BM_FormatTextOnly(benchmark::State& state) {
   std::int64_t i = 0;
@@ -75,8 +92,10 @@ void BM_ProcessPendingEventsDuringARunWhenIdle(benchmark::State& state) {
 }
 BENCHMARK(BM_ProcessPendingEventsDuringARunWhenIdle);
 
-// The window work of one step: four texts, a repaint and the event pump.
+// The window work of one step: four texts, a repaint and the event pump; the texts
+// from strings (Arg 0) or deferred (Arg 1).
 void BM_WindowWorkOfAStep(benchmark::State& state) {
+  const bool deferred = state.range(0) == 1;
   Shown s;
   TextBox a{"a"}, b{"b"}, c{"c"};
   for (TextBox* t : {&a, &b, &c}) {
@@ -89,10 +108,17 @@ void BM_WindowWorkOfAStep(benchmark::State& state) {
   std::int64_t i = 0;
   for (auto _ : state) {
     ++i;
-    s.box.setText(textFor(i));
-    a.setText(textFor(i + 1));
-    b.setText(textFor(i + 2));
-    c.setText(textFor(i + 3));
+    if (deferred) {
+      s.box.setText(deferredFor(i));
+      a.setText(deferredFor(i + 1));
+      b.setText(deferredFor(i + 2));
+      c.setText(deferredFor(i + 3));
+    } else {
+      s.box.setText(textFor(i));
+      a.setText(textFor(i + 1));
+      b.setText(textFor(i + 2));
+      c.setText(textFor(i + 3));
+    }
     s.desktop.repaint();
     s.desktop.processPendingEvents();
   }
@@ -100,7 +126,7 @@ void BM_WindowWorkOfAStep(benchmark::State& state) {
   state.counters["frames/s"] = static_cast<double>(s.desktop.framesSynced() - frames0) / seconds;
   state.counters["steps/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_WindowWorkOfAStep)->MinTime(1.0);
+BENCHMARK(BM_WindowWorkOfAStep)->Arg(0)->Arg(1)->MinTime(1.0);
 
 }  // namespace
 

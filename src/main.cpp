@@ -17,6 +17,7 @@ class CommandLine {
   CommandLine() : help_(parser_.addHelpOption()), version_(parser_.addVersionOption()) {
     parser_.setApplicationDescription(QStringLiteral(
         "Runs number series of the terms numerator / base ^ exponent and shows where their sums and products settle."));
+    parser_.addOption(insight_);
   }
 
   // Whether the command line asks only for an answer on the terminal.
@@ -31,10 +32,15 @@ class CommandLine {
   // on the terminal and ends the program.
   void process(const QCoreApplication& app) { parser_.process(app); }
 
+  // --insight: the Insight window opens beside the main window at start.
+  bool insight() const { return parser_.isSet(insight_); }
+
  private:
   QCommandLineParser parser_;
   QCommandLineOption help_;
   QCommandLineOption version_;
+  QCommandLineOption insight_{QStringLiteral("insight"),
+                              QStringLiteral("Open the Insight window at start (F2 in the main window opens and closes it).")};
 };
 
 }  // namespace
@@ -52,5 +58,6 @@ int main(int argc, char** argv) {
   commandLine.process(app);
   qv::Form1 form;
   form.show();
+  if (commandLine.insight()) form.openInsight();
   return QApplication::exec();
 }

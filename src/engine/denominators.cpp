@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "numeric/text.h"
+#include "engine/step_texts.h"
 
 namespace qv {
 
@@ -33,7 +33,7 @@ void SeriesEngine::factorialDenominator() {
     s_.ft = s_.ft + 1;
   }
   s_.lt = Variant::int16(1);
-  c_.txFunction.setText("Ft: " + trimmedNumberToText(s_.tt));
+  showLabelledNumber<kFactorialLabel>(c_.txFunction, s_.tt);
   s_.den = powerAsDecimal(s_.tt, s_.dPower);
 }
 
@@ -43,18 +43,15 @@ void SeriesEngine::fibonacciDenominator() {
   s_.tt = toDecimal(add(s_.plt, s_.lt));
   s_.plt = toDecimal(s_.lt);
   s_.lt = s_.tt;
-  c_.txFunction.setText("Fb: " + trimmedNumberToText(s_.tt));
-  c_.txFunction.setToolTipText("GR: " + trimmedNumberToText(divide(s_.lt, s_.plt)));
+  showLabelledNumber<kFibonacciLabel>(c_.txFunction, s_.tt);
+  showLabelledNumberAsToolTip<kGoldenRatioLabel>(c_.txFunction, divide(s_.lt, s_.plt));
   s_.den = powerAsDecimal(s_.tt, s_.dPower);
 }
 
 // pt is the first candidate to test; afterwards it stays one above the prime used.
-// The prime's text is written in place: a run of primes is as quick as one of
-// natural numbers, and an allocation per step would show.
 void SeriesEngine::primeDenominator() {
   s_.pt = nextPrime_.from(s_.pt);
-  char text[3 + kMaxDoubleText] = {'P', ':', ' '};
-  c_.txFunction.setText(std::string_view(text, 3 + writeDoubleText(s_.pt, text + 3)));
+  showLabelledNumber<kPrimeLabel>(c_.txFunction, s_.pt);
   s_.den = powerAsDecimal(s_.pt, s_.dPower);
   s_.pt = s_.pt + 1;
 }

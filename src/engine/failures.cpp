@@ -15,9 +15,11 @@ constexpr const char* kBounds =
 
 void SeriesEngine::reportStepFailure(const RunError& e) {
   c_.Command3.setCaption("&End/Clear");
+  std::string message = e.description();  // what the user was told, for the observer
   switch (e.number()) {
     case kTypeMismatch:
-      desktop_.MsgBox(kInvalidValue, tk::kMbError);
+      message = kInvalidValue;
+      desktop_.MsgBox(message, tk::kMbError);
       break;
     case kOverflow: {
       const int type = c_.cbType.ListIndex();
@@ -26,7 +28,8 @@ void SeriesEngine::reportStepFailure(const RunError& e) {
         else c_.lbInfinity.setVisible(true);
         c_.lbZero.ZOrder(1);
       } else {
-        desktop_.MsgBox(kBounds, tk::kMbError);
+        message = kBounds;
+        desktop_.MsgBox(message, tk::kMbError);
       }
       c_.txPower.SetFocus();
       c_.txPower.setSelStart(0);
@@ -42,6 +45,7 @@ void SeriesEngine::reportStepFailure(const RunError& e) {
   s_.blStop = false;
   s_.blPaused = true;
   desktop_.repaint();
+  if (observer_) observer_->callEnded({CallEnd::Failure, s_.ct, message});
 }
 
 void SeriesEngine::reportMultiplierFailure(const RunError&) {

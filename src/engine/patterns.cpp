@@ -25,7 +25,8 @@ void SeriesEngine::startSignStates() {
 void SeriesEngine::combineTerm() {
   const int index = c_.cbSequence.ListIndex();
   if (index < 0 || index > 6) return;
-  const Decimal result = toDecimal(s_.onumber);
+  Decimal converted;
+  const Decimal& result = toDecimal(s_.onumber, converted);
   const Decimal& rec = s_.rec.asDecimal();
   switch (index) {
     case 0: case 3:

@@ -48,6 +48,7 @@ void SeriesEngine::ClearRun() {
   UnlockInputs();
   c_.Command1.setEnabled(true);
   c_.Command2.setEnabled(true);
+  if (observer_) observer_->runCleared();
 }
 
 void SeriesEngine::LockInputs() {

@@ -4,6 +4,7 @@
 #include <limits>
 #include <string>
 
+#include "engine/step_texts.h"
 #include "numeric/text.h"
 
 namespace qv {
@@ -60,6 +61,7 @@ void SeriesEngine::RunSeries() {
   RunningGuard guard(running_);
   ++calls_;
   tk::Desktop::RunScope deferWidgets(desktop_);
+  cause_ = CallEnd::Paused;
   try {
     c_.Command3.setCaption("&Pause");
     c_.lbZero.setCaption("");
@@ -97,6 +99,7 @@ void SeriesEngine::startBlock() {
   }
   if (s_.blPrint && !s_.blStop) openResultsFile();                         // B9
   s_.blStart = false;                                                      // B10
+  if (observer_) observer_->runStarted();
   const std::string& power = c_.txPower.Text();                            // B11
   if (auto slash = power.find('/'); slash != std::string::npos) {
     Decimal dividend = Decimal::fromText(std::string_view(power).substr(0, slash));
@@ -115,11 +118,12 @@ SeriesEngine::Ending SeriesEngine::step() {
   else if (c_.ckPrime.Value() == 1) primeDenominator();
   else naturalDenominator();
 
-  const Decimal den = toDecimal(s_.den);                                   // S2
+  Decimal convertedDen, convertedMultP, convertedTotal;
+  const Decimal& den = toDecimal(s_.den, convertedDen);                   // S2
   Decimal rec = s_.num > 0 ? numeratorAsDecimal() / den : den;
   s_.rec = rec;
-  if (c_.ckReciprocal.Value() == 1) c_.txDivisor.setText(trimmedNumberToText(s_.den));  // S3
-  rec = rec * toDecimal(s_.MultP);                                         // S4
+  if (c_.ckReciprocal.Value() == 1) showNumber(c_.txDivisor, s_.den, TextForm::Trimmed);  // S3
+  rec = rec * toDecimal(s_.MultP, convertedMultP);                         // S4
   s_.rec = rec;
   combineTerm();                                                           // S5
 
@@ -128,9 +132,10 @@ SeriesEngine::Ending SeriesEngine::step() {
     c_.Command1.setEnabled(false);
     c_.Command2.setEnabled(false);
     s_.blStop = true;
+    cause_ = CallEnd::TermBelowZero;
   } else {
-    s_.rnumber = toDecimal(s_.rnumber) - rec;                              // S7a
-    c_.txProduct.setText(trimmedNumberToText(s_.rec));                      // S7b
+    s_.rnumber = toDecimal(s_.rnumber, convertedTotal) - rec;              // S7a
+    showNumber(c_.txProduct, s_.rec, TextForm::Trimmed);                   // S7b
     try {
       showResult();                                                        // S7c, S7d
     } catch (const RunError& e) {
@@ -142,22 +147,27 @@ SeriesEngine::Ending SeriesEngine::step() {
   s_.ct = checkedAdd(s_.ct, 1);
   // The count is shown before dn advances: when that overflows, lbSteps still shows
   // the step that ct counted.
-  c_.lbSteps.setCaption(trimmedNumberToText(Variant::int32(s_.ct)));
+  showNumber(c_.lbSteps, s_.ct, TextForm::Trimmed);
   s_.dn = checkedAdd(s_.dn, s_.intv);
 
   if (s_.blPrint) writeResultsLine();                                      // S9
+  if (observer_) observer_->stepMade({s_.ct, s_.onumber, rec, den});
 
-  if (compare(s_.rnumber, Variant::int16(0)) == 0) {                       // S10
-    c_.txProduct.setText(numberToText(s_.rec));
+  const bool noTermAccepted = s_.rnumber.kind() == Variant::Kind::Decimal  // S10
+                                  ? s_.rnumber.asDecimal().isZero()
+                                  : compare(s_.rnumber, Variant::int16(0)) == 0;
+  if (noTermAccepted) {
+    showNumber(c_.txProduct, s_.rec, TextForm::Untrimmed);
     return Ending::End;
   }
 
-  c_.txSteps.setToolTipText(trimmedNumberToText(s_.step - double(s_.cs)));  // S11
+  showNumberAsToolTip(c_.txSteps, s_.step - double(s_.cs), TextForm::Trimmed);  // S11
 
   if (double(s_.cs) == s_.step) {                                          // S12
     if (desktop_.MsgBox("Continue?", tk::kMbOkCancelExclamation) == tk::kAnswerCancel) {
       s_.blStop = true;
       c_.Command2.setEnabled(true);
+      if (cause_ == CallEnd::Paused) cause_ = CallEnd::CheckpointCancel;
     }
     s_.cs = 0;
   }
@@ -167,11 +177,15 @@ SeriesEngine::Ending SeriesEngine::step() {
   const bool unchanged = s_.onumber.kind() == Variant::Kind::Decimal        // S14
                              ? s_.onumber.asDecimal().equalsDouble(s_.lastnumber, current)
                              : compare(s_.onumber, s_.lastnumber) == 0;
-  if (unchanged) return Ending::End;
+  if (unchanged) {
+    cause_ = CallEnd::Settled;
+    return Ending::End;
+  }
   s_.lastnumber = current;                                                 // S15
   desktop_.processPendingEvents();                                         // S16
   if (s_.blIterate) {                                                      // S17
     s_.blIterate = false;
+    cause_ = CallEnd::SingleStep;
     return Ending::End;
   }
   return Ending::Continue;
@@ -187,15 +201,19 @@ const Decimal& SeriesEngine::numeratorAsDecimal() {
 }
 
 void SeriesEngine::showResult() {
-  Variant shown = toDecimal(s_.onumber) * toDecimal(s_.MultE);             // S7c
-  if (c_.ckSqrt.Value() == 1) shown = squareRoot(toDouble(shown));
-  if (Decimal::compare(toDecimal(s_.den), infinityThreshold()) > 0) {                           // S7d
+  Decimal convertedResult, convertedMultE, convertedDen;
+  const Decimal shown = toDecimal(s_.onumber, convertedResult) * toDecimal(s_.MultE, convertedMultE);  // S7c
+  const bool root = c_.ckSqrt.Value() == 1;
+  const double shownRoot = root ? squareRoot(shown.toDouble()) : 0;
+  if (Decimal::compare(toDecimal(s_.den, convertedDen), infinityThreshold()) > 0) {  // S7d
     c_.lbInfinity.setVisible(true);
     c_.Command1.setEnabled(false);
     c_.Command2.setEnabled(false);
     s_.blStop = true;
+    cause_ = CallEnd::DenominatorAboveInfinity;
   } else {
-    c_.txEnd.setText(numberToText(shown));
+    if (root) showNumber(c_.txEnd, Variant(shownRoot), TextForm::Untrimmed);
+    else showNumber(c_.txEnd, shown, TextForm::Untrimmed);
     desktop_.repaint();
   }
 }
@@ -207,6 +225,7 @@ void SeriesEngine::endCall(bool repaint) {
   s_.blStop = false;
   s_.blPaused = true;
   if (repaint) desktop_.repaint();
+  if (observer_) observer_->callEnded({cause_, s_.ct, {}});
 }
 
 }  // namespace qv

@@ -10,6 +10,7 @@
 
 #include "engine/primes.h"
 #include "engine/run_state.h"
+#include "engine/step_observer.h"
 #include "engine/window_controls.h"
 #include "numeric/error.h"
 #include "results/results.h"
@@ -58,6 +59,11 @@ class SeriesEngine {
   // The name of the results file the run writes to; empty while none is open.
   std::string_view resultsFileOpen() const { return resultsFile_.isOpen() ? std::string_view(resultsName_) : ""; }
 
+  // The one watcher told of every step, every call's ending and every clear; null
+  // (the default) for none. The engine does not own it.
+  void setStepObserver(StepObserver* observer) { observer_ = observer; }
+  StepObserver* stepObserver() const { return observer_; }
+
  private:
   enum class Ending { Continue, Stop, End };  // E1 stop, E3 end; failures are E2
 
@@ -96,6 +102,10 @@ class SeriesEngine {
   RunState s_;
   bool running_ = false;
   long calls_ = 0;
+  StepObserver* observer_ = nullptr;
+  // Why the current call is ending: set where a step decides it (S6, S7d, S12, S14,
+  // S17); a stop that no step asked for is a pause.
+  CallEnd cause_ = CallEnd::Paused;
   double convertedNum_ = 0;
   bool numConverted_ = false;
   Decimal numAsDecimal_;

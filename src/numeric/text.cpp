@@ -261,28 +261,52 @@ std::string withSignBlank(std::string text) {
   return text;
 }
 
-std::string doubleWithSignBlank(double v) {
-  char buf[kMaxDoubleText + 1];
-  buf[0] = ' ';
-  size_t length = writeDoubleText(v, buf + 1);
-  return buf[1] == '-' ? std::string(buf + 1, length) : std::string(buf, length + 1);
+// A text written by a writer that leaves out the blank, with the blank in front of
+// a value that is not negative.
+template <class T>
+size_t writeWithSignBlank(const T& v, char* out, size_t (*write)(const T&, char*)) {
+  const size_t length = write(v, out + 1);
+  if (out[1] == '-') {
+    std::memmove(out, out + 1, length);
+    return length;
+  }
+  out[0] = ' ';
+  return length + 1;
+}
+
+template <class T>
+std::string written(const T& v, size_t (*write)(const T&, char*)) {
+  char buf[kMaxNumberText];
+  return std::string(buf, write(v, buf));
 }
 
 }  // namespace
+
+size_t writeTrimmedNumberText(const Decimal& v, char* out) { return v.writeText(out); }
+size_t writeTrimmedNumberText(const double& v, char* out) { return writeDoubleText(v, out); }
+size_t writeTrimmedNumberText(const int32_t& v, char* out) {
+  constexpr int kMaxInt32Text = 11;  // "-2147483648"
+  return size_t(std::to_chars(out, out + kMaxInt32Text, v).ptr - out);
+}
+
+size_t writeNumberText(const Decimal& v, char* out) {
+  return writeWithSignBlank<Decimal>(v, out, writeTrimmedNumberText);
+}
+size_t writeNumberText(const double& v, char* out) {
+  return writeWithSignBlank<double>(v, out, writeTrimmedNumberText);
+}
+size_t writeNumberText(const int32_t& v, char* out) {
+  return writeWithSignBlank<int32_t>(v, out, writeTrimmedNumberText);
+}
 
 std::string numberToText(const Variant& v) {
   switch (v.kind()) {
     case Variant::Kind::Empty: return " 0";
     case Variant::Kind::Int16: return withSignBlank(std::to_string(v.asInt16()));
-    case Variant::Kind::Int32: return withSignBlank(std::to_string(v.asInt32()));
-    case Variant::Kind::Double: return doubleWithSignBlank(v.asDouble());
-    case Variant::Kind::Decimal: {
-      char buf[Decimal::kMaxText + 1];
-      buf[0] = ' ';
-      const size_t length = v.asDecimal().writeText(buf + 1);
-      return buf[1] == '-' ? std::string(buf + 1, length) : std::string(buf, length + 1);
-    }
-    case Variant::Kind::Text: return doubleWithSignBlank(textToNumber(v.asText()));
+    case Variant::Kind::Int32: return written<int32_t>(v.asInt32(), writeNumberText);
+    case Variant::Kind::Double: return written<double>(v.asDouble(), writeNumberText);
+    case Variant::Kind::Decimal: return written<Decimal>(v.asDecimal(), writeNumberText);
+    case Variant::Kind::Text: return written<double>(textToNumber(v.asText()), writeNumberText);
   }
   return " 0";
 }
@@ -292,10 +316,10 @@ size_t writeTrimmedNumberText(const Variant& v, char* out) {
   switch (v.kind()) {
     case Variant::Kind::Empty: *out = '0'; return 1;
     case Variant::Kind::Int16: return size_t(std::to_chars(out, out + kMaxNumberText, v.asInt16()).ptr - out);
-    case Variant::Kind::Int32: return size_t(std::to_chars(out, out + kMaxNumberText, v.asInt32()).ptr - out);
-    case Variant::Kind::Double: return writeDoubleText(v.asDouble(), out);
-    case Variant::Kind::Decimal: return v.asDecimal().writeText(out);
-    case Variant::Kind::Text: return writeDoubleText(textToNumber(v.asText()), out);
+    case Variant::Kind::Int32: return writeTrimmedNumberText(v.asInt32(), out);
+    case Variant::Kind::Double: return writeTrimmedNumberText(v.asDouble(), out);
+    case Variant::Kind::Decimal: return writeTrimmedNumberText(v.asDecimal(), out);
+    case Variant::Kind::Text: return writeTrimmedNumberText(textToNumber(v.asText()), out);
   }
   *out = '0';
   return 1;

@@ -23,10 +23,18 @@ double parseLeadingNumber(std::string_view text);
 std::string numberToText(const Variant& v);
 // Number to text with its leading blank trimmed away: the form most places show.
 std::string trimmedNumberToText(const Variant& v);
-// The same text written into out, which has room for kMaxNumberText characters;
+// The trimmed text written into out, which has room for kMaxNumberText characters;
 // gives its length. Allocates nothing (but for a text read as a number).
-inline constexpr size_t kMaxNumberText = 32;
+inline constexpr size_t kMaxNumberText = Decimal::kMaxText + 1;
 size_t writeTrimmedNumberText(const Variant& v, char* out);
+// Both texts of a decimal, a double or a 32-bit integer, written the same way. The
+// value comes by reference so that every writer reads a value held elsewhere.
+size_t writeNumberText(const Decimal& v, char* out);
+size_t writeTrimmedNumberText(const Decimal& v, char* out);
+size_t writeNumberText(const double& v, char* out);
+size_t writeTrimmedNumberText(const double& v, char* out);
+size_t writeNumberText(const int32_t& v, char* out);
+size_t writeTrimmedNumberText(const int32_t& v, char* out);
 // Plain number to text: no leading blank.
 std::string plainNumberToText(double v);
 std::string plainNumberToText(int16_t v);

@@ -45,6 +45,13 @@ class Variant {
 // Conversions. Text is read as by the text-to-number rules (kTypeMismatch when it is
 // no number); empty counts as 0.
 Decimal toDecimal(const Variant& v);  // kOverflow beyond the decimal range
+// The decimal a variant holds, in place; any other kind converted by toDecimal into
+// `converted`, which the result then names.
+inline const Decimal& toDecimal(const Variant& v, Decimal& converted) {
+  if (v.kind() == Variant::Kind::Decimal) return v.asDecimal();
+  converted = toDecimal(v);
+  return converted;
+}
 double toDouble(const Variant& v);
 int16_t toInt16(const Variant& v);    // nearest, halves to even; kOverflow outside
 int32_t toInt32(const Variant& v);    // nearest, halves to even; kOverflow outside

@@ -65,6 +65,21 @@ void applySelection(QPlainTextEdit* e, int start, int length) {
 
 }  // namespace
 
+std::string DeferredText::text() const {
+  char buf[kMaxChars];
+  return std::string(buf, write(buf));
+}
+
+bool KeptText::resolve() const {
+  if (!pending_) return false;
+  pending_ = false;
+  char buf[DeferredText::kMaxChars];
+  const std::string_view written(buf, deferred_.write(buf));
+  if (text_ == written) return false;
+  text_.assign(written);
+  return true;
+}
+
 Control::Control(std::string name) : name_(std::move(name)) {}
 
 Control::~Control() {
@@ -85,8 +100,14 @@ void Control::setVisible(bool v) {
 }
 
 void Control::setToolTipText(std::string_view v) {
-  if (toolTip_ == v) return;
+  if (toolTip_.str() == v) return;
   toolTip_.assign(v);
+  markDirty();
+}
+
+void Control::setToolTipText(const DeferredText& v) {
+  if (!deferring()) return setToolTipText(v.text());
+  toolTip_.defer(v);
   markDirty();
 }
 
@@ -103,9 +124,11 @@ void Control::syncWidget() {
   if (!widget_) return;
   if (widget_->testAttribute(Qt::WA_Disabled) == enabled_) widget_->setEnabled(enabled_);
   if (widget_->isHidden() == visible_) widget_->setVisible(visible_);
-  const QString tip = toQt(toolTip_);
+  const QString tip = toQt(toolTip_.str());
   if (widget_->toolTip() != tip) widget_->setToolTip(tip);
 }
+
+bool Control::deferring() const { return desktop_ && desktop_->deferring(); }
 
 void Control::markDirty() {
   if (desktop_ && desktop_->deferring()) {
@@ -133,12 +156,29 @@ void Control::raise(const Handler& h) const {
 // ---- TextBox
 
 void TextBox::setText(std::string_view v) {
-  if (text_ == v) return;
+  if (Text() == v) return;
   text_.assign(v);
   selStart_ = 0;  // a new text puts the caret before its first character
   selLength_ = 0;
   markDirty();
   raise(Change);
+}
+
+void TextBox::setText(const DeferredText& v) {
+  // A Change handler runs before the setting returns, so it needs the text now.
+  if (Change || !deferring()) return setText(v.text());
+  // A deferred text that replaces another unwritten one decides the selection
+  // only together with it; a selection of nothing is the same either way.
+  if (text_.pending() && (selStart_ != 0 || selLength_ != 0)) resolveText();
+  text_.defer(v);
+  markDirty();
+}
+
+void TextBox::resolveText() const {
+  if (text_.pending() && text_.resolve()) {
+    selStart_ = 0;
+    selLength_ = 0;
+  }
 }
 
 void TextBox::setLocked(bool v) {
@@ -153,20 +193,28 @@ void TextBox::setFontItalic(bool v) {
   markDirty();
 }
 
-int TextBox::SelStart() const { return selStart_; }
+int TextBox::SelStart() const {
+  resolveText();
+  return selStart_;
+}
 
 void TextBox::setSelStart(int v) {
+  resolveText();
   selStart_ = v;
   selLength_ = 0;  // moving the start drops the selection, as in an edit control
-  clampSelection(text_, selStart_, selLength_);
+  clampSelection(text_.str(), selStart_, selLength_);
   markDirty();
 }
 
-int TextBox::SelLength() const { return selLength_; }
+int TextBox::SelLength() const {
+  resolveText();
+  return selLength_;
+}
 
 void TextBox::setSelLength(int v) {
+  resolveText();
   selLength_ = v;
-  clampSelection(text_, selStart_, selLength_);
+  clampSelection(text_.str(), selStart_, selLength_);
   markDirty();
 }
 
@@ -184,7 +232,7 @@ void TextBox::syncWidget() {
   Control::syncWidget();
   if (!widget_) return;
   const QSignalBlocker block(widget_);
-  const QString t = toQt(text_);
+  const QString t = toQt(Text());
   if (auto* e = qobject_cast<QLineEdit*>(widget_)) {
     const int maxLength = maxLength_ > 0 ? maxLength_ : 32767;
     if (e->maxLength() != maxLength) e->setMaxLength(maxLength);
@@ -314,8 +362,14 @@ void CommandButton::syncWidget() {
 // ---- Label
 
 void Label::setCaption(std::string_view v) {
-  if (caption_ == v) return;
+  if (caption_.str() == v) return;
   caption_.assign(v);
+  markDirty();
+}
+
+void Label::setCaption(const DeferredText& v) {
+  if (!deferring()) return setCaption(v.text());
+  caption_.defer(v);
   markDirty();
 }
 
@@ -325,7 +379,7 @@ void Label::ZOrder(int position) {
 
 void Label::syncWidget() {
   Control::syncWidget();
-  if (auto* l = qobject_cast<LabelWidget*>(widget_)) l->setCaption(toQt(caption_));
+  if (auto* l = qobject_cast<LabelWidget*>(widget_)) l->setCaption(toQt(caption_.str()));
 }
 
 // ---- Frame

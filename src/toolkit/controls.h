@@ -20,12 +20,25 @@
 // written (see desktop.h). Handlers are not raised any more once the program has
 // terminated.
 //
+// Deferred texts. During a run a text, caption or tooltip may be set as a
+// DeferredText: a number and the function that writes it. The control then holds
+// the number and writes its characters only when something reads the text (Text,
+// Caption, ToolTipText, the selection, the widget when a frame is drawn, a message
+// box's flush). Every reader sees exactly the text the setting gave, and the
+// setting keeps the event rule: a text box with a Change handler, or any control
+// outside a run, takes the text at once, as from a string. Most of a run's steps
+// are never shown, so most of their numbers are never written.
+//
 // This header includes no Qt header, so the engine can use the controls without Qt.
 
+#include <cstddef>
+#include <cstring>
 #include <functional>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 class QWidget;
@@ -39,7 +52,65 @@ using Handler = std::function<void()>;
 using KeyHandler = std::function<void(int keyCode, int shift)>;
 
 // Windows virtual-key codes the program uses.
-enum KeyCode : int { kKeyReturn = 13, kKeyCtrl = 17, kKeyEscape = 27, kKeyUp = 38, kKeyDown = 40 };
+enum KeyCode : int { kKeyReturn = 13, kKeyCtrl = 17, kKeyEscape = 27, kKeyUp = 38, kKeyDown = 40, kKeyF2 = 113 };
+
+// A text given as a value and the function that writes it: at most kMaxBytes of a
+// trivially copyable value, at most kMaxChars characters of text.
+class DeferredText {
+ public:
+  static constexpr size_t kMaxBytes = 32;
+  static constexpr size_t kMaxChars = 48;
+
+  // Builds the text of `value` that Write(value, out) writes, returning its length.
+  template <class T, size_t (*Write)(const T&, char*)>
+  static DeferredText of(const T& value) {
+    static_assert(std::is_trivially_copyable_v<T> && sizeof(T) <= kMaxBytes && alignof(T) <= kAlign);
+    DeferredText t;
+    std::memcpy(t.bytes_, &value, sizeof(T));
+    t.write_ = [](const unsigned char* bytes, char* out) {
+      return Write(*std::launder(reinterpret_cast<const T*>(bytes)), out);
+    };
+    return t;
+  }
+
+  // Writes the text to out (room for kMaxChars); returns its length.
+  size_t write(char* out) const { return write_(bytes_, out); }
+  std::string text() const;
+
+ private:
+  friend class KeptText;
+  static constexpr size_t kAlign = 16;
+  DeferredText() = default;
+  alignas(kAlign) unsigned char bytes_[kMaxBytes]{};
+  size_t (*write_)(const unsigned char*, char*) = nullptr;
+};
+
+// The text a control keeps for one of its properties: a string, or a DeferredText
+// not yet written. Reading it writes a deferred text first.
+class KeptText {
+ public:
+  const std::string& str() const {
+    if (pending_) resolve();
+    return text_;
+  }
+  bool pending() const { return pending_; }
+  // Writes a deferred text into the string; gives whether the string changed.
+  bool resolve() const;
+  void defer(const DeferredText& t) {
+    deferred_ = t;
+    pending_ = true;
+  }
+  // A string replaces whatever was kept.
+  void assign(std::string_view v) {
+    pending_ = false;
+    text_.assign(v);
+  }
+
+ private:
+  mutable std::string text_;
+  DeferredText deferred_;
+  mutable bool pending_ = false;
+};
 
 class Control {
  public:
@@ -54,8 +125,9 @@ class Control {
   void setEnabled(bool v);
   bool Visible() const { return visible_; }
   void setVisible(bool v);
-  const std::string& ToolTipText() const { return toolTip_; }
+  const std::string& ToolTipText() const { return toolTip_.str(); }
   void setToolTipText(std::string_view v);
+  void setToolTipText(const DeferredText& v);
 
   // Moves the focus to this control when it is enabled and shown; raises GotFocus.
   void SetFocus();
@@ -76,6 +148,8 @@ class Control {
 
  protected:
   void markDirty();
+  // True while the desktop defers widget writing (a run executes).
+  bool deferring() const;
   void attachWidget(QWidget* w);
   // Runs a handler unless the program has terminated.
   void raise(const Handler& h) const;
@@ -89,14 +163,19 @@ class Control {
   bool enabled_ = true;
   bool visible_ = true;
   bool dirty_ = false;
-  std::string toolTip_;
+  KeptText toolTip_;
 };
 
 class TextBox : public Control {
  public:
   using Control::Control;
-  const std::string& Text() const { return text_; }
+  const std::string& Text() const {
+    resolveText();
+    return text_.str();
+  }
   void setText(std::string_view v);  // raises Change
+  // The same, deferred during a run while no Change handler is bound.
+  void setText(const DeferredText& v);
   bool Locked() const { return locked_; }
   void setLocked(bool v);
   bool FontItalic() const { return italic_; }
@@ -118,13 +197,18 @@ class TextBox : public Control {
 
  private:
   friend class WidgetBinder;
-  std::string text_;
+  // Writes a deferred text; a text that changed puts the caret before its first
+  // character, as a setting from a string does.
+  void resolveText() const;
+
+  KeptText text_;
   bool locked_ = false;
   bool italic_ = false;
   bool multiLine_ = false;
   int maxLength_ = 0;  // 0: no limit
-  int selStart_ = 0;
-  int selLength_ = 0;
+  // Mutable: writing a deferred text that changed resets the selection.
+  mutable int selStart_ = 0;
+  mutable int selLength_ = 0;
 };
 
 class ComboBox : public Control {
@@ -198,15 +282,16 @@ class CommandButton : public Control {
 class Label : public Control {
  public:
   using Control::Control;
-  const std::string& Caption() const { return caption_; }
+  const std::string& Caption() const { return caption_.str(); }
   void setCaption(std::string_view v);
+  void setCaption(const DeferredText& v);
   // 1 sends the label behind the other labels and images of its container.
   void ZOrder(int position);
 
   void syncWidget() override;
 
  private:
-  std::string caption_;
+  KeptText caption_;
 };
 
 class Image : public Control {

@@ -77,20 +77,26 @@ void Desktop::processPendingEvents() {
     QCoreApplication::processEvents();
     return;
   }
+  if (--callsUntilClockRead_ > 0) return;
   const auto now = Clock::now();
+  adaptClockStride(now - lastClockRead_);
+  lastClockRead_ = now;
   if (now - lastPoll_ < pollInterval_) return;
   lastPoll_ = now;
   syncIfFrameDue(now);
   QCoreApplication::processEvents();
 }
 
+// Aims at one clock read every 1/16 to 1/4 of the poll interval.
+void Desktop::adaptClockStride(Clock::duration sinceLastRead) {
+  if (sinceLastRead < pollInterval_ / 16) callsPerClockRead_ = std::min(2 * callsPerClockRead_, kMaxCallsPerClockRead);
+  else if (sinceLastRead > pollInterval_ / 4) callsPerClockRead_ = std::max(callsPerClockRead_ / 2, 1);
+  callsUntilClockRead_ = callsPerClockRead_;
+}
+
 void Desktop::repaint() {
   if (terminated_) return;
-  if (deferring()) {
-    // Painting happens when the next poll of processPendingEvents runs the queue.
-    syncIfFrameDue(Clock::now());
-    return;
-  }
+  if (deferring()) return;  // the next poll draws what a due frame shows
   flush();
   if (window_) window_->repaint();
 }
@@ -117,7 +123,9 @@ void Desktop::beginRun() {
   // The first poll of a call runs the queue at once, so that even a single step
   // (Iterate) lets a click or key that arrived meanwhile act on the running call.
   lastPoll_ = Clock::time_point{};
-  lastSync_ = Clock::now();
+  lastSync_ = lastClockRead_ = Clock::now();
+  callsPerClockRead_ = 1;
+  callsUntilClockRead_ = 0;
 }
 
 void Desktop::endRun() {

@@ -13,10 +13,15 @@
 //     inside processPendingEvents() or repaint(); and always by flush(), before
 //     every message box, and by endRun().
 //   - Inside a run, processPendingEvents() polls Qt's event queue at most once per
-//     kPollInterval; a call in between only reads the steady clock. The first call
-//     of a run always polls, so a single step sees a click that came meanwhile.
-//     So Pause, Escape and clicks act within about a millisecond, while an idle
-//     call costs a clock read. Outside a run it always processes the queue.
+//     kPollInterval. Reading the clock costs as much as a good part of a step, so
+//     a call reads it only every so many calls: the stride doubles while the reads
+//     come much faster than the poll interval needs and halves while they come
+//     slower, so reads stay a few per poll interval at any step speed. The first
+//     call of a run always polls, so a single step sees a click that came
+//     meanwhile. So Pause, Escape and clicks act within about a millisecond, while
+//     most calls cost a count. Outside a run it always processes the queue.
+//   - Inside a run, repaint() leaves the drawing to the next poll, which writes
+//     the widgets when a frame is due and lets Qt paint them.
 // The engine brackets a call of RunSeries with RunScope (or beginRun/endRun).
 
 #include <chrono>
@@ -43,6 +48,8 @@ class Desktop {
 
   static constexpr Clock::duration kFrameInterval = std::chrono::milliseconds(16);
   static constexpr Clock::duration kPollInterval = std::chrono::microseconds(500);
+  // Calls of processPendingEvents between two clock reads during a run: at most.
+  static constexpr int kMaxCallsPerClockRead = 1024;
 
   Desktop();
   ~Desktop();
@@ -57,7 +64,7 @@ class Desktop {
   // Runs queued input and paint events, handlers nested, then returns. Widgets are
   // brought up to date at most once per display frame.
   void processPendingEvents();
-  // Redraws the window now (cheap while a run loops: at most once per frame).
+  // Redraws the window now (while a run loops: at the next frame that is due).
   void repaint();
   // Brings every dirty control's widget up to date now.
   void flush();
@@ -125,6 +132,7 @@ class Desktop {
   void noteDirty(Control* c) { dirty_.push_back(c); }
   void unregisterControl(Control* c);
   void syncIfFrameDue(Clock::time_point now);
+  void adaptClockStride(Clock::duration sinceLastRead);
 
   MessageBoxHandler messageBox_;
   TerminateHandler terminate_;
@@ -141,6 +149,9 @@ class Desktop {
   Clock::duration frameInterval_ = kFrameInterval;
   Clock::time_point lastPoll_{};
   Clock::time_point lastSync_{};
+  Clock::time_point lastClockRead_{};
+  int callsPerClockRead_ = 1;
+  int callsUntilClockRead_ = 0;
   std::int64_t framesSynced_ = 0;
   bool terminated_ = false;
 };

@@ -108,7 +108,13 @@ class LabelAccessible : public QAccessibleWidget, public QAccessibleTextInterfac
 
  private:
   QLabel* label() const { return static_cast<QLabel*>(widget()); }
-  QString caption() const { return withoutAccessKey(label()->text()); }
+  // The control's caption, which during a run may be newer than the one the label
+  // last drew: a listener hears what the step set.
+  QString caption() const {
+    if (const auto* c = dynamic_cast<const Label*>(WidgetBinder::controlOf(widget())))
+      return withoutAccessKey(QString::fromStdString(c->Caption()));
+    return withoutAccessKey(label()->text());
+  }
 };
 
 QAccessibleInterface* labelAccessible(const QString& className, QObject* object) {
@@ -169,7 +175,7 @@ QWidget* WidgetBinder::createTextBox(TextBox& box, QWidget* parent) {
   if (box.MultiLine()) {
     auto* p = new WrappingTextEdit(parent);
     connect(p, &QPlainTextEdit::textChanged, this, [this, &box, p] {
-      box.text_ = p->toPlainText().toStdString();
+      box.text_.assign(p->toPlainText().toStdString());
       readSelection();
       box.raise(box.Change);
     });
@@ -179,7 +185,7 @@ QWidget* WidgetBinder::createTextBox(TextBox& box, QWidget* parent) {
   }
   auto* e = new QLineEdit(parent);
   connect(e, &QLineEdit::textEdited, this, [this, &box](const QString& t) {
-    box.text_ = t.toStdString();
+    box.text_.assign(t.toStdString());
     readSelection();
     box.raise(box.Change);
   });
@@ -242,7 +248,7 @@ bool WidgetBinder::eventFilter(QObject* watched, QEvent* event) {
   if (auto* box = dynamic_cast<TextBox*>(&control_)) {
     // Qt selects a line edit's whole text when tabbed into; an edit control keeps
     // its caret and selection, so the kept selection is written back.
-    const int selStart = box->selStart_, selLength = box->selLength_;
+    const int selStart = box->SelStart(), selLength = box->SelLength();
     watched->event(event);
     box->selStart_ = selStart;
     box->selLength_ = selLength;

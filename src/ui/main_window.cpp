@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ui/commands.h"
+#include "ui/insight_window.h"
 #include "ui/input_fields.h"
 #include "ui/layout.h"
 #include "ui/pictures.h"
@@ -133,6 +134,16 @@ Form1::Form1()
 
 Form1::~Form1() = default;
 
+void Form1::openInsight() {
+  if (!insight_) insight_ = std::make_unique<InsightWindow>(engine_);
+  insight_->open();
+}
+
+void Form1::toggleInsight() {
+  if (insight_ && insight_->isVisible()) insight_->close();
+  else openInsight();
+}
+
 void Form1::build() {
   window_.widget()->setFont(dialogFont(window_.widget()->font()));
   std::map<std::string, QWidget*, std::less<>> containers{{"", window_.widget()}};
@@ -161,7 +172,10 @@ void Form1::bindHandlers() {
   controls_.Command1.Click = [this] { engine_.Command1_Click(); };
   controls_.Command2.Click = [this] { Command2_Click(engine_); };
   controls_.Command3.Click = [this] { Command3_Click(engine_); };
-  window_.KeyDown = [this](int keyCode, int shift) { Form1_KeyDown(engine_, keyCode, shift); };
+  window_.KeyDown = [this](int keyCode, int shift) {
+    if (keyCode == tk::kKeyF2 && shift == 0) toggleInsight();
+    Form1_KeyDown(engine_, keyCode, shift);
+  };
   window_.Unload = [this] { desktop_.terminate(); };
   bindInputFields(engine_);
 }

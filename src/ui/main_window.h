@@ -14,6 +14,7 @@
 // new state reaches the widgets under the Desktop's sync rule.
 
 #include <QWidget>
+#include <memory>
 
 #include "engine/series.h"
 #include "engine/window_controls.h"
@@ -21,6 +22,8 @@
 #include "toolkit/window.h"
 
 namespace qv {
+
+class InsightWindow;
 
 class Form1 {
  public:
@@ -41,6 +44,12 @@ class Form1 {
   tk::Window& window() { return window_; }
   QWidget* widget() const { return window_.widget(); }
 
+  // The Insight window (F2): opened beside this one without taking the focus, or
+  // closed. Made when first opened; null until then.
+  void toggleInsight();
+  void openInsight();
+  InsightWindow* insight() const { return insight_.get(); }
+
  private:
   void build();
   void bindHandlers();
@@ -48,7 +57,8 @@ class Form1 {
   tk::Desktop desktop_;
   WindowControls controls_;
   SeriesEngine engine_;
-  tk::Window window_;  // last: its widgets go before the controls they show
+  tk::Window window_;  // its widgets go before the controls they show
+  std::unique_ptr<InsightWindow> insight_;  // goes first: it watches the engine
   bool loaded_ = false;
 };
 

@@ -19,6 +19,19 @@ TEST_F(RunSeriesTest, FirstStepOfTheDefaultSeriesShowsTermDenominatorAndResult) 
   EXPECT_TRUE(c().Command2.Enabled()) << "Cancel at the checkpoint enables Iterate";
 }
 
+TEST_F(RunSeriesTest, ChangeHandlersOfTheShownBoxesRunAtEveryStepAsTheTextIsSet) {
+  // No handler is bound to these boxes by the window; one that is must still see
+  // every step's text at once, before the step is counted.
+  std::vector<std::string> seen;
+  for (tk::TextBox* box : {&c().txDivisor, &c().txProduct, &c().txEnd})
+    box->Change = [this, box, &seen] { seen.push_back(box->name() + " " + box->Text() + " at " + std::to_string(s().ct)); };
+  c().cbSequence.setListIndex(3);
+  runSteps(2);
+  EXPECT_EQ(seen, (std::vector<std::string>{"txDivisor 4 at 0", "txProduct 0.25 at 0", "txEnd  0.25 at 0",
+                                            "txDivisor 9 at 1", "txProduct 0.1111111111111111111111111111 at 1",
+                                            "txEnd  0.3611111111111111111111111111 at 1"}));
+}
+
 TEST_F(RunSeriesTest, EntryZeroStartsOneHigher) {
   runSteps(3);
   EXPECT_EQ(c().txProduct.Text(), "0.0625");

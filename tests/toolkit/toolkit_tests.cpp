@@ -6,7 +6,9 @@
 
 #include <QCheckBox>
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -394,6 +396,77 @@ TEST_F(ToolkitTest, DeferredSettingsReachTheWidgetAtFlushAndAtTheEndOfTheRun) {
   desktop.endRun();
   EXPECT_EQ(edit(box)->text(), "8");
   EXPECT_FALSE(desktop.deferring());
+}
+
+// A number written on demand, counting how often its digits are written.
+int digitsWritten = 0;
+size_t writeCounted(const int& v, char* out) {
+  ++digitsWritten;
+  const std::string t = std::to_string(v);
+  t.copy(out, t.size());
+  return t.size();
+}
+DeferredText numberText(int v) { return DeferredText::of<int, writeCounted>(v); }
+
+TEST_F(ToolkitTest, ADeferredTextIsWhatEveryReaderSeesAndIsWrittenOnlyWhenRead) {
+  Label label{"label"};
+  desktop.registerControl(&label);
+  WidgetBinder::create(label, window.widget());
+  digitsWritten = 0;
+  Desktop::RunScope run(desktop);
+  for (int step = 1; step <= 1000; ++step) {
+    box.setText(numberText(step));
+    multi.setText(numberText(-step));
+    label.setCaption(numberText(step * 2));
+    other.setToolTipText(numberText(step * 3));
+  }
+  EXPECT_EQ(digitsWritten, 0) << "nothing read them yet";
+  EXPECT_EQ(box.Text(), "1000");
+  EXPECT_EQ(box.Text(), "1000");
+  EXPECT_EQ(multi.Text(), "-1000");
+  EXPECT_EQ(label.Caption(), "2000");
+  EXPECT_EQ(other.ToolTipText(), "3000");
+  EXPECT_EQ(digitsWritten, 4) << "each written once, when first read";
+  label.setCaption(numberText(99));
+  QAccessibleInterface* heard = QAccessible::queryAccessibleInterface(label.widget());
+  ASSERT_NE(heard, nullptr);
+  EXPECT_EQ(heard->text(QAccessible::Value).toStdString(), "99") << "assistive technology hears the caption the step set";
+  std::string shown;
+  desktop.setMessageBoxHandler([&](const std::string&, int) {
+    shown = edit(box)->text().toStdString() + " " + qobject_cast<QPlainTextEdit*>(multi.widget())->toPlainText().toStdString() +
+            " " + qobject_cast<QLabel*>(label.widget())->text().toStdString() + " " +
+            other.widget()->toolTip().toStdString();
+    return kAnswerOk;
+  });
+  box.setText(numberText(7));
+  desktop.MsgBox("Continue?", kMbOkCancelExclamation);
+  EXPECT_EQ(shown, "7 -1000 99 3000") << "a message box shows the window with the deferred texts written";
+}
+
+TEST_F(ToolkitTest, ADeferredTextRaisesChangeBeforeTheSetterReturnsWhenAHandlerIsBound) {
+  Desktop::RunScope run(desktop);
+  std::vector<std::string> seen;
+  box.Change = [&] { seen.push_back(box.Text()); };
+  box.setText(numberText(5));
+  EXPECT_EQ(seen, (std::vector<std::string>{"5"})) << "the handler ran at once and saw the text";
+  box.setText(numberText(5));
+  box.setText(numberText(6));
+  EXPECT_EQ(seen, (std::vector<std::string>{"5", "6"})) << "the same text again raises nothing";
+}
+
+TEST_F(ToolkitTest, ADeferredTextKeepsTheSelectionRuleOfAStringSetting) {
+  box.setText("12345");
+  box.setSelStart(1);
+  box.setSelLength(3);
+  Desktop::RunScope run(desktop);
+  box.setText(numberText(12345));
+  EXPECT_EQ(box.SelStart(), 1) << "the same text keeps the selection";
+  EXPECT_EQ(box.SelLength(), 3);
+  box.setText(numberText(9));
+  box.setText(numberText(12345));
+  EXPECT_EQ(box.Text(), "12345");
+  EXPECT_EQ(box.SelStart(), 0) << "the text changed in between, which put the caret first";
+  EXPECT_EQ(box.SelLength(), 0);
 }
 
 TEST_F(ToolkitTest, AMessageBoxShowsTheWindowUpToDate) {

@@ -1,6 +1,7 @@
 // The real window on a real X server (run under xvfb-run): what the server shows
 // of it. With QV_SCREENSHOT set to a file name, the window after the default run's
-// first checkpoint is saved there (the README's picture).
+// first checkpoint is saved there (the README's picture); with QV_INSIGHT_SCREENSHOT
+// set, the Insight window during the default run (docs/insight.png).
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -12,9 +13,11 @@
 #include <QStyleOptionButton>
 #include <QStyleOptionFrame>
 #include <QTest>
+#include <QTimer>
 #include <cstdlib>
 #include <string>
 
+#include "ui/insight_window.h"
 #include "ui_fixture.h"
 
 namespace qv {
@@ -134,6 +137,41 @@ TEST_F(RealWindowTest, ARunShowsItsProgressAndEndsWithEveryWidgetUpToDate) {
   EXPECT_EQ(qobject_cast<QLineEdit*>(c().txEnd.widget())->text().toStdString(), c().txEnd.Text());
   EXPECT_EQ(qobject_cast<QLineEdit*>(c().txDivisor.widget())->text().toStdString(), c().txDivisor.Text());
   EXPECT_FALSE(c().txEnd.Text().empty());
+}
+
+TEST_F(RealWindowTest, TheInsightWindowOpensWithoutTheFocusAndPlotsWhileTheDefaultRunGoesOn) {
+  ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "run this test on an X server (xvfb-run)";
+  form().openInsight();
+  InsightWindow& insight = *form().insight();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&insight));
+  QTest::qWait(100);
+  EXPECT_EQ(QApplication::activeWindow(), form().widget()) << "the Insight window took the activation";
+  EXPECT_EQ(focusedName(), "cbType");
+
+  QImage shot;
+  int64_t stepsAtShot = 0;
+  QTimer::singleShot(1500, form().widget(), [&] { insight.refresh(); });
+  QTimer::singleShot(1700, form().widget(), [&] {
+    EXPECT_TRUE(engine().running()) << "the picture was meant to show a running run";
+    stepsAtShot = insight.points().lastStep();
+    shot = insight.screen()->grabWindow(insight.winId()).toImage();
+    click(c().Command3);  // Pause
+  });
+  c().txSteps.setText("100000000");
+  click(c().Command1);
+  ASSERT_FALSE(shot.isNull());
+  EXPECT_GT(stepsAtShot, 1000);
+  EXPECT_EQ(insight.stopReason().rfind("paused at step ", 0), 0u) << insight.stopReason();
+  // The two curves' colours are the chart theme's first two; count what differs
+  // from the plot area's white to see that something was drawn.
+  int drawn = 0;
+  for (int y = 0; y < shot.height(); y += 2)
+    for (int x = 0; x < shot.width() / 2; x += 2)
+      if (shot.pixelColor(x, y) != QColor(Qt::white)) ++drawn;
+  EXPECT_GT(drawn, 500);
+  if (const char* path = std::getenv("QV_INSIGHT_SCREENSHOT")) {
+    EXPECT_TRUE(shot.save(QString::fromLocal8Bit(path)));
+  }
 }
 
 }  // namespace

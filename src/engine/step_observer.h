@@ -1,0 +1,54 @@
+#pragma once
+// A watcher of a run besides the window's own controls (the Insight window): told of
+// every step a run makes, of the start of a new series, of how each call of RunSeries
+// ended and of End/Clear. The engine holds at most one; with none a step costs one
+// test of a null pointer.
+
+#include <cstdint>
+#include <string>
+
+#include "numeric/decimal.h"
+#include "numeric/variant.h"
+
+namespace qv {
+
+// One step as it was made: the step count after it (ct), the series result, the term
+// after the term multiplier, and the denominator as the term's division used it.
+// Valid only during the call.
+struct StepView {
+  int32_t step;
+  const Variant& result;
+  const Decimal& term;
+  const Decimal& denominator;
+};
+
+// Why a call of RunSeries returned.
+enum class CallEnd {
+  Settled,           // the result equalled the result of the step before
+  TermBelowZero,     // the term fell below the zero threshold ("~0")
+  DenominatorAboveInfinity,  // the denominator passed the infinity threshold
+  Paused,            // Pause or Escape asked for the stop
+  CheckpointCancel,  // "Continue?" was answered Cancel
+  SingleStep,        // Iterate's one step was made
+  Failure,           // a failure ended the call; message says which
+};
+
+struct CallEnding {
+  CallEnd cause;
+  int32_t step;         // ct when the call returned
+  std::string message;  // Failure: the text the message box showed, or the error's own
+};
+
+class StepObserver {
+ public:
+  virtual ~StepObserver() = default;
+  // The start block ran: the steps that follow belong to a new series.
+  virtual void runStarted() = 0;
+  // After every counted step (S8), before the call decides whether to go on.
+  virtual void stepMade(const StepView& step) = 0;
+  virtual void callEnded(const CallEnding& ending) = 0;
+  // End/Clear reset the run state.
+  virtual void runCleared() = 0;
+};
+
+}  // namespace qv

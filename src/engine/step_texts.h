@@ -1,0 +1,65 @@
+#pragma once
+// The texts a step shows (divisor, term, result, step count, steps left before the
+// checkpoint, and the base of a special source), handed to their controls as a
+// number and its text form. During a run the control keeps the number and writes
+// its digits only when something reads the text or a frame shows it; the text read
+// is always the number-to-text the step set (numeric/text.h).
+
+#include <cstring>
+#include <string>
+
+#include "numeric/text.h"
+#include "numeric/variant.h"
+#include "toolkit/controls.h"
+
+namespace qv {
+
+// Untrimmed keeps the leading blank of a value that is not negative.
+enum class TextForm { Untrimmed, Trimmed };
+
+void showNumber(tk::TextBox& box, const Variant& v, TextForm form);
+void showNumber(tk::TextBox& box, const Decimal& v, TextForm form);
+void showNumber(tk::Label& label, int32_t v, TextForm form);
+void showNumberAsToolTip(tk::Control& control, double v, TextForm form);
+
+// The labels of the special sources' texts in txFunction.
+inline constexpr char kFactorialLabel[] = "Ft: ";
+inline constexpr char kFibonacciLabel[] = "Fb: ";
+inline constexpr char kGoldenRatioLabel[] = "GR: ";
+inline constexpr char kPrimeLabel[] = "P: ";
+
+namespace step_texts {
+
+template <const char* Label, class T>
+size_t writeLabelled(const T& v, char* out) {
+  constexpr size_t n = std::char_traits<char>::length(Label);
+  static_assert(n + kMaxNumberText <= tk::DeferredText::kMaxChars);
+  std::memcpy(out, Label, n);
+  return n + writeTrimmedNumberText(v, out + n);
+}
+
+// Gives `set` the deferred text of a decimal, double or 32-bit value, and the text
+// of any other kind as a string written at once.
+template <const char* Label, class Set>
+void labelled(const Variant& v, Set set) {
+  switch (v.kind()) {
+    case Variant::Kind::Decimal: return set(tk::DeferredText::of<Decimal, writeLabelled<Label, Decimal>>(v.asDecimal()));
+    case Variant::Kind::Double: return set(tk::DeferredText::of<double, writeLabelled<Label, double>>(v.asDouble()));
+    case Variant::Kind::Int32: return set(tk::DeferredText::of<int32_t, writeLabelled<Label, int32_t>>(v.asInt32()));
+    default: return set(Label + trimmedNumberToText(v));
+  }
+}
+
+}  // namespace step_texts
+
+// The label followed by the trimmed number-to-text of v ("Ft: 6", "P: 7").
+template <const char* Label>
+void showLabelledNumber(tk::TextBox& box, const Variant& v) {
+  step_texts::labelled<Label>(v, [&box](const auto& text) { box.setText(text); });
+}
+template <const char* Label>
+void showLabelledNumberAsToolTip(tk::Control& control, const Variant& v) {
+  step_texts::labelled<Label>(v, [&control](const auto& text) { control.setToolTipText(text); });
+}
+
+}  // namespace qv

@@ -1,0 +1,475 @@
+#include "insight/analyzer.h"
+
+#include <quadmath.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <vector>
+
+#include "insight/acceleration.h"
+#include "insight/recognition.h"
+
+namespace qv::insight {
+
+namespace {
+
+const Real kInfinity = HUGE_VALQ;
+
+bool finite(Real v) { return !isnanq(v) && !isinfq(v); }
+
+// 10^k for k = 0..28, exact in 113 bits.
+Real powerOfTen(int k) {
+  static const auto powers = [] {
+    std::array<Real, 29> p{};
+    p[0] = 1;
+    for (int i = 1; i < 29; ++i) p[i] = p[i - 1] * 10;
+    return p;
+  }();
+  return powers[k];
+}
+
+// The resolution of a 28-digit decimal at x's size: 10^-scale for the largest scale
+// at most 28 that keeps x's mantissa within 96 bits (a little above it at the edges).
+double decimalUlp(double x) {
+  x = std::fabs(x);
+  double ulp = 1e-28;
+  while (x >= 7.9228162514264e28 * ulp) ulp *= 10;
+  return ulp;
+}
+
+double roughly(const Decimal& d) {
+  // It runs twice a step: a multiplication by 10^-scale instead of a division, and the
+  // mantissa's two halves converted by the processor instead of by a library call.
+  // Each costs the result an ulp or two of a double, far below what it is used for.
+  static const auto inversePowers = [] {
+    std::array<double, 29> p{};
+    double power = 1;
+    for (int i = 0; i < 29; ++i, power *= 10) p[i] = 1 / power;
+    return p;
+  }();
+  const uint128 mantissa = d.mantissa();
+  const double m = (double(uint64_t(mantissa >> 64)) * 18446744073709551616.0 + double(uint64_t(mantissa))) *
+                   inversePowers[d.scale()];
+  return d.negative() ? -m : m;
+}
+
+// The relative error of a denominator that came from a double: its 15 digits
+// (half a unit in the 15th) plus the double power's own error.
+constexpr double kDoubleDenominatorError = 1e-14;
+
+bool exactDenominator(const Decimal& den) {
+  static const Decimal kLimit = Decimal::fromParts(1000000000000000, 0, false);
+  return Decimal::compare(den.truncate(), den) == 0 && Decimal::compare(den, kLimit) < 0 &&
+         !den.negative();
+}
+
+// The kept results, oldest first: the anchors older than the window, then the
+// window's consecutive results. a is the result minus the one of the step before,
+// g the size of the step's change before rounding (window only).
+struct Points {
+  std::vector<Real> s, a, g, n;
+  int consecutive = 0;  // trailing entries one step apart
+  int size() const { return int(s.size()); }
+};
+
+// One accelerator: its estimate from the points ending `end` steps before the
+// newest, at order k (NaN when those points do not suffice or the table breaks down).
+using Method = std::function<Real(const Points&, int end, int k)>;
+
+struct Candidate {
+  const char* family;
+  Real estimate = 0;
+  Real error = kInfinity;
+  bool slow = false;  // the error comes from an estimate still moving like a power of n
+  int nodes = 0;      // 0: consecutive results; otherwise which set of spread nodes
+};
+
+// Two estimates check each other when they come from different families and, for
+// spread nodes, from different nodes: the Levin and Richardson models fitted to the
+// same far-apart nodes share the same bias where neither fits.
+bool independent(const Candidate& a, const Candidate& b) {
+  return std::string_view(a.family) != b.family && (a.nodes != b.nodes || a.nodes == 0);
+}
+
+// The points with every result moved by +-delta, and the differences with them (an
+// anchor's unkept predecessor moved independently).
+Points perturbed(const Points& p, Real delta, unsigned seed) {
+  Points q = p;
+  auto sign = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) & 1 ? 1 : -1;
+  };
+  std::vector<Real> moved(q.size());
+  for (int i = 0; i < q.size(); ++i) {
+    moved[i] = sign() * delta;
+    q.s[i] += moved[i];
+  }
+  for (int i = 0; i < q.size(); ++i) {
+    const bool follows = i > 0 && q.n[i - 1] == q.n[i] - 1;
+    q.a[i] += moved[i] - (follows ? moved[i - 1] : sign() * delta);
+  }
+  return q;
+}
+
+// The error left in an estimate that moved by d[0] over the last `shift` steps, by
+// d[1] over the `shift` steps before and by d[2] before those: geometric when the
+// moves shrink steadily, otherwise (a power of the step count, or irregular moves)
+// bounded by the largest move times step / shift. Estimates from nodes spread over
+// the run are never taken as shrinking geometrically: over shifts that long, the bias
+// of a model that does not fit (the primes' logarithms) shrinks like a power of n and
+// yet the moves can look geometric.
+Real driftError(const Real (&d)[3], Real noise, Real step, int shift, bool mayShrink,
+                bool& slow) {
+  slow = false;
+  if (d[0] <= 2 * noise) return d[0];
+  const Real r1 = d[1] > 0 ? d[0] / d[1] : kInfinity, r2 = d[2] > 0 ? d[1] / d[2] : kInfinity;
+  const Real ratio = std::max(r1, r2);
+  if (mayShrink && 10 * ratio < 9) return d[0] * std::max(Real(1), ratio / (1 - ratio));
+  slow = true;
+  return 2 * std::max({d[0], d[1], d[2]}) * step / shift;
+}
+
+// One family's estimate on the points p, with its error: the disagreement of the
+// neighbouring orders, the moves over the last shifts, and the change when every
+// result moves by its rounding (the two perturbed copies of p).
+Candidate evaluate(const char* family, const Method& method, const Points& p,
+                   const Points (&perturbedCopies)[2], int kMin, int kMax, int shift,
+                   bool spreadNodes = false) {
+  Candidate c{family};
+  std::vector<Real> e(kMax + 2, nanq(""));
+  for (int k = kMin; k <= kMax; ++k) e[k] = method(p, 0, k);
+  // Orders by how well their neighbours agree with them; the first whose estimates
+  // from earlier steps and from perturbed results exist too is taken.
+  std::vector<std::pair<Real, int>> orders;
+  for (int k = kMin + 1; k <= kMax; ++k) {
+    if (!finite(e[k]) || !finite(e[k - 1])) continue;
+    Real spread = fabsq(e[k] - e[k - 1]);
+    if (finite(e[k + 1])) spread = std::max(spread, fabsq(e[k + 1] - e[k]));
+    orders.push_back({spread, k});
+  }
+  std::sort(orders.begin(), orders.end());
+  if (orders.size() > 3) orders.resize(3);
+  for (auto [spread, k] : orders) {
+    const Real estimate = e[k];
+    const Real back1 = method(p, shift, k), back2 = method(p, 2 * shift, k),
+               back3 = method(p, 3 * shift, k);
+    if (!finite(back1) || !finite(back2) || !finite(back3)) continue;
+    Real noise = 0;
+    for (const Points& copy : perturbedCopies) {
+      const Real moved = method(copy, 0, k);
+      noise = std::max(noise, finite(moved) ? 3 * fabsq(moved - estimate) : kInfinity);
+    }
+    if (!finite(noise)) continue;
+    bool slow = false;
+    const Real moves[3] = {fabsq(estimate - back1), fabsq(back1 - back2), fabsq(back2 - back3)};
+    const Real drift = driftError(moves, noise, p.n.back(), shift, !spreadNodes, slow);
+    c.estimate = estimate;
+    c.error = std::max(spread, drift) + noise;
+    c.slow = slow && drift >= spread;
+    return c;
+  }
+  return c;
+}
+
+Real wynn(const Points& p, int end, int k) {
+  const int count = 2 * k + 1, first = p.size() - 1 - end - (count - 1);
+  return first < 0 ? nanq("") : wynnEpsilon(&p.s[first], count);
+}
+
+// Levin-type extrapolation on k + 1 nodes: the newest `end` steps back (or the
+// latest kept step before that), and the others spaced by `ratio` in the step count
+// (1: consecutive steps).
+Real levinNodes(const Points& p, int end, int k, Real ratio, bool richardson) {
+  Real s[32], w[32], t[32];
+  if (k + 1 > 32) return nanq("");
+  int i = p.size() - 1 - end;
+  if (ratio != 1) {  // the latest kept step `end` steps or more before the newest
+    const Real target = p.n.back() - end;
+    i = int(std::upper_bound(p.n.begin(), p.n.end(), target) - p.n.begin()) - 1;
+  }
+  if (i < 0) return nanq("");
+  const Real newest = p.n[i];
+  for (int j = 0; j <= k; ++j) {
+    if (j > 0) {
+      if (ratio == 1) {
+        --i;
+      } else {
+        // The latest kept step at or below the target, older than the node before.
+        const Real target = newest / powq(ratio, j);
+        const auto at = std::upper_bound(p.n.begin(), p.n.begin() + i, target);
+        i = std::min(int(at - p.n.begin()) - 1, i - 1);
+      }
+      if (i < 0) return nanq("");
+    }
+    s[j] = p.s[i];
+    if (richardson) {
+      t[j] = 1 / p.n[i];
+      w[j] = t[j];
+    } else {
+      t[j] = 1 / (p.n[i] + 1);
+      w[j] = (p.n[i] + 1) * p.a[i];
+    }
+  }
+  return levinType(s, w, t, k + 1);
+}
+
+// The tail after the newest result when the increments shrink at least geometrically,
+// or under the alternating series bound; infinite when neither holds.
+Real tailBound(const Points& p, bool alternating) {
+  const int last = p.size() - 1;
+  if (alternating) return p.g[last];
+  const int from = std::max(1, last - 8);
+  if (last - from < 3) return kInfinity;
+  Real ratio = 0;
+  for (int i = from; i <= last; ++i) {
+    if (p.g[i - 1] == 0) {
+      if (p.g[i] != 0) return kInfinity;
+      continue;
+    }
+    ratio = std::max(ratio, p.g[i] / p.g[i - 1]);
+  }
+  if (5 * ratio >= 4) return kInfinity;
+  return 2 * p.g[last] * ratio / (1 - ratio);
+}
+
+// Signs of the differences alternate and their sizes shrink over the last steps.
+bool alternatingShrinking(const Points& p) {
+  const int last = p.size() - 1;
+  if (last < 4) return false;
+  for (int i = last; i > last - 4; --i) {
+    if (isnanq(p.a[i]) || isnanq(p.a[i - 1])) return false;
+    if (!((p.a[i] < 0 && p.a[i - 1] > 0) || (p.a[i] > 0 && p.a[i - 1] < 0))) return false;
+    if (!(fabsq(p.a[i]) < fabsq(p.a[i - 1]))) return false;
+  }
+  return true;
+}
+
+// A margin on top of the error estimates: a factor 3, or 10 where the estimate still
+// moves like a power of n, whose irregular moves (primes) the drift judges least well.
+int trustedDigitsFor(Real estimate, Real error, bool slow) {
+  if (estimate == 0 || !finite(error)) return 0;
+  if (error == 0) return 28;
+  const Real digits = floorq(log10q(fabsq(estimate) / ((slow ? 10 : 3) * error)));
+  return digits <= 0 ? 0 : digits >= 28 ? 28 : int(digits);
+}
+
+}  // namespace
+
+void Analyzer::reset() {
+  count_ = next_ = 0;
+  anchorCount_ = 0;
+  nextAnchor_ = 0;
+  anchorGrowth_ = kFirstAnchorGrowth;
+  lastStep_ = 0;
+  lastResult_ = roundingBound_ = 0;
+}
+
+void Analyzer::addStep(int64_t step, const Decimal& result, const Decimal& term) {
+  add(step, result, term, false);
+}
+
+void Analyzer::addStep(int64_t step, const Decimal& result, const Decimal& term,
+                       const Decimal& den) {
+  add(step, result, term, exactDenominator(den));
+}
+
+void Analyzer::add(int64_t step, const Decimal& result, const Decimal& term, bool termExact) {
+  if (step != lastStep_ + 1) reset();
+  const bool first = count_ == 0;
+  const double s = roughly(result), t = std::fabs(roughly(term));
+  // Two roundings at most made the term: the quotient and the term multiplier.
+  const double termError = decimalUlp(t) + (termExact ? 0 : t * kDoubleDenominatorError);
+  // The pattern added or subtracted the term when the result moved by it; otherwise
+  // it multiplied, and the result's error scales with the term.
+  const bool additive =
+      first || std::fabs(std::fabs(s - lastResult_) - t) <=
+                   1e-12 * std::max(std::fabs(s), t) + decimalUlp(s) + decimalUlp(t);
+  if (additive) {
+    roundingBound_ += decimalUlp(s) / 2 + termError;
+  } else {
+    roundingBound_ =
+        roundingBound_ * t + decimalUlp(s) / 2 + (t != 0 ? std::fabs(s) * termError / t : 0);
+  }
+  if (step >= nextAnchor_) addAnchor(step, result);
+  results_[next_] = result;
+  terms_[next_] = term;
+  additive_[next_] = additive;
+  next_ = (next_ + 1) % kWindow;
+  if (count_ < kWindow) ++count_;
+  lastStep_ = step;
+  lastResult_ = s;
+}
+
+void Analyzer::addAnchor(int64_t step, const Decimal& result) {
+  if (anchorCount_ == kAnchors) {
+    for (int i = 0; i < kAnchors / 2; ++i) {
+      anchorResults_[i] = anchorResults_[2 * i];
+      anchorDifferences_[i] = anchorDifferences_[2 * i];
+      anchorSteps_[i] = anchorSteps_[2 * i];
+    }
+    anchorCount_ = kAnchors / 2;
+    anchorGrowth_ *= anchorGrowth_;
+  }
+  const Real before = count_ == 0 ? nanq("") : toReal(results_[(next_ - 1 + kWindow) % kWindow]);
+  anchorResults_[anchorCount_] = result;
+  anchorDifferences_[anchorCount_] = toReal(result) - before;
+  anchorSteps_[anchorCount_] = step;
+  ++anchorCount_;
+  nextAnchor_ = std::max(step + 1, int64_t(double(step) * anchorGrowth_));
+}
+
+Report Analyzer::report() const {
+  Report r;
+  r.recognition = "not recognised";
+  r.accuracyText = "no digits can be trusted yet";
+  if (count_ < 3) return r;
+
+  Points p;
+  const int64_t firstInWindow = lastStep_ - count_ + 1;
+  for (int i = 0; i < anchorCount_ && anchorSteps_[i] < firstInWindow; ++i) {
+    p.s.push_back(toReal(anchorResults_[i]));
+    p.a.push_back(anchorDifferences_[i]);
+    p.g.push_back(nanq(""));
+    p.n.push_back(Real(anchorSteps_[i]));
+  }
+  for (int i = 0; i < count_; ++i) {
+    const int at = (next_ - count_ + i + kWindow) % kWindow;
+    const Real s = toReal(results_[at]), t = fabsq(toReal(terms_[at]));
+    p.a.push_back(i == 0 ? nanq("") : s - p.s.back());
+    p.s.push_back(s);
+    p.g.push_back(additive_[at] ? t : fabsq(s) * fabsq(t - 1));
+    p.n.push_back(Real(firstInWindow + i));
+  }
+  p.consecutive = count_;
+  const int size = p.consecutive;
+  const Real newest = p.s.back();
+  const Real ulp = decimalUlp(double(newest));
+  const Real inputError = Real(roundingBound_) + ulp;  // no estimate can beat the inputs
+  const int shift = std::clamp(size / 8, 1, 16);
+  const int room = size - 1 - 3 * shift;  // steps an estimate may reach back
+
+  const bool alternating = alternatingShrinking(p);
+  if (alternating) {
+    const Decimal& last = results_[(next_ - 1 + kWindow) % kWindow];
+    const Decimal& beforeLast = results_[(next_ - 2 + kWindow) % kWindow];
+    const bool lastIsHigher = Decimal::compare(last, beforeLast) > 0;
+    r.bracket = Bracket{(lastIsHigher ? beforeLast : last).toText(),
+                        (lastIsHigher ? last : beforeLast).toText()};
+  }
+
+  std::vector<Candidate> candidates;
+  candidates.push_back({"last result", newest, tailBound(p, alternating)});
+  if (room >= 2) {
+    const Points noisy[2] = {perturbed(p, ulp, 1), perturbed(p, ulp, 2)};
+    candidates.push_back(
+        evaluate("Wynn epsilon", wynn, p, noisy, 1, std::min(12, room / 2), shift));
+    const int kConsecutive = std::min(14, room);
+    auto levin = [](const Points& q, int end, int k) { return levinNodes(q, end, k, 1, false); };
+    auto richardson = [](const Points& q, int end, int k) {
+      return levinNodes(q, end, k, 1, true);
+    };
+    candidates.push_back(evaluate("Levin u", levin, p, noisy, 1, kConsecutive, shift));
+    candidates.push_back(evaluate("Richardson", richardson, p, noisy, 1, kConsecutive, shift));
+    // Two sets of nodes spaced by a ratio (1.1 to 2): one reaching from the newest
+    // step down to the earliest kept one (at least step 8) in kSpread nodes, one down
+    // to an eighth of the newest step.
+    const int kSpread = 10;
+    const Real newestStep = p.n.back(), earliest = std::max(p.n.front(), Real(8));
+    auto ratioDownTo = [&](Real lowest) {
+      return std::clamp(powq(newestStep / lowest, Real(1) / kSpread), Real(1.1), Real(2));
+    };
+    const Real wide = ratioDownTo(earliest);
+    const Real narrow = ratioDownTo(std::max(earliest, newestStep / 8));
+    // Their stability is judged over a sixteenth of the run: nodes that far apart
+    // hardly move in a few steps, even where the model does not fit.
+    const int spreadShift = std::max(shift, int(newestStep / 16));
+    int set = 0;
+    for (Real ratio : {wide, narrow}) {
+      ++set;
+      if (newestStep / ratio < earliest || (set == 2 && narrow > wide - Real(0.05))) continue;
+      auto levinSpread = [ratio](const Points& q, int end, int k) {
+        return levinNodes(q, end, k, ratio, false);
+      };
+      auto richardsonSpread = [ratio](const Points& q, int end, int k) {
+        return levinNodes(q, end, k, ratio, true);
+      };
+      candidates.push_back(
+          evaluate("Levin u", levinSpread, p, noisy, 1, kSpread, spreadShift, true));
+      candidates.back().nodes = set;
+      candidates.push_back(
+          evaluate("Richardson", richardsonSpread, p, noisy, 1, kSpread, spreadShift, true));
+      candidates.back().nodes = set;
+    }
+  }
+
+  const Candidate* best = nullptr;
+  for (const Candidate& c : candidates)
+    if (finite(c.error) && (!best || c.error < best->error)) best = &c;
+  if (!best) return r;
+
+  // Trust only what an independent estimate confirms. A conflicting estimate counts
+  // when nothing confirms, or when it claims to be more precise than the
+  // confirmation; a vaguer one that disagrees with two agreeing estimates is outvoted.
+  Real confirmed = kInfinity, nearest = kInfinity;
+  for (const Candidate& c : candidates) {
+    if (!independent(c, *best) || !finite(c.error)) continue;
+    const Real apart = fabsq(c.estimate - best->estimate);
+    nearest = std::min(nearest, apart);
+    if (apart <= best->error + c.error) confirmed = std::min(confirmed, std::max(apart, c.error));
+  }
+  // A settled sequence needs no confirmation: its tail is below the inputs' rounding.
+  const bool settled = best == &candidates.front() && best->error <= inputError;
+  Real error =
+      settled ? best->error : std::max(best->error, finite(confirmed) ? confirmed : nearest);
+  for (const Candidate& c : candidates) {
+    if (&c == best || !finite(c.error) || settled) continue;
+    const Real apart = fabsq(c.estimate - best->estimate);
+    if (apart > best->error + c.error && c.error < error) error = std::max(error, apart);
+  }
+  error += inputError;
+
+  r.method = best->family;
+  r.trustedDigits = trustedDigitsFor(best->estimate, error, best->slow);
+  if (r.trustedDigits == 0) return r;
+  r.hasEstimate = true;
+  r.estimate = toText(best->estimate, r.trustedDigits + 2);
+  r.accuracyText = "about " + std::to_string(r.trustedDigits) +
+                   (r.trustedDigits == 1 ? " digit" : " digits");
+  if (auto match = recognise(best->estimate, r.trustedDigits))
+    r.recognition = "= " + match->form + " (" + std::to_string(match->digits) + " digits)";
+  return r;
+}
+
+Real toReal(const Decimal& d) {
+  const Real m = Real(d.mantissa()) / powerOfTen(d.scale());
+  return d.negative() ? -m : m;
+}
+
+std::string toText(Real v, int significantDigits) {
+  significantDigits = std::clamp(significantDigits, 1, 34);
+  char buffer[80];
+  quadmath_snprintf(buffer, sizeof buffer, "%.*Qe", significantDigits - 1, v);
+  std::string text = buffer;
+  const size_t ePos = text.find('e');
+  if (ePos == std::string::npos) return text;  // inf, nan
+  const int exponent = std::atoi(text.c_str() + ePos + 1);
+  if (exponent < -6 || exponent >= 30) return text.substr(0, ePos) + "e" + std::to_string(exponent);
+  const bool negative = text[0] == '-';
+  std::string digits;
+  for (size_t i = negative ? 1 : 0; i < ePos; ++i)
+    if (text[i] != '.') digits += text[i];
+  std::string plain;
+  if (exponent < 0) {
+    plain = "0." + std::string(-exponent - 1, '0') + digits;
+  } else if (exponent + 1 >= int(digits.size())) {
+    plain = digits + std::string(exponent + 1 - digits.size(), '0');
+  } else {
+    plain = digits.substr(0, exponent + 1) + "." + digits.substr(exponent + 1);
+  }
+  return negative ? "-" + plain : plain;
+}
+
+}  // namespace qv::insight

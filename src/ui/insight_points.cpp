@@ -1,0 +1,59 @@
+#include "ui/insight_points.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace qv {
+
+namespace {
+// The ratio of one log-spaced step to the next.
+const double kStepRatio = std::pow(10.0, 1.0 / KeptPoints::kPerDecade);
+}  // namespace
+
+void KeptPoints::clear() { *this = KeptPoints(); }
+
+void KeptPoints::keepLogSpaced(int64_t step, const Decimal& result, const Decimal& term, const Decimal& denominator) {
+  logSpaced_.push_back({step, result, term, denominator});
+  nextLogStep_ = std::max(step + 1, static_cast<int64_t>(std::ceil(double(step) * kStepRatio)));
+}
+
+size_t KeptPoints::size() const {
+  if (empty()) return 0;
+  return logSpaced_.size() + (logSpaced_.empty() || logSpaced_.back().step != latest_.step ? 1 : 0);
+}
+
+std::vector<KeptPoint> KeptPoints::points() const {
+  std::vector<KeptPoint> all;
+  if (empty()) return all;
+  all.reserve(size());
+  for (const KeptPoint& p : logSpaced_)
+    if (p.step < latest_.step) all.push_back(p);
+  all.push_back(latest_);
+  return all;
+}
+
+std::string csvField(const std::string& text) {
+  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+  std::string quoted = "\"";
+  for (char ch : text) {
+    if (ch == '"') quoted += '"';
+    quoted += ch;
+  }
+  quoted += '"';
+  return quoted;
+}
+
+std::string keptPointsCsv(const std::vector<KeptPoint>& points) {
+  std::string csv = "step,result,term,denominator\r\n";
+  for (const KeptPoint& p : points) {
+    csv += csvField(std::to_string(p.step));
+    for (const Decimal* d : {&p.result, &p.term, &p.denominator}) {
+      csv += ',';
+      csv += csvField(d->toText());
+    }
+    csv += "\r\n";
+  }
+  return csv;
+}
+
+}  // namespace qv

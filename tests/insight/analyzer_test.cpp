@@ -1,0 +1,241 @@
+// The limit estimate and its trusted digits on series whose limits are known.
+// The limits were computed independently with PARI/GP (gp -q, \p 40): zeta(2) - 1,
+// log(2), exp(1), 1 + suminf(n = 1, 1 / fibonacci(n)) counted the way the run's
+// Fibonacci source counts (1, 2, 3, 5, ...: the 1 once, after a leading 1),
+// sumeulerrat(1/p^2) for the prime zeta value P(2), 1/2 for sum 1/3^n, zeta(3),
+// Pi^2/12, zeta(3/2), (1 - sqrt(2)) * zeta(1/2).
+#include <quadmath.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "insight/analyzer.h"
+#include "series_runs.h"
+
+namespace qv::insight {
+namespace {
+
+using test::Base;
+using test::Combine;
+using test::SeriesSpec;
+
+Real parse(const std::string& text) { return strtoflt128(text.c_str(), nullptr); }
+
+// Significant digits of `estimate` that are right: -log10 of its relative error.
+double correctDigits(const std::string& estimate, const char* limit) {
+  const Real l = parse(limit), e = parse(estimate);
+  if (e == l) return 99;
+  return double(-log10q(fabsq(e - l) / fabsq(l)));
+}
+
+// The report after `step` claims no limit when there is none to claim, and else no
+// digit that the estimate does not have. Returns the digits that are right.
+double expectHonest(const char* limit, int64_t step, const Report& r) {
+  if (!limit) {
+    EXPECT_FALSE(r.hasEstimate) << "a limit claimed at step " << step << ": " << r.estimate
+                                << " (" << r.method << ")";
+    EXPECT_EQ(r.trustedDigits, 0);
+    return 0;
+  }
+  if (!r.hasEstimate) return 0;
+  const double right = correctDigits(r.estimate, limit);
+  EXPECT_GE(right, r.trustedDigits)
+      << "at step " << step << " the estimate " << r.estimate << " (" << r.method << ") claims "
+      << r.trustedDigits << " digits but has " << right;
+  return right;
+}
+
+struct SeriesCase {
+  const char* name;
+  SeriesSpec spec;
+  const char* limit;            // nullptr: the series diverges
+  std::vector<int64_t> checks;  // steps after which the report is read
+  int leastDigitsAtEnd;         // the last check must claim at least this many
+  int mostDigitsAtEnd;          // ... and at most this many
+};
+
+void PrintTo(const SeriesCase& c, std::ostream* os) { *os << c.name; }
+
+const Decimal kZero = Decimal::fromInt(0), kOne = Decimal::fromInt(1);
+
+const SeriesCase kSeries[] = {
+    {"InverseSquaresFromTwo", {Base::Natural, 2, 2, kZero, Combine::Add},
+     "0.6449340668482264364724151666460251892189", {10, 30, 100, 300, 600, 1000}, 15, 28},
+    {"AlternatingHarmonic", {Base::Natural, 1, 1, kZero, Combine::AlternateAddFirst},
+     "0.6931471805599453094172321214581765680755", {5, 10, 20, 30, 50}, 15, 28},
+    {"EFromFactorials", {Base::Factorial, 1, 1, kOne, Combine::Add},
+     "2.718281828459045235360287471352662497757", {4, 8, 12, 16, 20, 27}, 24, 28},
+    {"ReciprocalFibonacci", {Base::Fibonacci, 1, 1, kOne, Combine::Add},
+     "3.359885666243177553172011302918927179688", {5, 10, 20, 40, 80, 125}, 24, 28},
+    {"PrimeZetaTwo", {Base::Prime, 1, 2, kZero, Combine::Add},
+     "0.4522474200410654985065433648322479341732", {10, 100, 300, 1000, 3000}, 0, 4},
+    {"GeometricThirds", {Base::Powers, 1, 3, kZero, Combine::Add},
+     "0.5", {3, 6, 10, 20, 40, 57}, 24, 28},
+    {"Harmonic", {Base::Natural, 1, 1, kZero, Combine::Add}, nullptr,
+     {10, 100, 1000, 3000}, 0, 0},
+};
+
+class SeriesLimit : public testing::TestWithParam<SeriesCase> {};
+
+TEST_P(SeriesLimit, EstimateIsRightToEveryDigitItClaims) {
+  const SeriesCase& c = GetParam();
+  Analyzer analyzer;
+  Report last;
+  size_t next = 0;
+  test::runSeries(c.spec, c.checks.back(), [&](int64_t step, const test::StepValues& v) {
+    analyzer.addStep(step, v.result, v.term, v.den);
+    if (step != c.checks[next]) return;
+    ++next;
+    last = analyzer.report();
+    const double right = expectHonest(c.limit, step, last);
+    std::fprintf(stderr, "%-22s step %5lld  claims %2d  right %4.1f  %-14s %-31s %s\n", c.name,
+                 (long long)step, last.trustedDigits, right, last.method.c_str(),
+                 last.estimate.c_str(), last.recognition.c_str());
+  });
+  EXPECT_GE(last.trustedDigits, c.leastDigitsAtEnd) << "too few digits at the end";
+  EXPECT_LE(last.trustedDigits, c.mostDigitsAtEnd) << "too many digits at the end";
+}
+
+INSTANTIATE_TEST_SUITE_P(KnownLimits, SeriesLimit, testing::ValuesIn(kSeries),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct SweepCase {
+  const char* name;
+  SeriesSpec spec;
+  const char* limit;  // nullptr: no limit may be claimed (divergent, or 0)
+  int64_t steps;
+};
+
+void PrintTo(const SweepCase& c, std::ostream* os) { *os << c.name; }
+
+const SweepCase kSweeps[] = {
+    {"InverseSquaresFromTwo", {Base::Natural, 2, 2, kZero, Combine::Add},
+     "0.6449340668482264364724151666460251892189", 1200},
+    {"InverseCubes", {Base::Natural, 1, 3, kZero, Combine::Add},
+     "1.202056903159594285399738161511449990765", 600},
+    {"AlternatingInverseSquares", {Base::Natural, 1, 2, kZero, Combine::AlternateAddFirst},
+     "0.8224670334241132182362075833230125946095", 300},
+    {"PowerThreeHalves", {Base::Natural, 1, 1.5, kZero, Combine::Add},
+     "2.612375348685488343348567567924071630571", 1200},
+    {"AlternatingInverseRoots", {Base::Natural, 1, 0.5, kZero, Combine::AlternateAddFirst},
+     "0.6048986434216303702472659142359554997598", 600},
+    {"AlternatingHarmonic", {Base::Natural, 1, 1, kZero, Combine::AlternateAddFirst},
+     "0.6931471805599453094172321214581765680755", 300},
+    {"EFromFactorials", {Base::Factorial, 1, 1, kOne, Combine::Add},
+     "2.718281828459045235360287471352662497757", 27},
+    {"ReciprocalFibonacci", {Base::Fibonacci, 1, 1, kOne, Combine::Add},
+     "3.359885666243177553172011302918927179688", 125},
+    {"PrimeZetaTwo", {Base::Prime, 1, 2, kZero, Combine::Add},
+     "0.4522474200410654985065433648322479341732", 1200},
+    {"GeometricThirds", {Base::Powers, 1, 3, kZero, Combine::Add}, "0.5", 57},
+    // 1.5^n from a double keeps 15 digits: the run's sum is 8e-18 off 2.
+    {"GeometricTwoThirdsInexact", {Base::Powers, 1, 1.5, kZero, Combine::Add}, "2", 150},
+    {"Harmonic", {Base::Natural, 1, 1, kZero, Combine::Add}, nullptr, 1200},
+    {"InverseRoots", {Base::Natural, 1, 0.5, kZero, Combine::Add}, nullptr, 1200},
+    // 1/n! as a product: its limit 0 has no significant digits to trust.
+    {"ReciprocalFactorialProduct", {Base::Natural, 1, 1, kOne, Combine::Multiply}, nullptr, 30},
+};
+
+class SeriesSweep : public testing::TestWithParam<SweepCase> {};
+
+// The readout after each of the first 200 steps and every 7th one after them.
+TEST_P(SeriesSweep, NoStepClaimsMoreDigitsThanItHas) {
+  const SweepCase& c = GetParam();
+  Analyzer analyzer;
+  int worstMargin = 99, mostClaimed = 0;
+  test::runSeries(c.spec, c.steps, [&](int64_t step, const test::StepValues& v) {
+    analyzer.addStep(step, v.result, v.term, v.den);
+    if (step > 200 && step % 7 != 0) return;
+    const Report r = analyzer.report();
+    mostClaimed = std::max(mostClaimed, r.trustedDigits);
+    const double right = expectHonest(c.limit, step, r);
+    if (r.hasEstimate) worstMargin = std::min(worstMargin, int(right - r.trustedDigits));
+  });
+  std::fprintf(stderr, "%-26s most claimed %2d, least margin %d\n", c.name, mostClaimed,
+               worstMargin);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryStep, SeriesSweep, testing::ValuesIn(kSweeps),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+Analyzer analyzerAfter(const SeriesSpec& spec, int64_t steps) {
+  Analyzer analyzer;
+  test::runSeries(spec, steps, [&](int64_t step, const test::StepValues& v) {
+    analyzer.addStep(step, v.result, v.term, v.den);
+  });
+  return analyzer;
+}
+
+const SeriesSpec kAlternatingHarmonic{Base::Natural, 1, 1, kZero, Combine::AlternateAddFirst};
+const SeriesSpec kInverseSquares{Base::Natural, 2, 2, kZero, Combine::Add};
+const SeriesSpec kHarmonic{Base::Natural, 1, 1, kZero, Combine::Add};
+
+TEST(Bracket, AlternatingSeriesWithShrinkingTermsIsBracketedByItsLastTwoResults) {
+  std::vector<Decimal> results;
+  Analyzer analyzer;
+  test::runSeries(kAlternatingHarmonic, 50, [&](int64_t step, const test::StepValues& v) {
+    analyzer.addStep(step, v.result, v.term, v.den);
+    results.push_back(v.result);
+  });
+  const Report r = analyzer.report();
+  ASSERT_TRUE(r.bracket);
+  EXPECT_EQ(r.bracket->low, results[49].toText());   // step 50 subtracts 1/50
+  EXPECT_EQ(r.bracket->high, results[48].toText());
+  const Real ln2 = parse("0.6931471805599453094172321214581765680755");
+  EXPECT_LT(parse(r.bracket->low), ln2);
+  EXPECT_GT(parse(r.bracket->high), ln2);
+}
+
+TEST(Bracket, SeriesWithoutAlternatingSignsHasNone) {
+  EXPECT_FALSE(analyzerAfter(kInverseSquares, 200).report().bracket);
+}
+
+TEST(Readout, SaysHowManyDigitsAndWhichConstant) {
+  const Report r = analyzerAfter(kInverseSquares, 1000).report();
+  ASSERT_TRUE(r.hasEstimate);
+  const std::string digits = std::to_string(r.trustedDigits);
+  EXPECT_EQ(r.accuracyText, "about " + digits + " digits");
+  EXPECT_EQ(r.recognition, "= zeta(2) - 1 (" + digits + " digits)");
+  // The estimate shows two digits beyond the trusted ones.
+  EXPECT_EQ(r.estimate.size(), std::string("0.").size() + r.trustedDigits + 2);
+}
+
+TEST(Readout, DivergentSeriesClaimsNothing) {
+  const Report r = analyzerAfter(kHarmonic, 2000).report();
+  EXPECT_FALSE(r.hasEstimate);
+  EXPECT_EQ(r.trustedDigits, 0);
+  EXPECT_EQ(r.accuracyText, "no digits can be trusted yet");
+  EXPECT_EQ(r.recognition, "not recognised");
+}
+
+TEST(Readout, AStepCountThatDoesNotFollowStartsOver) {
+  Analyzer analyzer = analyzerAfter(kInverseSquares, 1000);
+  ASSERT_TRUE(analyzer.report().hasEstimate);
+  analyzer.addStep(1, Decimal::fromInt(1), Decimal::fromInt(1), Decimal::fromInt(1));
+  EXPECT_FALSE(analyzer.report().hasEstimate);
+  EXPECT_EQ(analyzer.steps(), 1);
+  analyzer.reset();
+  EXPECT_EQ(analyzer.steps(), 0);
+  EXPECT_EQ(analyzer.report().accuracyText, "no digits can be trusted yet");
+}
+
+struct TextCase {
+  double value;
+  int digits;
+  const char* text;
+};
+
+TEST(RealText, SignificantDigitsWithAPointOrAnExponent) {
+  const TextCase cases[] = {
+      {0.5, 3, "0.500"},       {1234.5678, 6, "1234.57"}, {-2.5, 2, "-2.5"},
+      {12345, 3, "12300"},     {0.00125, 2, "0.0013"},    {1e-30, 3, "1.00e-30"},
+      {2.5e35, 2, "2.5e35"},
+  };
+  for (const TextCase& c : cases) EXPECT_EQ(toText(Real(c.value), c.digits), c.text) << c.value;
+}
+
+}  // namespace
+}  // namespace qv::insight
