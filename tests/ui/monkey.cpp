@@ -214,6 +214,7 @@ class Monkey {
   bool nudgePosted_ = false;
   int gap_ = 0;               // steps of the current run before its next action
   long stopSeenIn_ = -1;      // the call in which a nested action left blStop set
+  int32_t stopSeenAt_ = 0;    // and ct then
   long nestedInCall_ = 0;
   int boxDepth_ = 0;
 
@@ -627,8 +628,10 @@ void Monkey::nudge() {
     return;
   }
   // The loop processes its events once per step, after the stop test: a stop
-  // request seen here again means the run went on past the step after it.
-  expect(stopSeenIn_ != form_->engine().calls(), "the run made another step after a stop request");
+  // request seen here again at a later step means the run went on past the step
+  // after it. (The same processing may run queued calls more than once.)
+  expect(stopSeenIn_ != form_->engine().calls() || s().ct == stopSeenAt_, "the run went on to step " + std::to_string(s().ct) +
+                                                     " after a stop request at step " + std::to_string(stopSeenAt_));
   if (--gap_ <= 0) {
     gap_ = 1 + pick(chance(0.7) ? 5 : 60);
     ++nestedInCall_;
@@ -641,7 +644,10 @@ void Monkey::nudge() {
     }
     if (!terminated()) {
       check(true);
-      if (form_->engine().running() && s().blStop) stopSeenIn_ = form_->engine().calls();
+      if (form_->engine().running() && s().blStop) {
+        stopSeenIn_ = form_->engine().calls();
+        stopSeenAt_ = s().ct;
+      }
     }
   }
   if (!terminated()) armNudge();
