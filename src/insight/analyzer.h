@@ -48,6 +48,10 @@ class Analyzer {
   // takes that into account.
   void addStep(int64_t step, const qv::Decimal& result, const qv::Decimal& term,
                const qv::Decimal& den);
+  // The same for a caller that already knows whether the denominator was exact.
+  void addStep(int64_t step, const qv::Decimal& result, const qv::Decimal& term, bool denominatorExact) {
+    add(step, result, term, denominatorExact);
+  }
   // The same without the denominator, which is then taken to carry 15 digits only.
   void addStep(int64_t step, const qv::Decimal& result, const qv::Decimal& term);
   // The acceleration, accuracy and recognition on the kept window; a few ms at most.

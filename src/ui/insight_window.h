@@ -81,7 +81,7 @@ class InsightWindow : public QWidget, public StepObserver {
     // would find: it is told so without the test.
     const Decimal& d = step.denominator;
     if (d.scale() == 0 && !d.negative() && d.mantissa() < kExactDenominatorLimit)
-      analyzer_.addStep(step.step, result, step.term);
+      analyzer_.addStep(step.step, result, step.term, /*denominatorExact=*/true);
     else
       analyzer_.addStep(step.step, result, step.term, d);
     if (firstWatched_ == 0) firstWatched_ = step.step;
