@@ -17,7 +17,8 @@
 //
 // It prints its seed; the same seed replays the same actions (runs poll their events
 // at every step here, so what a run does between two actions does not depend on the
-// machine's speed). QV_MONKEY_TRACE=1 prints every action as it is made. Exit code 0
+// machine's speed; only the Insight window, once F2 has opened it, redraws on timers
+// and can shift a replay). QV_MONKEY_TRACE=1 prints every action as it is made. Exit code 0
 // when every check held, 1 at the first that failed (with the last actions), 2 for a
 // bad argument; a hang (no action for 60 s) aborts with the last actions.
 
