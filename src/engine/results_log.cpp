@@ -36,7 +36,9 @@ void SeriesEngine::openResultsFile() {
   name.numerator = c_.txNum.Text();
   name.denominator = c_.txDenom.Text();
   name.power = c_.txPower.Text();
-  resultsFile_.create(folder, resultsFileName(name));
+  std::string fileName = resultsFileName(name);
+  resultsFile_.create(folder, fileName);
+  resultsName_ = std::move(fileName);
 }
 
 void SeriesEngine::writeResultsLine() {

@@ -59,6 +59,7 @@ void SeriesEngine::Command1_Click() {
 
 void SeriesEngine::RunSeries() {
   RunningGuard guard(running_);
+  ++calls_;
   tk::Desktop::RunScope deferWidgets(desktop_);
   cause_ = CallEnd::Paused;
   try {
@@ -144,8 +145,10 @@ SeriesEngine::Ending SeriesEngine::step() {
 
   s_.cs = checkedAdd(s_.cs, 1);                                            // S8
   s_.ct = checkedAdd(s_.ct, 1);
-  s_.dn = checkedAdd(s_.dn, s_.intv);
+  // The count is shown before dn advances: when that overflows, lbSteps still shows
+  // the step that ct counted.
   showNumber(c_.lbSteps, s_.ct, TextForm::Trimmed);
+  s_.dn = checkedAdd(s_.dn, s_.intv);
 
   if (s_.blPrint) writeResultsLine();                                      // S9
   if (observer_) observer_->stepMade({s_.ct, s_.onumber, rec, den});

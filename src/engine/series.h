@@ -53,6 +53,11 @@ class SeriesEngine {
   // series under the running loop, and a clear under a running step would leave a
   // half-filled state.
   bool running() const { return running_; }
+  // How many calls of RunSeries have begun; tells one call from the next.
+  long calls() const { return calls_; }
+
+  // The name of the results file the run writes to; empty while none is open.
+  std::string_view resultsFileOpen() const { return resultsFile_.isOpen() ? std::string_view(resultsName_) : ""; }
 
   // The one watcher told of every step, every call's ending and every clear; null
   // (the default) for none. The engine does not own it.
@@ -96,6 +101,7 @@ class SeriesEngine {
   tk::Desktop& desktop_;
   RunState s_;
   bool running_ = false;
+  long calls_ = 0;
   StepObserver* observer_ = nullptr;
   // Why the current call is ending: set where a step decides it (S6, S7d, S12, S14,
   // S17); a stop that no step asked for is a pause.
@@ -104,6 +110,7 @@ class SeriesEngine {
   bool numConverted_ = false;
   Decimal numAsDecimal_;
   ResultsFile resultsFile_;
+  std::string resultsName_;  // of the file last opened
   // The prime source's search: the first prime from pt upward, as IsPrime finds it.
   NextPrime nextPrime_;
 };

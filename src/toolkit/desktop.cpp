@@ -81,7 +81,7 @@ void Desktop::processPendingEvents() {
   const auto now = Clock::now();
   adaptClockStride(now - lastClockRead_);
   lastClockRead_ = now;
-  if (now - lastPoll_ < kPollInterval) return;
+  if (now - lastPoll_ < pollInterval_) return;
   lastPoll_ = now;
   syncIfFrameDue(now);
   QCoreApplication::processEvents();
@@ -89,8 +89,8 @@ void Desktop::processPendingEvents() {
 
 // Aims at one clock read every 1/16 to 1/4 of the poll interval.
 void Desktop::adaptClockStride(Clock::duration sinceLastRead) {
-  if (sinceLastRead < kPollInterval / 16) callsPerClockRead_ = std::min(2 * callsPerClockRead_, kMaxCallsPerClockRead);
-  else if (sinceLastRead > kPollInterval / 4) callsPerClockRead_ = std::max(callsPerClockRead_ / 2, 1);
+  if (sinceLastRead < pollInterval_ / 16) callsPerClockRead_ = std::min(2 * callsPerClockRead_, kMaxCallsPerClockRead);
+  else if (sinceLastRead > pollInterval_ / 4) callsPerClockRead_ = std::max(callsPerClockRead_ / 2, 1);
   callsUntilClockRead_ = callsPerClockRead_;
 }
 
@@ -111,7 +111,7 @@ void Desktop::flush() {
 }
 
 void Desktop::syncIfFrameDue(Clock::time_point now) {
-  if (now - lastSync_ < kFrameInterval) return;
+  if (now - lastSync_ < frameInterval_) return;
   lastSync_ = now;
   if (dirty_.empty()) return;
   flush();

@@ -85,6 +85,12 @@ class Desktop {
     Desktop& d_;
   };
 
+  // The two intervals of the sync rule. A test that replays a run step for step
+  // sets both to zero: the queue then runs at every poll and widgets follow every
+  // frame, so what a run does no longer depends on the speed of the machine.
+  void setPollInterval(Clock::duration d) { pollInterval_ = d; }
+  void setFrameInterval(Clock::duration d) { frameInterval_ = d; }
+
   // How many times deferred mode brought dirty widgets up to date (frames shown).
   std::int64_t framesSynced() const { return framesSynced_; }
 
@@ -139,6 +145,8 @@ class Desktop {
   QWidget* window_ = nullptr;
   Control* focus_ = nullptr;  // the control that has, or last had, the focus
   int runDepth_ = 0;
+  Clock::duration pollInterval_ = kPollInterval;
+  Clock::duration frameInterval_ = kFrameInterval;
   Clock::time_point lastPoll_{};
   Clock::time_point lastSync_{};
   Clock::time_point lastClockRead_{};

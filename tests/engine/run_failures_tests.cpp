@@ -125,6 +125,18 @@ TEST_F(RunFailureTest, MultiplierFailureThenStepFailureInOneCall) {
   EXPECT_TRUE(paused());
 }
 
+TEST_F(RunFailureTest, NaturalNumberOverflowFailsWithTheCountedStepShown) {
+  setInputs("1", "2147483647", "1");
+  expectBox(kBounds, tk::kMbError);
+  test();
+  EXPECT_EQ(s().ct, 1);
+  EXPECT_EQ(s().dn, 2147483647) << "dn does not advance past its range";
+  EXPECT_EQ(c().lbSteps.Caption(), "1") << "lbSteps shows the step ct counted";
+  expectBox(kBounds, tk::kMbError);
+  test();
+  EXPECT_EQ(c().lbSteps.Caption(), "2");
+}
+
 TEST_F(RunFailureTest, StartBlockFailureRunsTheStartBlockAgainUntilCleared) {
   c().txInterval.setText("40000");
   expectBox(kBounds, tk::kMbError);

@@ -52,6 +52,17 @@ struct ShownBox {
   int kind;
 };
 
+// Where a user clicks a control: the middle of its widget, a check box on its box.
+inline QPoint clickPointOf(tk::Control& control) {
+  QWidget* w = control.widget();
+  const bool isCheckBox = dynamic_cast<tk::CheckBox*>(&control) != nullptr;
+  return isCheckBox ? QPoint(6, w->height() / 2) : w->rect().center();
+}
+
+inline void clickControl(tk::Control& control, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  QTest::mouseClick(control.widget(), Qt::LeftButton, modifiers, clickPointOf(control));
+}
+
 class UiTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -88,11 +99,8 @@ class UiTest : public ::testing::Test {
 
   // A left click in the middle of the control's widget (a check box: on its box).
   void click(tk::Control& control) {
-    QWidget* w = control.widget();
-    ASSERT_NE(w, nullptr) << control.name() << " has no widget";
-    const bool isCheckBox = dynamic_cast<tk::CheckBox*>(&control) != nullptr;
-    const QPoint at = isCheckBox ? QPoint(6, w->height() / 2) : w->rect().center();
-    QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, at);
+    ASSERT_NE(control.widget(), nullptr) << control.name() << " has no widget";
+    clickControl(control);
   }
   void pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     QTest::keyClick(target(), key, modifiers);
