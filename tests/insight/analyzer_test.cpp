@@ -20,7 +20,7 @@ namespace {
 
 using test::Base;
 using test::Combine;
-using test::SeriesSpec;
+using test::SeriesRecipe;
 
 Real parse(const std::string& text) { return strtoflt128(text.c_str(), nullptr); }
 
@@ -50,7 +50,7 @@ double expectHonest(const char* limit, int64_t step, const Report& r) {
 
 struct SeriesCase {
   const char* name;
-  SeriesSpec spec;
+  SeriesRecipe recipe;
   const char* limit;            // nullptr: the series diverges
   std::vector<int64_t> checks;  // steps after which the report is read
   int leastDigitsAtEnd;         // the last check must claim at least this many
@@ -85,7 +85,7 @@ TEST_P(SeriesLimit, EstimateIsRightToEveryDigitItClaims) {
   Analyzer analyzer;
   Report last;
   size_t next = 0;
-  test::runSeries(c.spec, c.checks.back(), [&](int64_t step, const test::StepValues& v) {
+  test::runSeries(c.recipe, c.checks.back(), [&](int64_t step, const test::StepValues& v) {
     analyzer.addStep(step, v.result, v.term, v.den);
     if (step != c.checks[next]) return;
     ++next;
@@ -104,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(KnownLimits, SeriesLimit, testing::ValuesIn(kSeries),
 
 struct SweepCase {
   const char* name;
-  SeriesSpec spec;
+  SeriesRecipe recipe;
   const char* limit;  // nullptr: no limit may be claimed (divergent, or 0)
   int64_t steps;
 };
@@ -146,7 +146,7 @@ TEST_P(SeriesSweep, NoStepClaimsMoreDigitsThanItHas) {
   const SweepCase& c = GetParam();
   Analyzer analyzer;
   int worstMargin = 99, mostClaimed = 0;
-  test::runSeries(c.spec, c.steps, [&](int64_t step, const test::StepValues& v) {
+  test::runSeries(c.recipe, c.steps, [&](int64_t step, const test::StepValues& v) {
     analyzer.addStep(step, v.result, v.term, v.den);
     if (step > 200 && step % 7 != 0) return;
     const Report r = analyzer.report();
@@ -161,17 +161,17 @@ TEST_P(SeriesSweep, NoStepClaimsMoreDigitsThanItHas) {
 INSTANTIATE_TEST_SUITE_P(EveryStep, SeriesSweep, testing::ValuesIn(kSweeps),
                          [](const auto& info) { return std::string(info.param.name); });
 
-Analyzer analyzerAfter(const SeriesSpec& spec, int64_t steps) {
+Analyzer analyzerAfter(const SeriesRecipe& recipe, int64_t steps) {
   Analyzer analyzer;
-  test::runSeries(spec, steps, [&](int64_t step, const test::StepValues& v) {
+  test::runSeries(recipe, steps, [&](int64_t step, const test::StepValues& v) {
     analyzer.addStep(step, v.result, v.term, v.den);
   });
   return analyzer;
 }
 
-const SeriesSpec kAlternatingHarmonic{Base::Natural, 1, 1, kZero, Combine::AlternateAddFirst};
-const SeriesSpec kInverseSquares{Base::Natural, 2, 2, kZero, Combine::Add};
-const SeriesSpec kHarmonic{Base::Natural, 1, 1, kZero, Combine::Add};
+const SeriesRecipe kAlternatingHarmonic{Base::Natural, 1, 1, kZero, Combine::AlternateAddFirst};
+const SeriesRecipe kInverseSquares{Base::Natural, 2, 2, kZero, Combine::Add};
+const SeriesRecipe kHarmonic{Base::Natural, 1, 1, kZero, Combine::Add};
 
 TEST(Bracket, AlternatingSeriesWithShrinkingTermsIsBracketedByItsLastTwoResults) {
   std::vector<Decimal> results;

@@ -16,7 +16,7 @@ namespace qv::insight::test {
 enum class Base { Natural, Factorial, Fibonacci, Prime, Powers };
 enum class Combine { Add, AlternateAddFirst, Multiply };
 
-struct SeriesSpec {
+struct SeriesRecipe {
   Base base = Base::Natural;
   int firstBase = 1;      // natural numbers: the first n
   double exponent = 1;    // Powers: the base, raised to the step count
@@ -29,12 +29,12 @@ struct StepValues {
 };
 
 // Calls visit(step, values) after each of the first `steps` steps.
-inline void runSeries(const SeriesSpec& spec, int64_t steps,
+inline void runSeries(const SeriesRecipe& recipe, int64_t steps,
                       const std::function<void(int64_t, const StepValues&)>& visit) {
-  Decimal result = spec.start;
+  Decimal result = recipe.start;
   Decimal factorial = Decimal::fromInt(1), fibBefore = Decimal::fromInt(0),
           fibLatest = Decimal::fromInt(1);
-  int natural = spec.firstBase;
+  int natural = recipe.firstBase;
   int64_t candidate = 2;
   auto isPrime = [](int64_t v) {
     for (int64_t d = 2; d * d <= v; ++d)
@@ -43,7 +43,7 @@ inline void runSeries(const SeriesSpec& spec, int64_t steps,
   };
   for (int64_t step = 1; step <= steps; ++step) {
     Variant base;
-    switch (spec.base) {
+    switch (recipe.base) {
       case Base::Natural:
         base = Variant::int32(natural++);
         break;
@@ -63,14 +63,14 @@ inline void runSeries(const SeriesSpec& spec, int64_t steps,
         base = double(candidate++);
         break;
       case Base::Powers:
-        base = spec.exponent;
+        base = recipe.exponent;
         break;
     }
-    const double exponent = spec.base == Base::Powers ? double(step) : spec.exponent;
+    const double exponent = recipe.base == Base::Powers ? double(step) : recipe.exponent;
     const Decimal den = Decimal::fromDouble(power(base, exponent));
     const Decimal term = Decimal::fromInt(1) / den;
-    const bool subtract = spec.combine == Combine::AlternateAddFirst && step % 2 == 0;
-    if (spec.combine == Combine::Multiply) result = result * term;
+    const bool subtract = recipe.combine == Combine::AlternateAddFirst && step % 2 == 0;
+    if (recipe.combine == Combine::Multiply) result = result * term;
     else result = subtract ? result - term : result + term;
     visit(step, {result, term, den});
   }
