@@ -57,10 +57,6 @@ class Analyzer {
     const bool plainWhole = den.scale() == 0 && !den.negative() && den.mantissa() < kExactDenominatorLimit;
     add(step, result, term, plainWhole || exactDenominator(den));
   }
-  // The same without the denominator, which is then taken to carry 15 digits only.
-  void addStep(int64_t step, const qv::Decimal& result, const qv::Decimal& term) {
-    add(step, result, term, false);
-  }
   // The acceleration, accuracy and recognition on the kept window; a few ms at most.
   Report report() const;
 
