@@ -33,7 +33,8 @@ Sample runOnce(long steps, bool withInsight) {
   qv::Form1 form;
   form.show();
   form.controls().txSteps.setText(std::to_string(steps));
-  form.desktop().setMessageBoxHandler([](const std::string&, int) { return qv::tk::kAnswerCancel; });
+  form.desktop().setMessageBoxHandler(
+      [](const std::string&, int) { return qv::tk::kAnswerCancel; });
   if (withInsight) form.openInsight();
   for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
   const auto start = Clock::now();
@@ -59,7 +60,8 @@ int main(int argc, char** argv) {
   const int samples = argc > 2 ? std::atoi(argv[2]) : 7;
   if (argc > 3) {
     const bool open = std::string(argv[3]) == "open";
-    for (int i = 0; i < samples; ++i) std::printf("%s_steps_per_second %.0f\n", argv[3], runOnce(steps, open).stepsPerSecond);
+    for (int i = 0; i < samples; ++i)
+      std::printf("%s_steps_per_second %.0f\n", argv[3], runOnce(steps, open).stepsPerSecond);
     return 0;
   }
 

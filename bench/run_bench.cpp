@@ -26,6 +26,8 @@
 // unset); bench/run_all
 // runs it offscreen and under Xvfb.
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <QApplication>
 #include <QEvent>
 #include <QProcess>
@@ -33,8 +35,6 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QWidget>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -101,7 +101,8 @@ class DefaultRun {
   explicit DefaultRun(long steps, const std::string& loggedFolder = {}) {
     form.show();
     form.controls().txSteps.setText(std::to_string(steps));
-    form.desktop().setMessageBoxHandler([](const std::string&, int) { return qv::tk::kAnswerCancel; });
+    form.desktop().setMessageBoxHandler(
+        [](const std::string&, int) { return qv::tk::kAnswerCancel; });
     if (!loggedFolder.empty()) {
       form.desktop().setProgramFolder(loggedFolder);
       form.engine().state().blPrint = true;
@@ -122,8 +123,9 @@ WindowFigures runInWindow(long steps, const std::string& loggedFolder = {}) {
   const double seconds = secondsSince(start);
   const long made = form.engine().state().ct;
   const std::string texts = "txEnd \"" + c.txEnd.Text() + "\" txProduct \"" + c.txProduct.Text() +
-                            "\" txDivisor \"" + c.txDivisor.Text() + "\" lbSteps \"" + c.lbSteps.Caption() +
-                            "\" txSteps tooltip \"" + c.txSteps.ToolTipText() + "\"";
+                            "\" txDivisor \"" + c.txDivisor.Text() + "\" lbSteps \"" +
+                            c.lbSteps.Caption() + "\" txSteps tooltip \"" +
+                            c.txSteps.ToolTipText() + "\"";
   return {made / seconds, paints.count() / seconds, made, texts};
 }
 
@@ -136,7 +138,8 @@ uint64_t hashOfEveryStepsTexts(long steps) {
   uint64_t hash = 14695981039346656037ull;  // FNV-1a
   for (qv::tk::TextBox* box : {&c.txDivisor, &c.txProduct, &c.txEnd}) {
     box->Change = [box, &hash] {
-      for (char ch : box->Text() + '|') hash = (hash ^ static_cast<unsigned char>(ch)) * 1099511628211ull;
+      for (char ch : box->Text() + '|')
+        hash = (hash ^ static_cast<unsigned char>(ch)) * 1099511628211ull;
     };
   }
   c.Command1.click();
@@ -148,7 +151,7 @@ struct LoggingFigures {
   double logged;
   long loggedSteps;
   std::uintmax_t fileBytes;
-  double writeNs;   // one write(2) of a line of the same length, median
+  double writeNs;  // one write(2) of a line of the same length, median
 };
 
 // What the system alone asks for a line: `lines` writes of `length` bytes each to a
@@ -160,7 +163,8 @@ double nanosecondsPerLineWrite(const std::string& folder, long lines, size_t len
   const std::string line(length, 'x');
   const auto start = Clock::now();
   long written = 0;
-  for (long i = 0; i < lines; ++i) written += ::write(fd, line.data(), line.size()) == ssize_t(line.size());
+  for (long i = 0; i < lines; ++i)
+    written += ::write(fd, line.data(), line.size()) == ssize_t(line.size());
   const double seconds = secondsSince(start);
   ::close(fd);
   ::unlink(path.c_str());
@@ -233,7 +237,8 @@ double stepsPerSecondOfStretch(bool primes, double startAt, long steps) {
   qv::WindowControls& c = form.controls();
   if (primes) c.ckPrime.setValue(1);
   c.txSteps.setText("1");
-  form.desktop().setMessageBoxHandler([](const std::string&, int) { return qv::tk::kAnswerCancel; });
+  form.desktop().setMessageBoxHandler(
+      [](const std::string&, int) { return qv::tk::kAnswerCancel; });
   for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
   c.Command1.click();
   qv::RunState& s = form.engine().state();
@@ -356,27 +361,32 @@ PeerSample readPeer(QProcess& peer) {
     f.note = "did not finish";
     return f;
   }
-  const QStringList words = QString::fromUtf8(peer.readAllStandardOutput()).split(QRegularExpression("\\s+"), Qt::SkipEmptyParts);
+  const QStringList words = QString::fromUtf8(peer.readAllStandardOutput())
+                                .split(QRegularExpression("\\s+"), Qt::SkipEmptyParts);
   for (qsizetype i = 0; i + 1 < words.size(); ++i) {
     if (words[i] == "steps") f.steps = words[i + 1].toLong();
     if (words[i] == "steps_per_second") f.stepsPerSecond = words[i + 1].toDouble();
   }
-  if (f.stepsPerSecond <= 0) f.note = "gave no figure: " + QString::fromUtf8(peer.readAllStandardError()).toStdString();
+  if (f.stepsPerSecond <= 0)
+    f.note = "gave no figure: " + QString::fromUtf8(peer.readAllStandardError()).toStdString();
   return f;
 }
 
 // Each call starts the peer afresh, which warms up and then times one sample.
 PeerSample pythonPeer(long steps) {
   QProcess python;
-  python.start("python3", {QStringLiteral(QV_SOURCE_DIR "/bench/peer_series.py"), QString::number(steps), "1"});
+  python.start("python3", {QStringLiteral(QV_SOURCE_DIR "/bench/peer_series.py"),
+                           QString::number(steps), "1"});
   return readPeer(python);
 }
 
 PeerSample gpPeer(long steps) {
-  if (QStandardPaths::findExecutable("gp").isEmpty()) return {0, 0, "gp not installed (Debian package pari-gp)"};
+  if (QStandardPaths::findExecutable("gp").isEmpty())
+    return {0, 0, "gp not installed (Debian package pari-gp)"};
   QProcess gp;
   gp.start("gp", {"-q", "-f", "--default", "colors=no"});
-  const std::string input = "read(\"" QV_SOURCE_DIR "/bench/peer_series.gp\");\npeer(" + std::to_string(steps) + ", 1);\nquit\n";
+  const std::string input = "read(\"" QV_SOURCE_DIR "/bench/peer_series.gp\");\npeer(" +
+                            std::to_string(steps) + ", 1);\nquit\n";
   gp.write(input.c_str());
   gp.closeWriteChannel();
   return readPeer(gp);
@@ -410,7 +420,8 @@ struct PeerFigures {
     }
     std::printf("%-30s %.0f steps/s (%ld steps a sample)\n", name, median(rates), steps);
     std::printf("  window / %-20s %.2f (rounds %.2f to %.2f)\n", name, median(ratios),
-                *std::min_element(ratios.begin(), ratios.end()), *std::max_element(ratios.begin(), ratios.end()));
+                *std::min_element(ratios.begin(), ratios.end()),
+                *std::max_element(ratios.begin(), ratios.end()));
   }
 };
 
@@ -424,24 +435,28 @@ void primeRuns(long steps) {
   const struct {
     const char* name;
     double startAt;
-  } starts[] = {{"from 2", 0}, {"from the 1e6th prime", kPrime1e6}, {"from the 1e7th prime", kPrime1e7}};
-  std::printf("prime_stretch_steps           %ld (medians of 7 alternated pairs after a warm-up)\n", steps);
+  } starts[] = {
+      {"from 2", 0}, {"from the 1e6th prime", kPrime1e6}, {"from the 1e7th prime", kPrime1e7}};
+  std::printf("prime_stretch_steps           %ld (medians of 7 alternated pairs after a warm-up)\n",
+              steps);
   for (const auto& start : starts) {
     const PairFigures f = primeBesideNatural(start.startAt, steps);
-    std::printf("prime_run %-22s %.0f steps/s, natural %.0f steps/s, prime/natural %.2f\n", start.name, f.prime,
-                f.natural, f.ratio);
+    std::printf("prime_run %-22s %.0f steps/s, natural %.0f steps/s, prime/natural %.2f\n",
+                start.name, f.prime, f.natural, f.ratio);
   }
-  std::printf("prime_run_vmhwm_kb            start %ld, after 1e6 steps %ld, after 1e7 steps %ld\n", m.atStart,
-              m.after1e6, m.after1e7);
+  std::printf("prime_run_vmhwm_kb            start %ld, after 1e6 steps %ld, after 1e7 steps %ld\n",
+              m.atStart, m.after1e6, m.after1e7);
   const struct {
     const char* name;
     double from;
     int primes;
-  } points[] = {{"from 2", 2, 100000}, {"from the 1e6th prime", kPrime1e6, 2000}, {"from the 1e7th prime", kPrime1e7, 300}};
+  } points[] = {{"from 2", 2, 100000},
+                {"from the 1e6th prime", kPrime1e6, 2000},
+                {"from the 1e7th prime", kPrime1e7, 300}};
   for (const auto& p : points) {
     const TrialDivisionFigures t = trialDivisionCost(p.from, p.primes);
-    std::printf("trial_division %-22s %.2f us per prime (%.0f decimal divisions; %d primes)\n", p.name,
-                t.microsecondsPerPrime, t.divisionsPerPrime, p.primes);
+    std::printf("trial_division %-22s %.2f us per prime (%.0f decimal divisions; %d primes)\n",
+                p.name, t.microsecondsPerPrime, t.divisionsPerPrime, p.primes);
   }
 }
 
@@ -457,7 +472,8 @@ int main(int argc, char** argv) {
   WindowFigures last{};
   if (windowOnly) {
     for (int i = 0; i < kSamples; ++i) rates.push_back(runInWindow(steps).stepsPerSecond);
-    std::printf("window                         %.0f steps/s, %.0f ns a step\n", median(rates), 1e9 / median(rates));
+    std::printf("window                         %.0f steps/s, %.0f ns a step\n", median(rates),
+                1e9 / median(rates));
     return 0;
   }
   if (primeSteps > 0) primeRuns(primeSteps);
@@ -480,11 +496,12 @@ int main(int argc, char** argv) {
 
   const double window = median(rates);
   std::printf("platform                       %s\n", qPrintable(QApplication::platformName()));
-  std::printf("window                         %.0f steps/s (%ld steps a sample), %.0f ns a step\n", window, last.steps,
-              1e9 / window);
+  std::printf("window                         %.0f steps/s (%ld steps a sample), %.0f ns a step\n",
+              window, last.steps, 1e9 / window);
   std::printf("window frames painted          %.1f per second\n", median(fps));
   std::printf("window shows at the end        %s\n", last.texts.c_str());
-  std::printf("window texts of every step     FNV-1a %016llx\n", static_cast<unsigned long long>(hashOfEveryStepsTexts(steps)));
+  std::printf("window texts of every step     FNV-1a %016llx\n",
+              static_cast<unsigned long long>(hashOfEveryStepsTexts(steps)));
   std::printf("bare step (no window)          %.1f ns\n", median(bare));
   python.print();
   gp.print();
@@ -495,6 +512,7 @@ int main(int argc, char** argv) {
   std::printf("results_file_bytes            %ju\n", log.fileBytes);
   std::printf("line_write_ns                 %.0f\n", log.writeNs);
   if (log.writeNs > 0)
-    std::printf("logged_ratio_ceiling          %.2f\n", (1e9 / log.unlogged) / (1e9 / log.unlogged + log.writeNs));
+    std::printf("logged_ratio_ceiling          %.2f\n",
+                (1e9 / log.unlogged) / (1e9 / log.unlogged + log.writeNs));
   return 0;
 }

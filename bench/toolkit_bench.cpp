@@ -49,7 +49,6 @@ void BM_TextBoxSetTextOutsideARun(benchmark::State& state) {
 }
 BENCHMARK(BM_TextBoxSetTextOutsideARun);
 
-
 // A number whose text is written only when read, as a run's texts are.
 size_t writeNumber(const std::int64_t& v, char* out) {
   const std::string t = textFor(v);
@@ -70,7 +69,9 @@ void setTextDuringARun(benchmark::State& state, TextOf textOf) {
 void BM_TextBoxSetTextDuringARun(benchmark::State& state) { setTextDuringARun(state, textFor); }
 BENCHMARK(BM_TextBoxSetTextDuringARun);
 
-void BM_TextBoxSetDeferredTextDuringARun(benchmark::State& state) { setTextDuringARun(state, deferredFor); }
+void BM_TextBoxSetDeferredTextDuringARun(benchmark::State& state) {
+  setTextDuringARun(state, deferredFor);
+}
 BENCHMARK(BM_TextBoxSetDeferredTextDuringARun);
 
 void BM_FormatTextOnly(benchmark::State& state) {
@@ -124,7 +125,8 @@ void BM_WindowWorkOfAStep(benchmark::State& state) {
   }
   const double seconds = std::chrono::duration<double>(Desktop::Clock::now() - start).count();
   state.counters["frames/s"] = static_cast<double>(s.desktop.framesSynced() - frames0) / seconds;
-  state.counters["steps/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["steps/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_WindowWorkOfAStep)->Arg(0)->Arg(1)->MinTime(1.0);
 

@@ -4,9 +4,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -49,7 +49,8 @@ bool closeTo(double a, double b, double relative) {
 std::string referenceDoubleText(double v) {
   if (v == 0) return "0";
   char wide[128];
-  *std::to_chars(wide, wide + sizeof wide - 1, std::fabs(v), std::chars_format::scientific, 80).ptr = 0;
+  *std::to_chars(wide, wide + sizeof wide - 1, std::fabs(v), std::chars_format::scientific, 80)
+       .ptr = 0;
   char d[15];
   d[0] = wide[0];
   std::memcpy(d + 1, wide + 2, 14);
@@ -96,7 +97,8 @@ void checkDouble(std::string_view text, qv::Locale locale) {
   if (!std::isfinite(v)) fail("text to number not finite", text);
   // The 15-digit text reads back within the 15th digit.
   std::string written = qv::doubleToText(v);
-  if (written != referenceDoubleText(v)) fail("15-digit text differs from the exact rounding", text);
+  if (written != referenceDoubleText(v))
+    fail("15-digit text differs from the exact rounding", text);
   double back = qv::textToNumber(written);
   if (!closeTo(back, v, 1e-14)) fail("double text round trip", text);
   // The 15-digit decimal of the double lies within the 15th digit too.

@@ -15,8 +15,9 @@ namespace {
 class CommandLine {
  public:
   CommandLine() : help_(parser_.addHelpOption()), version_(parser_.addVersionOption()) {
-    parser_.setApplicationDescription(QStringLiteral(
-        "Runs number series of the terms numerator / base ^ exponent and shows where their sums and products settle."));
+    parser_.setApplicationDescription(
+        QStringLiteral("Runs number series of the terms numerator / base ^ exponent and shows "
+                       "where their sums and products settle."));
     parser_.addOption(insight_);
   }
 
@@ -24,8 +25,10 @@ class CommandLine {
   bool answersOnTerminal(int argc, char** argv) {
     QStringList args;
     for (int i = 0; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
-    parser_.parse(args);  // unknown options may be the application's own; process() reports the others
-    return parser_.isSet(help_) || parser_.isSet(version_) || parser_.isSet(QStringLiteral("help-all"));
+    parser_.parse(
+        args);  // unknown options may be the application's own; process() reports the others
+    return parser_.isSet(help_) || parser_.isSet(version_) ||
+           parser_.isSet(QStringLiteral("help-all"));
   }
 
   // Reads the options; answers --help and --version, and rejects unknown options,
@@ -39,8 +42,10 @@ class CommandLine {
   QCommandLineParser parser_;
   QCommandLineOption help_;
   QCommandLineOption version_;
-  QCommandLineOption insight_{QStringLiteral("insight"),
-                              QStringLiteral("Open the Insight window at start (F2 in the main window opens and closes it).")};
+  QCommandLineOption insight_{
+      QStringLiteral("insight"),
+      QStringLiteral(
+          "Open the Insight window at start (F2 in the main window opens and closes it).")};
 };
 
 }  // namespace

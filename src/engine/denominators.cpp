@@ -18,7 +18,9 @@ Decimal powerAsDecimal(const Variant& base, const Variant& exponent) {
 
 }  // namespace
 
-void SeriesEngine::naturalDenominator() { s_.den = powerAsDecimal(Variant::int32(s_.dn), s_.dPower); }
+void SeriesEngine::naturalDenominator() {
+  s_.den = powerAsDecimal(Variant::int32(s_.dn), s_.dPower);
+}
 
 // dn! rebuilt from 1 at every step. A product beyond the decimal range fails with lt
 // still holding the partial product, so continuing fails again at the same step; with

@@ -24,8 +24,10 @@ void SeriesEngine::reportStepFailure(const RunError& e) {
     case kOverflow: {
       const int type = c_.cbType.ListIndex();
       if (type == 1 || type == 2) {
-        if (s_.num > 0) c_.lbZero.setCaption("~0");
-        else c_.lbInfinity.setVisible(true);
+        if (s_.num > 0)
+          c_.lbZero.setCaption("~0");
+        else
+          c_.lbInfinity.setVisible(true);
         c_.lbZero.ZOrder(1);
       } else {
         message = kBounds;

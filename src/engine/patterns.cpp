@@ -7,11 +7,13 @@ namespace qv {
 
 void SeriesEngine::startSignStates() {
   switch (c_.cbSequence.ListIndex()) {
-    case 1: case 4:
+    case 1:
+    case 4:
       s_.blMinus = true;
       s_.blPlus = false;
       break;
-    case 2: case 5:
+    case 2:
+    case 5:
       s_.blPlus = true;
       s_.blMinus = false;
       break;
@@ -29,10 +31,12 @@ void SeriesEngine::combineTerm() {
   const Decimal& result = toDecimal(s_.onumber, converted);
   const Decimal& rec = s_.rec.asDecimal();
   switch (index) {
-    case 0: case 3:
+    case 0:
+    case 3:
       s_.onumber = result + rec;
       break;
-    case 1: case 4:
+    case 1:
+    case 4:
       if (s_.blPlus) {
         s_.onumber = result + rec;
         s_.blPlus = false;
@@ -41,7 +45,8 @@ void SeriesEngine::combineTerm() {
         s_.blPlus = true;
       }
       break;
-    case 2: case 5:
+    case 2:
+    case 5:
       if (s_.blMinus) {
         s_.onumber = result - rec;
         s_.blMinus = false;

@@ -7,7 +7,8 @@ namespace {
 // The inputs a run reads once at its start; the multipliers stay free. txEnd, the
 // result box, is locked with them but never unlocked: it is read-only for good.
 void setInputsLocked(WindowControls& c, bool locked) {
-  for (tk::TextBox* box : {&c.txNum, &c.txDenom, &c.txPower, &c.txSteps, &c.txInterval}) box->setLocked(locked);
+  for (tk::TextBox* box : {&c.txNum, &c.txDenom, &c.txPower, &c.txSteps, &c.txInterval})
+    box->setLocked(locked);
   if (locked) c.txEnd.setLocked(true);
   c.cbSequence.setLocked(locked);
   c.cbType.setLocked(locked);
@@ -26,9 +27,12 @@ void SeriesEngine::ClearRun() {
   c_.lbZero.setCaption("");
   c_.lbInfinity.setVisible(false);
   c_.txDivisor.setText("");
-  if (c_.ckPrime.Value() == 1) c_.txFunction.setText("P:");
-  else if (c_.cbType.ListIndex() == 1) c_.txFunction.setText("Ft:");
-  else if (c_.cbType.ListIndex() == 2) c_.txFunction.setText("Fb:");
+  if (c_.ckPrime.Value() == 1)
+    c_.txFunction.setText("P:");
+  else if (c_.cbType.ListIndex() == 1)
+    c_.txFunction.setText("Ft:");
+  else if (c_.cbType.ListIndex() == 2)
+    c_.txFunction.setText("Fb:");
   s_.pt = 0;
   s_.ct = 0;
   s_.cs = 0;

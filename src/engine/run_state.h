@@ -10,16 +10,16 @@
 namespace qv {
 
 struct RunState {
-  Variant onumber;     // the series result (sum, alternating sum or product)
-  Variant rnumber;     // negated running total of the accepted terms; 0 until one is accepted
-  Variant den;         // the current denominator, n ^ dPower, as a decimal
-  Variant rec;         // the current term after the term multiplier
-  Variant dPower;      // the exponent: the text of txPower, or the decimal quotient of "a/b"
-  Variant tt;          // the current factorial or Fibonacci number
-  Variant MultE;       // multiplier of the shown result
-  Variant MultP;       // multiplier of every term
-  Variant lt;          // factorial: running product; Fibonacci: the latest number
-  Variant plt;         // Fibonacci: the number before lt
+  Variant onumber;        // the series result (sum, alternating sum or product)
+  Variant rnumber;        // negated running total of the accepted terms; 0 until one is accepted
+  Variant den;            // the current denominator, n ^ dPower, as a decimal
+  Variant rec;            // the current term after the term multiplier
+  Variant dPower;         // the exponent: the text of txPower, or the decimal quotient of "a/b"
+  Variant tt;             // the current factorial or Fibonacci number
+  Variant MultE;          // multiplier of the shown result
+  Variant MultP;          // multiplier of every term
+  Variant lt;             // factorial: running product; Fibonacci: the latest number
+  Variant plt;            // Fibonacci: the number before lt
   double lastnumber = 0;  // result of the previous continuing step, as a double
   double num = 0;         // numerator; 0 or below: the term is the denominator itself
   double pt = 0;          // primes: the next candidate

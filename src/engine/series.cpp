@@ -79,13 +79,13 @@ void SeriesEngine::RunSeries() {
 }
 
 void SeriesEngine::startBlock() {
-  s_.limit = kLimitStart;                                                  // B1
-  s_.step = parseLeadingNumber(c_.txSteps.Text());                         // B2
-  s_.num = parseLeadingNumber(c_.txNum.Text());                            // B3
-  s_.intv = toInt16(parseLeadingNumber(c_.txInterval.Text()));             // B4
-  s_.MultE = Decimal::fromDouble(parseLeadingNumber(c_.txMultE.Text()));   // B5
-  s_.MultP = Decimal::fromDouble(parseLeadingNumber(c_.txMultP.Text()));   // B6
-  if (c_.ckPrime.Value() == 1) {                                           // B7
+  s_.limit = kLimitStart;                                                 // B1
+  s_.step = parseLeadingNumber(c_.txSteps.Text());                        // B2
+  s_.num = parseLeadingNumber(c_.txNum.Text());                           // B3
+  s_.intv = toInt16(parseLeadingNumber(c_.txInterval.Text()));            // B4
+  s_.MultE = Decimal::fromDouble(parseLeadingNumber(c_.txMultE.Text()));  // B5
+  s_.MultP = Decimal::fromDouble(parseLeadingNumber(c_.txMultP.Text()));  // B6
+  if (c_.ckPrime.Value() == 1) {                                          // B7
     s_.pt = 2;
   } else if (c_.cbType.ListIndex() == 1 || c_.cbType.ListIndex() == 2) {
     s_.lt = Variant::int16(1);
@@ -93,14 +93,20 @@ void SeriesEngine::startBlock() {
   } else {
     s_.dn = toInt32(parseLeadingNumber(c_.txDenom.Text()));
   }
-  switch (c_.cbSequence.ListIndex()) {                                     // B8
-    case 3: case 4: case 5: s_.onumber = Variant::int16(0); break;
-    default: s_.onumber = Variant::int16(1); break;
+  switch (c_.cbSequence.ListIndex()) {  // B8
+    case 3:
+    case 4:
+    case 5:
+      s_.onumber = Variant::int16(0);
+      break;
+    default:
+      s_.onumber = Variant::int16(1);
+      break;
   }
-  if (s_.blPrint && !s_.blStop) openResultsFile();                         // B9
-  s_.blStart = false;                                                      // B10
+  if (s_.blPrint && !s_.blStop) openResultsFile();  // B9
+  s_.blStart = false;                               // B10
   if (observer_) observer_->runStarted();
-  const std::string& power = c_.txPower.Text();                            // B11
+  const std::string& power = c_.txPower.Text();  // B11
   if (auto slash = power.find('/'); slash != std::string::npos) {
     Decimal dividend = Decimal::fromText(std::string_view(power).substr(0, slash));
     Decimal divisor = Decimal::fromText(std::string_view(power).substr(slash + 1));
@@ -108,49 +114,53 @@ void SeriesEngine::startBlock() {
   } else {
     s_.dPower = Variant::text(power);
   }
-  startSignStates();                                                       // B12
-  s_.blStop = false;                                                       // B13
+  startSignStates();  // B12
+  s_.blStop = false;  // B13
 }
 
 SeriesEngine::Ending SeriesEngine::step() {
-  if (c_.cbType.ListIndex() == 1) factorialDenominator();                  // S1
-  else if (c_.cbType.ListIndex() == 2) fibonacciDenominator();
-  else if (c_.ckPrime.Value() == 1) primeDenominator();
-  else naturalDenominator();
+  if (c_.cbType.ListIndex() == 1)
+    factorialDenominator();  // S1
+  else if (c_.cbType.ListIndex() == 2)
+    fibonacciDenominator();
+  else if (c_.ckPrime.Value() == 1)
+    primeDenominator();
+  else
+    naturalDenominator();
 
   Decimal convertedDen, convertedMultP, convertedTotal;
-  const Decimal& den = toDecimal(s_.den, convertedDen);                   // S2
+  const Decimal& den = toDecimal(s_.den, convertedDen);  // S2
   Decimal rec = s_.num > 0 ? numeratorAsDecimal() / den : den;
   s_.rec = rec;
   if (c_.ckReciprocal.Value() == 1) showNumber(c_.txDivisor, s_.den, TextForm::Trimmed);  // S3
-  rec = rec * toDecimal(s_.MultP, convertedMultP);                         // S4
+  rec = rec * toDecimal(s_.MultP, convertedMultP);                                        // S4
   s_.rec = rec;
-  combineTerm();                                                           // S5
+  combineTerm();  // S5
 
-  if (Decimal::compare(rec, zeroThreshold()) < 0) {               // S6
+  if (Decimal::compare(rec, zeroThreshold()) < 0) {  // S6
     c_.lbZero.setCaption("~0");
     c_.Command1.setEnabled(false);
     c_.Command2.setEnabled(false);
     s_.blStop = true;
     cause_ = CallEnd::TermBelowZero;
   } else {
-    s_.rnumber = toDecimal(s_.rnumber, convertedTotal) - rec;              // S7a
-    showNumber(c_.txProduct, s_.rec, TextForm::Trimmed);                   // S7b
+    s_.rnumber = toDecimal(s_.rnumber, convertedTotal) - rec;  // S7a
+    showNumber(c_.txProduct, s_.rec, TextForm::Trimmed);       // S7b
     try {
-      showResult();                                                        // S7c, S7d
+      showResult();  // S7c, S7d
     } catch (const RunError& e) {
       reportMultiplierFailure(e);
     }
   }
 
-  s_.cs = checkedAdd(s_.cs, 1);                                            // S8
+  s_.cs = checkedAdd(s_.cs, 1);  // S8
   s_.ct = checkedAdd(s_.ct, 1);
   // The count is shown before dn advances: when that overflows, lbSteps still shows
   // the step that ct counted.
   showNumber(c_.lbSteps, s_.ct, TextForm::Trimmed);
   s_.dn = checkedAdd(s_.dn, s_.intv);
 
-  if (s_.blPrint) writeResultsLine();                                      // S9
+  if (s_.blPrint) writeResultsLine();  // S9
   if (observer_) observer_->stepMade({s_.ct, s_.onumber, rec, den});
 
   const bool noTermAccepted = s_.rnumber.kind() == Variant::Kind::Decimal  // S10
@@ -163,7 +173,7 @@ SeriesEngine::Ending SeriesEngine::step() {
 
   showNumberAsToolTip(c_.txSteps, s_.step - double(s_.cs), TextForm::Trimmed);  // S11
 
-  if (double(s_.cs) == s_.step) {                                          // S12
+  if (double(s_.cs) == s_.step) {  // S12
     if (desktop_.MsgBox("Continue?", tk::kMbOkCancelExclamation) == tk::kAnswerCancel) {
       s_.blStop = true;
       c_.Command2.setEnabled(true);
@@ -172,18 +182,18 @@ SeriesEngine::Ending SeriesEngine::step() {
     s_.cs = 0;
   }
 
-  if (s_.blStop) return Ending::Stop;                                      // S13
+  if (s_.blStop) return Ending::Stop;  // S13
   const double current = toDouble(s_.onumber);
-  const bool unchanged = s_.onumber.kind() == Variant::Kind::Decimal        // S14
+  const bool unchanged = s_.onumber.kind() == Variant::Kind::Decimal  // S14
                              ? s_.onumber.asDecimal().equalsDouble(s_.lastnumber, current)
                              : compare(s_.onumber, s_.lastnumber) == 0;
   if (unchanged) {
     cause_ = CallEnd::Settled;
     return Ending::End;
   }
-  s_.lastnumber = current;                                                 // S15
-  desktop_.processPendingEvents();                                         // S16
-  if (s_.blIterate) {                                                      // S17
+  s_.lastnumber = current;          // S15
+  desktop_.processPendingEvents();  // S16
+  if (s_.blIterate) {               // S17
     s_.blIterate = false;
     cause_ = CallEnd::SingleStep;
     return Ending::End;
@@ -202,7 +212,8 @@ const Decimal& SeriesEngine::numeratorAsDecimal() {
 
 void SeriesEngine::showResult() {
   Decimal convertedResult, convertedMultE, convertedDen;
-  const Decimal shown = toDecimal(s_.onumber, convertedResult) * toDecimal(s_.MultE, convertedMultE);  // S7c
+  const Decimal shown =
+      toDecimal(s_.onumber, convertedResult) * toDecimal(s_.MultE, convertedMultE);  // S7c
   const bool root = c_.ckSqrt.Value() == 1;
   const double shownRoot = root ? squareRoot(shown.toDouble()) : 0;
   if (Decimal::compare(toDecimal(s_.den, convertedDen), infinityThreshold()) > 0) {  // S7d
@@ -212,8 +223,10 @@ void SeriesEngine::showResult() {
     s_.blStop = true;
     cause_ = CallEnd::DenominatorAboveInfinity;
   } else {
-    if (root) showNumber(c_.txEnd, Variant(shownRoot), TextForm::Untrimmed);
-    else showNumber(c_.txEnd, shown, TextForm::Untrimmed);
+    if (root)
+      showNumber(c_.txEnd, Variant(shownRoot), TextForm::Untrimmed);
+    else
+      showNumber(c_.txEnd, shown, TextForm::Untrimmed);
     desktop_.repaint();
   }
 }

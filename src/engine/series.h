@@ -57,7 +57,9 @@ class SeriesEngine {
   long calls() const { return calls_; }
 
   // The name of the results file the run writes to; empty while none is open.
-  std::string_view resultsFileOpen() const { return resultsFile_.isOpen() ? std::string_view(resultsName_) : ""; }
+  std::string_view resultsFileOpen() const {
+    return resultsFile_.isOpen() ? std::string_view(resultsName_) : "";
+  }
 
   // The one watcher told of every step, every call's ending and every clear; null
   // (the default) for none. The engine does not own it.

@@ -24,13 +24,13 @@ struct StepView {
 
 // Why a call of RunSeries returned.
 enum class CallEnd {
-  Settled,           // the result equalled the result of the step before
-  TermBelowZero,     // the term fell below the zero threshold ("~0")
+  Settled,                   // the result equalled the result of the step before
+  TermBelowZero,             // the term fell below the zero threshold ("~0")
   DenominatorAboveInfinity,  // the denominator passed the infinity threshold
-  Paused,            // Pause or Escape asked for the stop
-  CheckpointCancel,  // "Continue?" was answered Cancel
-  SingleStep,        // Iterate's one step was made
-  Failure,           // a failure ended the call; message says which
+  Paused,                    // Pause or Escape asked for the stop
+  CheckpointCancel,          // "Continue?" was answered Cancel
+  SingleStep,                // Iterate's one step was made
+  Failure,                   // a failure ended the call; message says which
 };
 
 struct CallEnding {

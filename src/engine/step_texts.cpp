@@ -17,14 +17,20 @@ tk::DeferredText deferred(const T& v, TextForm form) {
 // fail to read as a number) are written at once.
 void showNumber(tk::TextBox& box, const Variant& v, TextForm form) {
   switch (v.kind()) {
-    case Variant::Kind::Decimal: return box.setText(deferred(v.asDecimal(), form));
-    case Variant::Kind::Double: return box.setText(deferred(v.asDouble(), form));
-    case Variant::Kind::Int32: return box.setText(deferred(v.asInt32(), form));
-    default: return box.setText(form == TextForm::Trimmed ? trimmedNumberToText(v) : numberToText(v));
+    case Variant::Kind::Decimal:
+      return box.setText(deferred(v.asDecimal(), form));
+    case Variant::Kind::Double:
+      return box.setText(deferred(v.asDouble(), form));
+    case Variant::Kind::Int32:
+      return box.setText(deferred(v.asInt32(), form));
+    default:
+      return box.setText(form == TextForm::Trimmed ? trimmedNumberToText(v) : numberToText(v));
   }
 }
 
-void showNumber(tk::TextBox& box, const Decimal& v, TextForm form) { box.setText(deferred(v, form)); }
+void showNumber(tk::TextBox& box, const Decimal& v, TextForm form) {
+  box.setText(deferred(v, form));
+}
 
 void showNumber(tk::Label& label, int32_t v, TextForm form) { label.setCaption(deferred(v, form)); }
 

@@ -43,10 +43,14 @@ size_t writeLabelled(const T& v, char* out) {
 template <const char* Label, class Set>
 void labelled(const Variant& v, Set set) {
   switch (v.kind()) {
-    case Variant::Kind::Decimal: return set(tk::DeferredText::of<Decimal, writeLabelled<Label, Decimal>>(v.asDecimal()));
-    case Variant::Kind::Double: return set(tk::DeferredText::of<double, writeLabelled<Label, double>>(v.asDouble()));
-    case Variant::Kind::Int32: return set(tk::DeferredText::of<int32_t, writeLabelled<Label, int32_t>>(v.asInt32()));
-    default: return set(Label + trimmedNumberToText(v));
+    case Variant::Kind::Decimal:
+      return set(tk::DeferredText::of<Decimal, writeLabelled<Label, Decimal>>(v.asDecimal()));
+    case Variant::Kind::Double:
+      return set(tk::DeferredText::of<double, writeLabelled<Label, double>>(v.asDouble()));
+    case Variant::Kind::Int32:
+      return set(tk::DeferredText::of<int32_t, writeLabelled<Label, int32_t>>(v.asInt32()));
+    default:
+      return set(Label + trimmedNumberToText(v));
   }
 }
 

@@ -88,8 +88,7 @@ Points perturbed(const Points& p, Real delta, unsigned seed) {
 // the run are never taken as shrinking geometrically: over shifts that long, the bias
 // of a model that does not fit (the primes' logarithms) shrinks like a power of n and
 // yet the moves can look geometric.
-Real driftError(const Real (&d)[3], Real noise, Real step, int shift, bool mayShrink,
-                bool& slow) {
+Real driftError(const Real (&d)[3], Real noise, Real step, int shift, bool mayShrink, bool& slow) {
   slow = false;
   if (d[0] <= 2 * noise) return d[0];
   const Real r1 = d[1] > 0 ? d[0] / d[1] : kInfinity, r2 = d[2] > 0 ? d[1] / d[2] : kInfinity;
@@ -250,7 +249,8 @@ void Analyzer::addAnchor(int64_t step, const Decimal& result) {
     anchorCount_ = kAnchors / 2;
     anchorGrowth_ *= anchorGrowth_;
   }
-  const Real before = count_ == 0 ? nanq("") : toReal(results_[(next_ - 1 + kWindow) % kWindow].unpacked());
+  const Real before =
+      count_ == 0 ? nanq("") : toReal(results_[(next_ - 1 + kWindow) % kWindow].unpacked());
   anchorResults_[anchorCount_] = result;
   anchorDifferences_[anchorCount_] = toReal(result) - before;
   anchorSteps_[anchorCount_] = step;
@@ -373,8 +373,8 @@ Report Analyzer::report() const {
   if (r.trustedDigits == 0) return r;
   r.hasEstimate = true;
   r.estimate = toText(best->estimate, r.trustedDigits + 2);
-  r.accuracyText = "about " + std::to_string(r.trustedDigits) +
-                   (r.trustedDigits == 1 ? " digit" : " digits");
+  r.accuracyText =
+      "about " + std::to_string(r.trustedDigits) + (r.trustedDigits == 1 ? " digit" : " digits");
   if (auto match = recognise(best->estimate, r.trustedDigits))
     r.recognition = "= " + match->form + " (" + std::to_string(match->digits) + " digits)";
   return r;

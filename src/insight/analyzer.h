@@ -54,7 +54,8 @@ class Analyzer {
   void addStep(int64_t step, const qv::Decimal& result, const qv::Decimal& term,
                const qv::Decimal& den) {
     // A whole number in its plainest form needs no test beyond its size.
-    const bool plainWhole = den.scale() == 0 && !den.negative() && den.mantissa() < kExactDenominatorLimit;
+    const bool plainWhole =
+        den.scale() == 0 && !den.negative() && den.mantissa() < kExactDenominatorLimit;
     add(step, result, term, plainWhole || exactDenominator(den));
   }
   // The acceleration, accuracy and recognition on the kept window; a few ms at most.
@@ -75,8 +76,8 @@ class Analyzer {
   qv::PackedDecimal results_[kWindow];
   qv::PackedDecimal terms_[kWindow];
   bool additive_[kWindow] = {};  // the step added or subtracted its term (else multiplied)
-  int count_ = 0;  // entries held, at most kWindow
-  int next_ = 0;   // ring position of the next entry
+  int count_ = 0;                // entries held, at most kWindow
+  int next_ = 0;                 // ring position of the next entry
 
   // Results at steps spaced by a growing ratio, so that extrapolation in powers of
   // 1/n still has nodes far apart after millions of steps. Halved when full.
@@ -113,7 +114,8 @@ inline constexpr std::array<double, 29> kInversePowers = [] {
 inline double roughly(const qv::Decimal& d) {
   const qv::uint128 mantissa = d.mantissa();
   const uint64_t low = uint64_t(mantissa);
-  const double lowValue = double(int64_t(low >> 32)) * 4294967296.0 + double(int64_t(low & 0xffffffff));
+  const double lowValue =
+      double(int64_t(low >> 32)) * 4294967296.0 + double(int64_t(low & 0xffffffff));
   const double m = (double(int64_t(uint64_t(mantissa >> 64))) * 18446744073709551616.0 + lowValue) *
                    kInversePowers[d.scale()];
   return d.negative() ? -m : m;
@@ -134,7 +136,8 @@ constexpr double kDoubleDenominatorError = 1e-14;
 
 }  // namespace detail
 
-inline void Analyzer::add(int64_t step, const qv::Decimal& result, const qv::Decimal& term, bool termExact) {
+inline void Analyzer::add(int64_t step, const qv::Decimal& result, const qv::Decimal& term,
+                          bool termExact) {
   using detail::decimalUlp;
   if (step != lastStep_ + 1) reset();
   const bool first = count_ == 0;
@@ -144,8 +147,8 @@ inline void Analyzer::add(int64_t step, const qv::Decimal& result, const qv::Dec
   const double termError = ulpT + (termExact ? 0 : t * detail::kDoubleDenominatorError);
   // The pattern added or subtracted the term when the result moved by it; otherwise
   // it multiplied, and the result's error scales with the term.
-  const bool additive =
-      first || std::fabs(std::fabs(s - lastResult_) - t) <= 1e-12 * std::max(std::fabs(s), t) + ulpS + ulpT;
+  const bool additive = first || std::fabs(std::fabs(s - lastResult_) - t) <=
+                                     1e-12 * std::max(std::fabs(s), t) + ulpS + ulpT;
   if (additive) {
     roundingBound_ += ulpS / 2 + termError;
   } else {

@@ -52,8 +52,10 @@ std::string rationalText(int p, int q) {
 std::string formText(const Constant* c, Rational a, Rational b) {
   std::string text;
   if (c) {
-    if (a.p == -1 && a.q == 1) text = "-";
-    else if (!(a.p == 1 && a.q == 1)) text = rationalText(a.p, a.q) + "*";
+    if (a.p == -1 && a.q == 1)
+      text = "-";
+    else if (!(a.p == 1 && a.q == 1))
+      text = rationalText(a.p, a.q) + "*";
     const std::string name = c->name;
     const bool wrap = text.size() > 1 && name.find('/') != std::string::npos;
     text += wrap ? "(" + name + ")" : name;

@@ -94,8 +94,8 @@ Decimal Decimal::fromDouble(double v) {
 
   const int estimate = floorLog10Pow2(binaryExponent(a) + 1);  // >= floor(log10(a))
   int scale = kFifteenDigitsLow - estimate;
-  double scaled = scale >= 0 ? a * kDoublePow10[std::min(scale, kMaxScale)]
-                             : a / kDoublePow10[-scale];
+  double scaled =
+      scale >= 0 ? a * kDoublePow10[std::min(scale, kMaxScale)] : a / kDoublePow10[-scale];
   if (scaled < 1e14) {
     scaled *= 10;
     ++scale;
@@ -117,7 +117,8 @@ Decimal Decimal::fromDouble(double v) {
     return d;
   }
   // A 16-digit rounding (1e15) keeps one zero, as the reference does.
-  if (digits % 10 == 0) scale -= dropTrailingZeros(digits, std::min(scale, kMaxTrailingZerosDropped));
+  if (digits % 10 == 0)
+    scale -= dropTrailingZeros(digits, std::min(scale, kMaxTrailingZerosDropped));
   d.mantissa_ = digits;
   d.scale_ = uint8_t(scale);
   return d;

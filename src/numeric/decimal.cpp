@@ -476,8 +476,10 @@ Decimal operator*(const Decimal& a, const Decimal& b) {
   // A factor of exactly 1, the default of both multipliers of a run, keeps the other
   // factor's mantissa and scale (also for a zero: both mantissas are small and the
   // scales stay the other's); only the sign is the product's.
-  if (b.mantissa_ == 1 && b.scale_ == 0) return Decimal::fromPartsUnchecked(a.mantissa_, a.scale_, negative);
-  if (a.mantissa_ == 1 && a.scale_ == 0) return Decimal::fromPartsUnchecked(b.mantissa_, b.scale_, negative);
+  if (b.mantissa_ == 1 && b.scale_ == 0)
+    return Decimal::fromPartsUnchecked(a.mantissa_, a.scale_, negative);
+  if (a.mantissa_ == 1 && a.scale_ == 0)
+    return Decimal::fromPartsUnchecked(b.mantissa_, b.scale_, negative);
   uint128 m;
   int scale;
   if (multiplyQuick(a.mantissa_, a.scale_, b.mantissa_, b.scale_, m, scale))

@@ -258,7 +258,8 @@ constexpr uint64_t kMaxExactInteger = uint64_t(1) << 53;
 // Digits below 2^53 and a power of ten up to 1e22 are both exact doubles, so one
 // multiplication or division rounds the exact value correctly.
 bool exactDouble(const DecimalDigits& d, double& out) {
-  if (d.count > 16 || d.stickyNonZero || d.exponent < -kMaxExactPow10 || d.exponent > kMaxExactPow10) {
+  if (d.count > 16 || d.stickyNonZero || d.exponent < -kMaxExactPow10 ||
+      d.exponent > kMaxExactPow10) {
     return false;
   }
   uint64_t m = 0;

@@ -31,7 +31,7 @@ struct DecimalDigits {
 
 struct RadixNumber {
   bool negative = false;
-  uint64_t value = 0;    // saturates at kRadixSaturated
+  uint64_t value = 0;  // saturates at kRadixSaturated
   bool octal = false;
 };
 inline constexpr uint64_t kRadixSaturated = uint64_t(1) << 63;

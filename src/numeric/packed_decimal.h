@@ -18,9 +18,13 @@ struct PackedDecimal {
 
   PackedDecimal() = default;
   explicit PackedDecimal(const Decimal& d)
-      : low(uint64_t(d.mantissa())), high(uint32_t(d.mantissa() >> 64)), scale(uint8_t(d.scale())),
+      : low(uint64_t(d.mantissa())),
+        high(uint32_t(d.mantissa() >> 64)),
+        scale(uint8_t(d.scale())),
         negative(d.negative()) {}
-  Decimal unpacked() const { return Decimal::fromPartsUnchecked(uint128(high) << 64 | low, scale, negative); }
+  Decimal unpacked() const {
+    return Decimal::fromPartsUnchecked(uint128(high) << 64 | low, scale, negative);
+  }
 };
 static_assert(sizeof(PackedDecimal) == 16);
 

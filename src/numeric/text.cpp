@@ -3,8 +3,8 @@
 
 #include <bit>
 #include <charconv>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "numeric/error.h"
@@ -301,12 +301,18 @@ size_t writeNumberText(const int32_t& v, char* out) {
 
 std::string numberToText(const Variant& v) {
   switch (v.kind()) {
-    case Variant::Kind::Empty: return " 0";
-    case Variant::Kind::Int16: return withSignBlank(std::to_string(v.asInt16()));
-    case Variant::Kind::Int32: return written<int32_t>(v.asInt32(), writeNumberText);
-    case Variant::Kind::Double: return written<double>(v.asDouble(), writeNumberText);
-    case Variant::Kind::Decimal: return written<Decimal>(v.asDecimal(), writeNumberText);
-    case Variant::Kind::Text: return written<double>(textToNumber(v.asText()), writeNumberText);
+    case Variant::Kind::Empty:
+      return " 0";
+    case Variant::Kind::Int16:
+      return withSignBlank(std::to_string(v.asInt16()));
+    case Variant::Kind::Int32:
+      return written<int32_t>(v.asInt32(), writeNumberText);
+    case Variant::Kind::Double:
+      return written<double>(v.asDouble(), writeNumberText);
+    case Variant::Kind::Decimal:
+      return written<Decimal>(v.asDecimal(), writeNumberText);
+    case Variant::Kind::Text:
+      return written<double>(textToNumber(v.asText()), writeNumberText);
   }
   return " 0";
 }
@@ -314,12 +320,19 @@ std::string numberToText(const Variant& v) {
 size_t writeTrimmedNumberText(const Variant& v, char* out) {
   static_assert(kMaxNumberText >= Decimal::kMaxText && kMaxNumberText >= kMaxDoubleText);
   switch (v.kind()) {
-    case Variant::Kind::Empty: *out = '0'; return 1;
-    case Variant::Kind::Int16: return size_t(std::to_chars(out, out + kMaxNumberText, v.asInt16()).ptr - out);
-    case Variant::Kind::Int32: return writeTrimmedNumberText(v.asInt32(), out);
-    case Variant::Kind::Double: return writeTrimmedNumberText(v.asDouble(), out);
-    case Variant::Kind::Decimal: return writeTrimmedNumberText(v.asDecimal(), out);
-    case Variant::Kind::Text: return writeTrimmedNumberText(textToNumber(v.asText()), out);
+    case Variant::Kind::Empty:
+      *out = '0';
+      return 1;
+    case Variant::Kind::Int16:
+      return size_t(std::to_chars(out, out + kMaxNumberText, v.asInt16()).ptr - out);
+    case Variant::Kind::Int32:
+      return writeTrimmedNumberText(v.asInt32(), out);
+    case Variant::Kind::Double:
+      return writeTrimmedNumberText(v.asDouble(), out);
+    case Variant::Kind::Decimal:
+      return writeTrimmedNumberText(v.asDecimal(), out);
+    case Variant::Kind::Text:
+      return writeTrimmedNumberText(textToNumber(v.asText()), out);
   }
   *out = '0';
   return 1;

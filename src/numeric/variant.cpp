@@ -18,9 +18,12 @@ bool isInteger(Kind k) { return k == Kind::Empty || k == Kind::Int16 || k == Kin
 
 int64_t integerValue(const Variant& v) {
   switch (v.kind()) {
-    case Kind::Int16: return v.asInt16();
-    case Kind::Int32: return v.asInt32();
-    default: return 0;
+    case Kind::Int16:
+      return v.asInt16();
+    case Kind::Int32:
+      return v.asInt32();
+    default:
+      return 0;
   }
 }
 
@@ -62,7 +65,8 @@ Int checkedInteger(int64_t v) {
 template <typename Int>
 Int roundedDouble(double v) {
   double r = std::nearbyint(v);
-  if (!(r >= double(std::numeric_limits<Int>::min()) && r <= double(std::numeric_limits<Int>::max()))) {
+  if (!(r >= double(std::numeric_limits<Int>::min()) &&
+        r <= double(std::numeric_limits<Int>::max()))) {
     throw RunError(kOverflow);
   }
   return Int(r);
@@ -71,12 +75,17 @@ Int roundedDouble(double v) {
 template <typename Int>
 Int roundedVariant(const Variant& v) {
   switch (v.kind()) {
-    case Kind::Empty: return 0;
+    case Kind::Empty:
+      return 0;
     case Kind::Int16:
-    case Kind::Int32: return checkedInteger<Int>(integerValue(v));
-    case Kind::Double: return roundedDouble<Int>(v.asDouble());
-    case Kind::Decimal: return checkedInteger<Int>(roundedDecimal(v.asDecimal()));
-    case Kind::Text: return roundedDouble<Int>(textToNumber(v.asText()));
+    case Kind::Int32:
+      return checkedInteger<Int>(integerValue(v));
+    case Kind::Double:
+      return roundedDouble<Int>(v.asDouble());
+    case Kind::Decimal:
+      return checkedInteger<Int>(roundedDecimal(v.asDecimal()));
+    case Kind::Text:
+      return roundedDouble<Int>(textToNumber(v.asText()));
   }
   return 0;
 }
@@ -85,24 +94,36 @@ Int roundedVariant(const Variant& v) {
 
 Decimal toDecimal(const Variant& v) {
   switch (v.kind()) {
-    case Kind::Empty: return Decimal();
-    case Kind::Int16: return Decimal::fromInt(v.asInt16());
-    case Kind::Int32: return Decimal::fromInt(v.asInt32());
-    case Kind::Double: return Decimal::fromDouble(v.asDouble());
-    case Kind::Decimal: return v.asDecimal();
-    case Kind::Text: return Decimal::fromText(v.asText());
+    case Kind::Empty:
+      return Decimal();
+    case Kind::Int16:
+      return Decimal::fromInt(v.asInt16());
+    case Kind::Int32:
+      return Decimal::fromInt(v.asInt32());
+    case Kind::Double:
+      return Decimal::fromDouble(v.asDouble());
+    case Kind::Decimal:
+      return v.asDecimal();
+    case Kind::Text:
+      return Decimal::fromText(v.asText());
   }
   return Decimal();
 }
 
 double toDouble(const Variant& v) {
   switch (v.kind()) {
-    case Kind::Empty: return 0;
-    case Kind::Int16: return v.asInt16();
-    case Kind::Int32: return v.asInt32();
-    case Kind::Double: return v.asDouble();
-    case Kind::Decimal: return v.asDecimal().toDouble();
-    case Kind::Text: return textToNumber(v.asText());
+    case Kind::Empty:
+      return 0;
+    case Kind::Int16:
+      return v.asInt16();
+    case Kind::Int32:
+      return v.asInt32();
+    case Kind::Double:
+      return v.asDouble();
+    case Kind::Decimal:
+      return v.asDecimal().toDouble();
+    case Kind::Text:
+      return textToNumber(v.asText());
   }
   return 0;
 }

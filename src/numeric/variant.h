@@ -19,9 +19,9 @@ class Variant {
   Variant() = default;  // empty, counts as 0
   static Variant int16(int16_t v) { return Variant(std::in_place_index<1>, v); }
   static Variant int32(int32_t v) { return Variant(std::in_place_index<2>, v); }
-  Variant(double v) : value_(v) {}                 // NOLINT: implicit like the runtime's
-  Variant(const Decimal& v) : value_(v) {}         // NOLINT
-  Variant(std::string v) : value_(std::move(v)) {} // NOLINT
+  Variant(double v) : value_(v) {}                  // NOLINT: implicit like the runtime's
+  Variant(const Decimal& v) : value_(v) {}          // NOLINT
+  Variant(std::string v) : value_(std::move(v)) {}  // NOLINT
   static Variant text(std::string_view v) { return Variant(std::string(v)); }
 
   Kind kind() const { return static_cast<Kind>(value_.index()); }
@@ -53,8 +53,8 @@ inline const Decimal& toDecimal(const Variant& v, Decimal& converted) {
   return converted;
 }
 double toDouble(const Variant& v);
-int16_t toInt16(const Variant& v);    // nearest, halves to even; kOverflow outside
-int32_t toInt32(const Variant& v);    // nearest, halves to even; kOverflow outside
+int16_t toInt16(const Variant& v);  // nearest, halves to even; kOverflow outside
+int32_t toInt32(const Variant& v);  // nearest, halves to even; kOverflow outside
 int16_t toInt16(double v);
 int32_t toInt32(double v);
 

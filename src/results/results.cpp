@@ -17,14 +17,20 @@ namespace {
 constexpr std::string_view kSeparator = "  ;  ";
 constexpr std::string_view kLineEnd = "\r\n";
 
-[[noreturn]] void failWithSystemError(int error) { throw RunError(kFileAccess, std::strerror(error)); }
+[[noreturn]] void failWithSystemError(int error) {
+  throw RunError(kFileAccess, std::strerror(error));
+}
 
 std::string_view seriesMark(SeriesKind kind) {
   switch (kind) {
-    case SeriesKind::Prime: return "P";
-    case SeriesKind::Factorial: return "Ft";
-    case SeriesKind::Fibonacci: return "Fb";
-    case SeriesKind::Natural: break;
+    case SeriesKind::Prime:
+      return "P";
+    case SeriesKind::Factorial:
+      return "Ft";
+    case SeriesKind::Fibonacci:
+      return "Fb";
+    case SeriesKind::Natural:
+      break;
   }
   return "";
 }
@@ -77,8 +83,10 @@ std::string resultsFileName(const ResultsNameInputs& in) {
   name += ")N";
   name += numberPiece(in.numerator);
   name += "D";
-  if (in.kind == SeriesKind::Natural) name += numberPiece(in.denominator);
-  else name += mark;
+  if (in.kind == SeriesKind::Natural)
+    name += numberPiece(in.denominator);
+  else
+    name += mark;
   name += "P";
   name += exponent;
   name += ".txt";
@@ -115,12 +123,14 @@ bool FileExists(const std::string& path) {
 void ResultsFile::create(std::string_view folder, std::string_view name) {
   close();
   if (name.find('/') != std::string_view::npos || name.find('\0') != std::string_view::npos)
-    throw RunError(kBadFileName, "Bad file name: a results file name cannot hold \"/\" or a NUL character");
+    throw RunError(kBadFileName,
+                   "Bad file name: a results file name cannot hold \"/\" or a NUL character");
   std::string path(folder);
   path += '/';
   path += name;
   if (FileExists(path)) removeEarlierFile(path);
-  const int fd = ::open(path.c_str(), O_CREAT | O_EXCL | O_NOFOLLOW | O_WRONLY | O_APPEND | O_CLOEXEC, 0666);
+  const int fd =
+      ::open(path.c_str(), O_CREAT | O_EXCL | O_NOFOLLOW | O_WRONLY | O_APPEND | O_CLOEXEC, 0666);
   if (fd < 0) failWithSystemError(errno);
   fd_ = fd;
 }
@@ -135,7 +145,8 @@ void ResultsFile::writeLine(SeriesKind kind, const StepValues& v) {
   } while (written < 0 && errno == EINTR);
   if (written < 0) failWithSystemError(errno);
   if (size_t(written) != line_.size())
-    throw RunError(kFileAccess, "Short write: " + std::to_string(written) + " of " + std::to_string(line_.size()) +
+    throw RunError(kFileAccess, "Short write: " + std::to_string(written) + " of " +
+                                    std::to_string(line_.size()) +
                                     " bytes of the line reached the results file");
 }
 

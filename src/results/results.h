@@ -29,12 +29,12 @@ SeriesKind resultsSeriesKind(bool primeChecked, int typeEntry);
 
 // What the name is made of, as the window's inputs hold it.
 struct ResultsNameInputs {
-  bool reciprocal = false;        // ckReciprocal checked
+  bool reciprocal = false;  // ckReciprocal checked
   SeriesKind kind = SeriesKind::Natural;
-  std::string_view pattern;       // the selected cbSequence entry as listed ("" for none)
-  std::string_view numerator;     // the text of txNum
-  std::string_view denominator;   // the text of txDenom; read for natural numbers only
-  std::string_view power;         // the text of txPower
+  std::string_view pattern;      // the selected cbSequence entry as listed ("" for none)
+  std::string_view numerator;    // the text of txNum
+  std::string_view denominator;  // the text of txDenom; read for natural numbers only
+  std::string_view power;        // the text of txPower
 };
 
 // The twelve pieces joined: reciprocal mark, series mark, "(", pattern, ")", "N",
@@ -52,8 +52,8 @@ std::string exponentPiece(std::string_view power);
 // primes: prime, den, onumber, rec; factorial and Fibonacci: tt, den, onumber, rec;
 // natural numbers: den, onumber, rec.
 struct StepValues {
-  double prime;            // the prime used in the step (pt - 1)
-  const Variant& tt;       // the step's factorial or Fibonacci number
+  double prime;       // the prime used in the step (pt - 1)
+  const Variant& tt;  // the step's factorial or Fibonacci number
   const Variant& den;
   const Variant& onumber;
   const Variant& rec;

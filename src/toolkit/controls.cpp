@@ -1,12 +1,12 @@
 #include "toolkit/controls.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QCheckBox>
 #include <QSignalBlocker>
 #include <QTextCursor>
 #include <algorithm>
@@ -21,8 +21,9 @@ namespace {
 QString toQt(const std::string& s) { return QString::fromStdString(s); }
 
 int charCount(std::string_view utf8) {
-  return static_cast<int>(std::count_if(utf8.begin(), utf8.end(),
-                                        [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+  return static_cast<int>(std::count_if(utf8.begin(), utf8.end(), [](char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  }));
 }
 
 // The selection rules of an edit control: a start beyond the text stands at its
@@ -48,7 +49,8 @@ void applySelection(QLineEdit* e, int start, int length) {
     // The caret ends the selection while the user works in the box; elsewhere it
     // stands at its start, so the box shows the beginning of its text.
     const bool caretAtEnd = e->hasFocus();
-    if (e->selectionStart() != from || e->selectionLength() != to - from || (e->cursorPosition() == to) != caretAtEnd)
+    if (e->selectionStart() != from || e->selectionLength() != to - from ||
+        (e->cursorPosition() == to) != caretAtEnd)
       caretAtEnd ? e->setSelection(from, to - from) : e->setSelection(to, from - to);
   } else if (e->hasSelectedText() || e->cursorPosition() != from) {
     e->setCursorPosition(from);
@@ -260,7 +262,8 @@ void ComboBox::AddItem(std::string_view item) {
 }
 
 void ComboBox::setListIndex(int v) {
-  if (v < -1 || v >= ListCount()) throw std::out_of_range("Invalid property value: ListIndex of " + name_);
+  if (v < -1 || v >= ListCount())
+    throw std::out_of_range("Invalid property value: ListIndex of " + name_);
   listIndex_ = v;
   text_ = v >= 0 ? items_[static_cast<size_t>(v)] : std::string();
   selStart_ = 0;  // choosing an entry selects the whole text of the edit part

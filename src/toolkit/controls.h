@@ -52,7 +52,14 @@ using Handler = std::function<void()>;
 using KeyHandler = std::function<void(int keyCode, int shift)>;
 
 // Windows virtual-key codes the program uses.
-enum KeyCode : int { kKeyReturn = 13, kKeyCtrl = 17, kKeyEscape = 27, kKeyUp = 38, kKeyDown = 40, kKeyF2 = 113 };
+enum KeyCode : int {
+  kKeyReturn = 13,
+  kKeyCtrl = 17,
+  kKeyEscape = 27,
+  kKeyUp = 38,
+  kKeyDown = 40,
+  kKeyF2 = 113
+};
 
 // A text given as a value and the function that writes it: at most kMaxBytes of a
 // trivially copyable value, at most kMaxChars characters of text.
@@ -64,7 +71,8 @@ class DeferredText {
   // Builds the text of `value` that Write(value, out) writes, returning its length.
   template <class T, size_t (*Write)(const T&, char*)>
   static DeferredText of(const T& value) {
-    static_assert(std::is_trivially_copyable_v<T> && sizeof(T) <= kMaxBytes && alignof(T) <= kAlign);
+    static_assert(std::is_trivially_copyable_v<T> && sizeof(T) <= kMaxBytes &&
+                  alignof(T) <= kAlign);
     DeferredText t;
     std::memcpy(t.bytes_, &value, sizeof(T));
     t.write_ = [](const unsigned char* bytes, char* out) {
@@ -246,8 +254,8 @@ class CheckBox : public Control {
   using Control::Control;
   const std::string& Caption() const { return caption_; }
   void setCaption(std::string_view v);
-  int Value() const { return value_; }   // 0 unchecked, 1 checked
-  void setValue(int v);                  // raises Click when the value changes
+  int Value() const { return value_; }  // 0 unchecked, 1 checked
+  void setValue(int v);                 // raises Click when the value changes
 
   Handler Click;
 
@@ -303,7 +311,10 @@ class Frame : public Control {
  public:
   using Control::Control;
   const std::string& Caption() const { return caption_; }
-  void setCaption(std::string_view v) { caption_ = v; markDirty(); }
+  void setCaption(std::string_view v) {
+    caption_ = v;
+    markDirty();
+  }
 
   void syncWidget() override;
 

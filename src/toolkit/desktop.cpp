@@ -60,7 +60,8 @@ Desktop::~Desktop() {
 int Desktop::MsgBox(const std::string& text, int kind) {
   flush();
   if (messageBox_) return messageBox_(text, kind);
-  QMessageBox box(iconOf(kind), QStringLiteral("Quorvane"), QString::fromStdString(text), QMessageBox::Ok, window_);
+  QMessageBox box(iconOf(kind), QStringLiteral("Quorvane"), QString::fromStdString(text),
+                  QMessageBox::Ok, window_);
   if (kind == kMbOkCancelExclamation) {
     box.addButton(QMessageBox::Cancel);
     box.setDefaultButton(QMessageBox::Ok);
@@ -89,8 +90,10 @@ void Desktop::processPendingEvents() {
 
 // Aims at one clock read every 1/16 to 1/4 of the poll interval.
 void Desktop::adaptClockStride(Clock::duration sinceLastRead) {
-  if (sinceLastRead < pollInterval_ / 16) callsPerClockRead_ = std::min(2 * callsPerClockRead_, kMaxCallsPerClockRead);
-  else if (sinceLastRead > pollInterval_ / 4) callsPerClockRead_ = std::max(callsPerClockRead_ / 2, 1);
+  if (sinceLastRead < pollInterval_ / 16)
+    callsPerClockRead_ = std::min(2 * callsPerClockRead_, kMaxCallsPerClockRead);
+  else if (sinceLastRead > pollInterval_ / 4)
+    callsPerClockRead_ = std::max(callsPerClockRead_ / 2, 1);
   callsUntilClockRead_ = callsPerClockRead_;
 }
 
@@ -149,7 +152,8 @@ void Desktop::setTerminateHandler(TerminateHandler h) { terminate_ = std::move(h
 void Desktop::addCloser(std::function<void()> closer) { closers_.push_back(std::move(closer)); }
 
 std::string Desktop::resultsFolder() {
-  const bool writable = folderWritable_ ? folderWritable_(programFolder_) : userMayWriteTo(programFolder_);
+  const bool writable =
+      folderWritable_ ? folderWritable_(programFolder_) : userMayWriteTo(programFolder_);
   if (writable) return programFolder_;
   std::string data = userDataFolder_;
   if (data.empty())

@@ -37,7 +37,12 @@ namespace qv::tk {
 class Control;
 
 // Message box kinds and answers.
-enum MsgBoxKind : int { kMbOk = 0, kMbError = 16, kMbExclamation = 48, kMbOkCancelExclamation = 49 };
+enum MsgBoxKind : int {
+  kMbOk = 0,
+  kMbError = 16,
+  kMbExclamation = 48,
+  kMbOkCancelExclamation = 49
+};
 enum MsgBoxAnswer : int { kAnswerOk = 1, kAnswerCancel = 2 };
 
 class Desktop {

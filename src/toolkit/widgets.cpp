@@ -68,11 +68,13 @@ class LabelAccessible : public QAccessibleWidget, public QAccessibleTextInterfac
     return QAccessibleWidget::text(t);
   }
 
-  QList<QPair<QAccessibleInterface*, QAccessible::Relation>> relations(QAccessible::Relation match) const override {
+  QList<QPair<QAccessibleInterface*, QAccessible::Relation>> relations(
+      QAccessible::Relation match) const override {
     auto rels = QAccessibleWidget::relations(match);
     QWidget* buddy = label()->buddy();
     if ((match & QAccessible::Labelled) && buddy)
-      if (QAccessibleInterface* b = QAccessible::queryAccessibleInterface(buddy)) rels.append({b, QAccessible::Labelled});
+      if (QAccessibleInterface* b = QAccessible::queryAccessibleInterface(buddy))
+        rels.append({b, QAccessible::Labelled});
     return rels;
   }
 
@@ -127,13 +129,15 @@ QAccessibleInterface* labelAccessible(const QString& className, QObject* object)
 
 int charsToUnits(const QString& s, int chars) {
   int i = 0;
-  for (int n = 0; i < s.size() && n < chars; ++n) i += (s[i].isHighSurrogate() && i + 1 < s.size()) ? 2 : 1;
+  for (int n = 0; i < s.size() && n < chars; ++n)
+    i += (s[i].isHighSurrogate() && i + 1 < s.size()) ? 2 : 1;
   return i;
 }
 
 int unitsToChars(const QString& s, int units) {
   int n = 0;
-  for (int i = 0; i < units && i < s.size(); ++n) i += (s[i].isHighSurrogate() && i + 1 < s.size()) ? 2 : 1;
+  for (int i = 0; i < units && i < s.size(); ++n)
+    i += (s[i].isHighSurrogate() && i + 1 < s.size()) ? 2 : 1;
   return n;
 }
 
@@ -271,10 +275,13 @@ bool WidgetBinder::eventFilter(QObject* watched, QEvent* event) {
 void WidgetBinder::readSelection() {
   if (control_.dirty_) return;  // the widget still shows an older state
   if (auto* box = dynamic_cast<TextBox*>(&control_)) {
-    if (auto* e = qobject_cast<QLineEdit*>(box->widget_)) readLineSelection(e, box->selStart_, box->selLength_);
-    if (auto* p = qobject_cast<QPlainTextEdit*>(box->widget_)) readTextSelection(p, box->selStart_, box->selLength_);
+    if (auto* e = qobject_cast<QLineEdit*>(box->widget_))
+      readLineSelection(e, box->selStart_, box->selLength_);
+    if (auto* p = qobject_cast<QPlainTextEdit*>(box->widget_))
+      readTextSelection(p, box->selStart_, box->selLength_);
   } else if (auto* combo = dynamic_cast<ComboBox*>(&control_)) {
-    if (auto* c = qobject_cast<QComboBox*>(combo->widget_)) readLineSelection(c->lineEdit(), combo->selStart_, combo->selLength_);
+    if (auto* c = qobject_cast<QComboBox*>(combo->widget_))
+      readLineSelection(c->lineEdit(), combo->selStart_, combo->selLength_);
   }
 }
 
@@ -291,8 +298,9 @@ void ComboWidget::wheelEvent(QWheelEvent* e) {
 }
 
 void ComboWidget::keyPressEvent(QKeyEvent* e) {
-  const bool changesEntry = e->key() == Qt::Key_Up || e->key() == Qt::Key_Down || e->key() == Qt::Key_PageUp ||
-                            e->key() == Qt::Key_PageDown || e->key() == Qt::Key_F4;
+  const bool changesEntry = e->key() == Qt::Key_Up || e->key() == Qt::Key_Down ||
+                            e->key() == Qt::Key_PageUp || e->key() == Qt::Key_PageDown ||
+                            e->key() == Qt::Key_F4;
   if (locked_ && changesEntry) {
     e->accept();
     return;

@@ -47,55 +47,89 @@ class KeyPreviewFilter : public QObject {
 };
 
 int virtualKeyOf(int qtKey, int qtModifiers) {
-  if (qtModifiers & Qt::KeypadModifier && qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9) return 96 + (qtKey - Qt::Key_0);
+  if (qtModifiers & Qt::KeypadModifier && qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9)
+    return 96 + (qtKey - Qt::Key_0);
   if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F24) return 112 + (qtKey - Qt::Key_F1);
   switch (qtKey) {
-    case Qt::Key_Backspace: return 8;
+    case Qt::Key_Backspace:
+      return 8;
     case Qt::Key_Tab:
-    case Qt::Key_Backtab: return 9;
+    case Qt::Key_Backtab:
+      return 9;
     case Qt::Key_Return:
-    case Qt::Key_Enter: return 13;
-    case Qt::Key_Shift: return 16;
-    case Qt::Key_Control: return 17;
-    case Qt::Key_Alt: return 18;
-    case Qt::Key_Pause: return 19;
-    case Qt::Key_CapsLock: return 20;
-    case Qt::Key_Escape: return 27;
-    case Qt::Key_Space: return 32;
-    case Qt::Key_PageUp: return 33;
-    case Qt::Key_PageDown: return 34;
-    case Qt::Key_End: return 35;
-    case Qt::Key_Home: return 36;
-    case Qt::Key_Left: return 37;
-    case Qt::Key_Up: return 38;
-    case Qt::Key_Right: return 39;
-    case Qt::Key_Down: return 40;
-    case Qt::Key_Insert: return 45;
-    case Qt::Key_Delete: return 46;
-    case Qt::Key_Meta: return 91;
-    case Qt::Key_Asterisk: return 106;
-    case Qt::Key_Plus: return 187;
-    case Qt::Key_Comma: return 188;
-    case Qt::Key_Minus: return 189;
-    case Qt::Key_Period: return 190;
-    case Qt::Key_Slash: return 191;
-    default: break;
+    case Qt::Key_Enter:
+      return 13;
+    case Qt::Key_Shift:
+      return 16;
+    case Qt::Key_Control:
+      return 17;
+    case Qt::Key_Alt:
+      return 18;
+    case Qt::Key_Pause:
+      return 19;
+    case Qt::Key_CapsLock:
+      return 20;
+    case Qt::Key_Escape:
+      return 27;
+    case Qt::Key_Space:
+      return 32;
+    case Qt::Key_PageUp:
+      return 33;
+    case Qt::Key_PageDown:
+      return 34;
+    case Qt::Key_End:
+      return 35;
+    case Qt::Key_Home:
+      return 36;
+    case Qt::Key_Left:
+      return 37;
+    case Qt::Key_Up:
+      return 38;
+    case Qt::Key_Right:
+      return 39;
+    case Qt::Key_Down:
+      return 40;
+    case Qt::Key_Insert:
+      return 45;
+    case Qt::Key_Delete:
+      return 46;
+    case Qt::Key_Meta:
+      return 91;
+    case Qt::Key_Asterisk:
+      return 106;
+    case Qt::Key_Plus:
+      return 187;
+    case Qt::Key_Comma:
+      return 188;
+    case Qt::Key_Minus:
+      return 189;
+    case Qt::Key_Period:
+      return 190;
+    case Qt::Key_Slash:
+      return 191;
+    default:
+      break;
   }
   // Letters and digits: Qt's codes are their upper-case ASCII codes, as the
   // virtual-key codes are.
-  if ((qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) || (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9)) return qtKey;
+  if ((qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) || (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9))
+    return qtKey;
   return 0;
 }
 
 int shiftStateOf(int qtModifiers) {
-  return ((qtModifiers & Qt::ShiftModifier) ? 1 : 0) | ((qtModifiers & Qt::ControlModifier) ? 2 : 0) |
-         ((qtModifiers & Qt::AltModifier) ? 4 : 0);
+  return ((qtModifiers & Qt::ShiftModifier) ? 1 : 0) |
+         ((qtModifiers & Qt::ControlModifier) ? 2 : 0) | ((qtModifiers & Qt::AltModifier) ? 4 : 0);
 }
 
-Window::Window(Desktop& desktop, const std::string& caption, int clientWidthTwips, int clientHeightTwips)
-    : desktop_(desktop), widget_(std::make_unique<FormWidget>(*this)), filter_(std::make_unique<KeyPreviewFilter>(*this)) {
-  widget_->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+Window::Window(Desktop& desktop, const std::string& caption, int clientWidthTwips,
+               int clientHeightTwips)
+    : desktop_(desktop),
+      widget_(std::make_unique<FormWidget>(*this)),
+      filter_(std::make_unique<KeyPreviewFilter>(*this)) {
+  widget_->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
   widget_->setWindowTitle(QString::fromStdString(caption));
   widget_->setFixedSize(twipsToPixels(clientWidthTwips), twipsToPixels(clientHeightTwips));
   desktop_.setWindow(widget_.get());

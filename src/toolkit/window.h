@@ -21,7 +21,8 @@ namespace qv::tk {
 // Places and sizes are in twips, 15 to a device-independent pixel.
 constexpr int kTwipsPerPixel = 15;
 constexpr int twipsToPixels(int twips) {
-  return twips >= 0 ? (twips + kTwipsPerPixel / 2) / kTwipsPerPixel : -((-twips + kTwipsPerPixel / 2) / kTwipsPerPixel);
+  return twips >= 0 ? (twips + kTwipsPerPixel / 2) / kTwipsPerPixel
+                    : -((-twips + kTwipsPerPixel / 2) / kTwipsPerPixel);
 }
 
 // The Windows virtual-key code and shift state (1 Shift, 2 Ctrl, 4 Alt) of a Qt key.

@@ -10,7 +10,9 @@ namespace {
 
 constexpr const char* kStartValueMessage = "Value must be greater than zero.";
 
-bool naturalNumbers(const WindowControls& c) { return c.ckPrime.Value() == 0 && c.cbType.ListIndex() == 0; }
+bool naturalNumbers(const WindowControls& c) {
+  return c.ckPrime.Value() == 0 && c.cbType.ListIndex() == 0;
+}
 
 int textLength(const tk::TextBox& box) { return static_cast<int>(box.Text().size()); }
 
@@ -128,9 +130,13 @@ void ckPrime_Click(SeriesEngine& engine) {
   c.txInterval.setEnabled(!checked);
 }
 
-void cmdMultE_Click(SeriesEngine& engine) { applyMultiplier(engine, engine.controls().txMultE, engine.state().MultE); }
+void cmdMultE_Click(SeriesEngine& engine) {
+  applyMultiplier(engine, engine.controls().txMultE, engine.state().MultE);
+}
 
-void cmdMultP_Click(SeriesEngine& engine) { applyMultiplier(engine, engine.controls().txMultP, engine.state().MultP); }
+void cmdMultP_Click(SeriesEngine& engine) {
+  applyMultiplier(engine, engine.controls().txMultP, engine.state().MultP);
+}
 
 // An empty text is let through so the field can be cleared and retyped. A text
 // whose leading number lies beyond the double range is let through as well: the
@@ -176,10 +182,11 @@ void bindInputFields(SeriesEngine& engine) {
     if (naturalNumbers(c)) stepField(c.txDenom, keyCode, true);
   };
 
-  for (tk::TextBox* field : {&c.txEnd, &c.txInterval, &c.txNum, &c.txPower, &c.txDenom, &c.txFunction, &c.txDivisor,
-                             &c.txProduct})
+  for (tk::TextBox* field : {&c.txEnd, &c.txInterval, &c.txNum, &c.txPower, &c.txDenom,
+                             &c.txFunction, &c.txDivisor, &c.txProduct})
     field->GotFocus = [field] { selectToEnd(*field); };
-  for (tk::TextBox* field : {&c.txMultE, &c.txMultP}) field->GotFocus = [field] { selectAll(*field); };
+  for (tk::TextBox* field : {&c.txMultE, &c.txMultP})
+    field->GotFocus = [field] { selectAll(*field); };
   c.txSteps.GotFocus = [&c] { caretAtEnd(c.txSteps); };
 }
 

@@ -12,7 +12,8 @@ const double kStepRatio = std::pow(10.0, 1.0 / KeptPoints::kPerDecade);
 
 void KeptPoints::clear() { *this = KeptPoints(); }
 
-void KeptPoints::keepLogSpaced(int64_t step, const Decimal& result, const Decimal& term, const Decimal& denominator) {
+void KeptPoints::keepLogSpaced(int64_t step, const Decimal& result, const Decimal& term,
+                               const Decimal& denominator) {
   logSpaced_.push_back({step, result, term, denominator});
   nextLogStep_ = std::max(step + 1, static_cast<int64_t>(std::ceil(double(step) * kStepRatio)));
 }

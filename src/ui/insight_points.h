@@ -45,7 +45,8 @@ class KeptPoints {
   std::vector<KeptPoint> points() const;
 
  private:
-  void keepLogSpaced(int64_t step, const Decimal& result, const Decimal& term, const Decimal& denominator);
+  void keepLogSpaced(int64_t step, const Decimal& result, const Decimal& term,
+                     const Decimal& denominator);
 
   std::vector<KeptPoint> logSpaced_;
   int64_t nextLogStep_ = 0;

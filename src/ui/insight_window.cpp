@@ -1,5 +1,6 @@
 #include "ui/insight_window.h"
 
+#include <quadmath.h>
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
@@ -11,7 +12,6 @@
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <quadmath.h>
 #include <QtCharts/QChart>
 #include <QtCharts/QChartView>
 #include <QtCharts/QLineSeries>
@@ -259,8 +259,10 @@ void InsightWindow::runStarted() {
   forget();
   // The spacing of the redraws holds from the run's start too: the first one of a
   // run comes when the run has gone on for as long as a redraw's share allows.
-  nextRefresh_ = Clock::now() + std::max<Clock::duration>(kFrameInterval, drawCost_ * kRedrawCostFactor);
-  nextAnalysis_ = Clock::now() + std::max<Clock::duration>(kFrameInterval, analysisCost_ * kAnalysisCostFactor);
+  nextRefresh_ =
+      Clock::now() + std::max<Clock::duration>(kFrameInterval, drawCost_ * kRedrawCostFactor);
+  nextAnalysis_ =
+      Clock::now() + std::max<Clock::duration>(kFrameInterval, analysisCost_ * kAnalysisCostFactor);
   if (!refreshPending_) scheduleRefresh();
 }
 
@@ -297,7 +299,8 @@ void InsightWindow::refresh() {
     capForUnseenSteps(report_);
     const auto analysed = Clock::now();
     analysisCost_ = analysed - start;
-    nextAnalysis_ = analysed + std::max<Clock::duration>(kFrameInterval, analysisCost_ * kAnalysisCostFactor);
+    nextAnalysis_ =
+        analysed + std::max<Clock::duration>(kFrameInterval, analysisCost_ * kAnalysisCostFactor);
   }
   const auto drawStart = Clock::now();
   updatePlot(points_.points());
@@ -305,7 +308,8 @@ void InsightWindow::refresh() {
   ++refreshes_;
   lastRefresh_ = Clock::now();
   drawCost_ = (lastRefresh_ - drawStart) + chartView_->lastPaintCost();
-  nextRefresh_ = lastRefresh_ + std::max<Clock::duration>(kFrameInterval, drawCost_ * kRedrawCostFactor);
+  nextRefresh_ =
+      lastRefresh_ + std::max<Clock::duration>(kFrameInterval, drawCost_ * kRedrawCostFactor);
 }
 
 void InsightWindow::updatePlot(const std::vector<KeptPoint>& all) {
@@ -350,7 +354,8 @@ void InsightWindow::capForUnseenSteps(insight::Report& r) const {
   const double result = std::abs(points_.latest().result.toDouble());
   const double estimate = std::abs(std::strtod(r.estimate.c_str(), nullptr));
   if (result == 0 || estimate == 0) return;
-  const double bound = double(firstWatched_ - 1) * 10 * std::pow(10.0, std::floor(std::log10(result)) - 27);
+  const double bound =
+      double(firstWatched_ - 1) * 10 * std::pow(10.0, std::floor(std::log10(result)) - 27);
   // The analyzer's factor 3 of margin, and a factor 2 for adding this bound to the
   // error the analyzer found.
   const int cap = std::max(0, int(std::floor(std::log10(estimate / (6 * bound)))));
@@ -367,7 +372,8 @@ void InsightWindow::capForUnseenSteps(insight::Report& r) const {
   r.estimate = insight::toText(x, cap + 2);
   r.accuracyText = "about " + std::to_string(cap) + (cap == 1 ? " digit" : " digits") + from;
   const auto match = insight::recognise(x, cap);
-  r.recognition = match ? "= " + match->form + " (" + std::to_string(match->digits) + " digits)" : "not recognised";
+  r.recognition = match ? "= " + match->form + " (" + std::to_string(match->digits) + " digits)"
+                        : "not recognised";
 }
 
 std::string InsightWindow::resultText() const {
@@ -381,13 +387,20 @@ std::string InsightWindow::stopReason() const {
   if (!ending_) return points_.empty() ? "no run watched yet" : "not stopped";
   const std::string at = stepWord(ending_->step);
   switch (ending_->cause) {
-    case CallEnd::Settled: return "settled at " + at + " (the result did not change)";
-    case CallEnd::TermBelowZero: return "term below the zero threshold at " + at;
-    case CallEnd::DenominatorAboveInfinity: return "denominator above the infinity threshold at " + at;
-    case CallEnd::Paused: return "paused at " + at;
-    case CallEnd::CheckpointCancel: return "checkpoint answered Cancel at " + at;
-    case CallEnd::SingleStep: return "one step made (Iterate), now at " + at;
-    case CallEnd::Failure: return "failed at " + at + ": " + oneLine(ending_->message);
+    case CallEnd::Settled:
+      return "settled at " + at + " (the result did not change)";
+    case CallEnd::TermBelowZero:
+      return "term below the zero threshold at " + at;
+    case CallEnd::DenominatorAboveInfinity:
+      return "denominator above the infinity threshold at " + at;
+    case CallEnd::Paused:
+      return "paused at " + at;
+    case CallEnd::CheckpointCancel:
+      return "checkpoint answered Cancel at " + at;
+    case CallEnd::SingleStep:
+      return "one step made (Iterate), now at " + at;
+    case CallEnd::Failure:
+      return "failed at " + at + ": " + oneLine(ending_->message);
   }
   return {};
 }
@@ -403,9 +416,11 @@ void InsightWindow::updateTexts() {
     method_->setText(QStringLiteral("none"));
   }
   accuracy_->setText(q(points_.empty() ? std::string("no steps yet") : report_.accuracyText));
-  bracket_->setText(report_.bracket ? q("between " + report_.bracket->low + " and " + report_.bracket->high)
-                                    : QStringLiteral("none"));
-  recognition_->setText(q(report_.recognition.empty() ? std::string("not recognised") : report_.recognition));
+  bracket_->setText(report_.bracket
+                        ? q("between " + report_.bracket->low + " and " + report_.bracket->high)
+                        : QStringLiteral("none"));
+  recognition_->setText(
+      q(report_.recognition.empty() ? std::string("not recognised") : report_.recognition));
   stopped_->setText(q(stopReason()));
 }
 

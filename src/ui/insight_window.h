@@ -44,7 +44,8 @@ class InsightWindow : public QWidget, public StepObserver {
  public:
   using Clock = std::chrono::steady_clock;
   // Asks for a file to save to (caption, Qt name filter); empty when cancelled.
-  using SaveFileDialog = std::function<std::string(const std::string& caption, const std::string& filter)>;
+  using SaveFileDialog =
+      std::function<std::string(const std::string& caption, const std::string& filter)>;
 
   explicit InsightWindow(SeriesEngine& engine);
   ~InsightWindow() override;
@@ -134,7 +135,7 @@ class InsightWindow : public QWidget, public StepObserver {
   bool refreshPending_ = false;
   Clock::time_point nextRefresh_{}, lastRefresh_{}, nextAnalysis_{};
   Clock::duration drawCost_{}, analysisCost_{};  // of the last redraw and the last report
-  int64_t firstWatched_ = 0;  // the first step the analyzer saw since forget()
+  int64_t firstWatched_ = 0;                     // the first step the analyzer saw since forget()
   int64_t refreshes_ = 0;
 };
 

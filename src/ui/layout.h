@@ -19,18 +19,19 @@ enum Look : unsigned {
   kDarkBlueText = 1 << 2,  // text in red 0, green 0, blue 192
   kDragSource = 1 << 3,    // the selected text can be dragged out
   kHidden = 1 << 4,
-  kMultiLine = 1 << 5,     // text wraps inside the box
+  kMultiLine = 1 << 5,  // text wraps inside the box
   kSingleBorder = 1 << 6,
-  kZeroMark = 1 << 7,      // red text, Tahoma 9.75 points
-  kDefaultButton = 1 << 8, // Enter clicks it
+  kZeroMark = 1 << 7,       // red text, Tahoma 9.75 points
+  kDefaultButton = 1 << 8,  // Enter clicks it
 };
 
 struct ControlRow {
   tk::Control& (*control)(WindowControls&);
   std::string_view container;  // name of an earlier frame; empty for the window itself
-  int left, top, width, height;  // twips from the container's top-left; a line: its from-point and length
-  int tabIndex;                  // -1 where the control has none
-  std::string_view text;         // caption or initial text
+  int left, top, width,
+      height;             // twips from the container's top-left; a line: its from-point and length
+  int tabIndex;           // -1 where the control has none
+  std::string_view text;  // caption or initial text
   std::string_view toolTip;
   std::string_view accessibleName;  // for controls whose caption does not name them
   unsigned look;

@@ -10,12 +10,12 @@
 #include <map>
 #include <vector>
 
+#include "toolkit/widgets.h"
 #include "ui/commands.h"
-#include "ui/insight_window.h"
 #include "ui/input_fields.h"
+#include "ui/insight_window.h"
 #include "ui/layout.h"
 #include "ui/pictures.h"
-#include "toolkit/widgets.h"
 
 namespace qv {
 namespace {
@@ -48,7 +48,8 @@ void applyContent(tk::Control& c, const ControlRow& row) {
 }
 
 void place(QWidget* w, const tk::Control& c, const ControlRow& row) {
-  const int x = twipsToPixels(row.left), y = twipsToPixels(row.top), width = twipsToPixels(row.width);
+  const int x = twipsToPixels(row.left), y = twipsToPixels(row.top),
+            width = twipsToPixels(row.width);
   if (dynamic_cast<const tk::Line*>(&c)) {
     w->setGeometry(x, y - kLineThicknessPixels / 2, width, kLineThicknessPixels);
     return;
@@ -75,7 +76,8 @@ QFont zeroMarkFont(const QFont& base) {
 // result fits txEnd and every pattern its list.
 QFont dialogFont(const QFont& base) {
   QFont f = base;
-  f.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"), base.family()});
+  f.setFamilies(
+      {QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"), base.family()});
   f.setStyleHint(QFont::SansSerif);
   f.setPointSizeF(8);
   f.setStretch(97);
@@ -92,9 +94,13 @@ void applyLook(QWidget* w, const ControlRow& row) {
   }
   w->setPalette(pal);
   if (auto* e = qobject_cast<QLineEdit*>(w)) e->setDragEnabled(row.look & kDragSource);
-  if (auto* l = qobject_cast<QLabel*>(w); l && (row.look & kSingleBorder)) l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-  if (auto* b = qobject_cast<QPushButton*>(w); b && (row.look & kDefaultButton)) b->setDefault(true);
-  if (!row.accessibleName.empty()) w->setAccessibleName(QString::fromUtf8(row.accessibleName.data(), static_cast<int>(row.accessibleName.size())));
+  if (auto* l = qobject_cast<QLabel*>(w); l && (row.look & kSingleBorder))
+    l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  if (auto* b = qobject_cast<QPushButton*>(w); b && (row.look & kDefaultButton))
+    b->setDefault(true);
+  if (!row.accessibleName.empty())
+    w->setAccessibleName(
+        QString::fromUtf8(row.accessibleName.data(), static_cast<int>(row.accessibleName.size())));
 }
 
 struct Placed {
@@ -106,19 +112,25 @@ struct Placed {
 // Tab moves through the focusable controls in the order of their tab indexes; Qt
 // itself passes over the disabled and hidden ones.
 void setTabOrder(std::vector<Placed> placed) {
-  std::erase_if(placed, [](const Placed& p) { return p.row->tabIndex < 0 || !takesFocus(*p.control); });
-  std::sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) { return a.row->tabIndex < b.row->tabIndex; });
-  for (size_t i = 1; i < placed.size(); ++i) QWidget::setTabOrder(placed[i - 1].widget, placed[i].widget);
+  std::erase_if(placed,
+                [](const Placed& p) { return p.row->tabIndex < 0 || !takesFocus(*p.control); });
+  std::sort(placed.begin(), placed.end(),
+            [](const Placed& a, const Placed& b) { return a.row->tabIndex < b.row->tabIndex; });
+  for (size_t i = 1; i < placed.size(); ++i)
+    QWidget::setTabOrder(placed[i - 1].widget, placed[i].widget);
 }
 
 // A label's access key hands the focus to the control that follows it in tab order.
 void setBuddies(const std::vector<Placed>& placed) {
   for (const Placed& label : placed) {
     auto* l = qobject_cast<QLabel*>(label.widget);
-    if (!l || !dynamic_cast<tk::Label*>(label.control) || label.row->text.find('&') == std::string_view::npos) continue;
+    if (!l || !dynamic_cast<tk::Label*>(label.control) ||
+        label.row->text.find('&') == std::string_view::npos)
+      continue;
     const Placed* next = nullptr;
     for (const Placed& p : placed)
-      if (takesFocus(*p.control) && p.row->tabIndex > label.row->tabIndex && (!next || p.row->tabIndex < next->row->tabIndex))
+      if (takesFocus(*p.control) && p.row->tabIndex > label.row->tabIndex &&
+          (!next || p.row->tabIndex < next->row->tabIndex))
         next = &p;
     if (next) l->setBuddy(next->widget);
   }
@@ -127,7 +139,8 @@ void setBuddies(const std::vector<Placed>& placed) {
 }  // namespace
 
 Form1::Form1()
-    : engine_(controls_, desktop_), window_(desktop_, "Quorvane", kClientWidthTwips, kClientHeightTwips) {
+    : engine_(controls_, desktop_),
+      window_(desktop_, "Quorvane", kClientWidthTwips, kClientHeightTwips) {
   build();
   bindHandlers();
 }
@@ -140,8 +153,10 @@ void Form1::openInsight() {
 }
 
 void Form1::toggleInsight() {
-  if (insight_ && insight_->isVisible()) insight_->close();
-  else openInsight();
+  if (insight_ && insight_->isVisible())
+    insight_->close();
+  else
+    openInsight();
 }
 
 void Form1::build() {
@@ -156,7 +171,8 @@ void Form1::build() {
     place(w, control, row);
     applyLook(w, row);
     if (dynamic_cast<tk::Frame*>(&control)) containers.emplace(control.name(), w);
-    if (row.look & kDefaultButton) window_.setDefaultButton(dynamic_cast<tk::CommandButton*>(&control));
+    if (row.look & kDefaultButton)
+      window_.setDefaultButton(dynamic_cast<tk::CommandButton*>(&control));
     placed.push_back({&row, &control, w});
   }
   setTabOrder(placed);

@@ -57,7 +57,7 @@ class Form1 {
   tk::Desktop desktop_;
   WindowControls controls_;
   SeriesEngine engine_;
-  tk::Window window_;  // its widgets go before the controls they show
+  tk::Window window_;                       // its widgets go before the controls they show
   std::unique_ptr<InsightWindow> insight_;  // goes first: it watches the engine
   bool loaded_ = false;
 };

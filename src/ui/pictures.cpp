@@ -35,8 +35,8 @@ QImage zetaIcon() {
   QPainterPath zeta;
   zeta.moveTo(5.0, 2.2);  // the short stroke on top, joined at its right end
   zeta.cubicTo(7.0, 3.2, 9.0, 2.0, 11.0, 2.4);
-  zeta.cubicTo(7.0, 4.6, 3.6, 7.6, 4.0, 10.4);  // the body, down to the left
-  zeta.cubicTo(4.4, 12.6, 7.6, 12.0, 9.6, 12.4);  // round to the right at the bottom
+  zeta.cubicTo(7.0, 4.6, 3.6, 7.6, 4.0, 10.4);      // the body, down to the left
+  zeta.cubicTo(4.4, 12.6, 7.6, 12.0, 9.6, 12.4);    // round to the right at the bottom
   zeta.cubicTo(11.6, 12.9, 11.4, 14.8, 8.8, 15.0);  // and the tail below the line
   p.drawPath(zeta);
   return image;

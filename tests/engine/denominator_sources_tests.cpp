@@ -16,7 +16,8 @@ const char* sourceName(Source s) {
   return s == Source::Factorial ? "Factorial" : s == Source::Fibonacci ? "Fibonacci" : "Primes";
 }
 
-constexpr const char* kBounds = "The expression has exceeded the program's bounds.\r\nPlease try lower values.";
+constexpr const char* kBounds =
+    "The expression has exceeded the program's bounds.\r\nPlease try lower values.";
 
 class DenominatorSourceTest : public test::EngineTest {
  protected:
@@ -63,7 +64,8 @@ struct StepsCase {
 
 void PrintTo(const StepsCase& k, std::ostream* os) { *os << k.name; }
 
-class DenominatorStepsTest : public DenominatorSourceTest, public ::testing::WithParamInterface<StepsCase> {};
+class DenominatorStepsTest : public DenominatorSourceTest,
+                             public ::testing::WithParamInterface<StepsCase> {};
 
 TEST_P(DenominatorStepsTest, ShowsEachBaseAndItsPower) {
   const StepsCase& k = GetParam();
@@ -79,29 +81,58 @@ TEST_P(DenominatorStepsTest, ShowsEachBaseAndItsPower) {
 
 const Texts kFibonacciTexts{"Fb: 1", "Fb: 2", "Fb: 3", "Fb: 5", "Fb: 8", "Fb: 13"};
 const Texts kFibonacciDivisors{"1", "2", "3", "5", "8", "13"};
-const Texts kGoldenRatios{"GR: 1", "GR: 2", "GR: 1.5", "GR: 1.6666666666666666666666666667", "GR: 1.6", "GR: 1.625"};
+const Texts kGoldenRatios{"GR: 1",   "GR: 2",    "GR: 1.5", "GR: 1.6666666666666666666666666667",
+                          "GR: 1.6", "GR: 1.625"};
 const Texts kPrimeTexts{"P: 2", "P: 3", "P: 5", "P: 7", "P: 11"};
 const Texts kPrimeSquares{"4", "9", "25", "49", "121"};
 
 INSTANTIATE_TEST_SUITE_P(
     Sources, DenominatorStepsTest,
     ::testing::Values(
-        StepsCase{"FactorialsIntervalOne", Source::Factorial, "1", "1",
-                  {"Ft: 1", "Ft: 2", "Ft: 6", "Ft: 24", "Ft: 120"}, {"1", "2", "6", "24", "120"}, {}},
-        StepsCase{"FactorialsIntervalTwoAreTheOddOnes", Source::Factorial, "1", "2",
-                  {"Ft: 1", "Ft: 6", "Ft: 120"}, {"1", "6", "120"}, {}},
-        StepsCase{"FactorialsIntervalZeroRepeatOne", Source::Factorial, "1", "0",
-                  {"Ft: 1", "Ft: 1", "Ft: 1"}, {"1", "1", "1"}, {}},
-        StepsCase{"FactorialsSquared", Source::Factorial, "2", "1",
-                  {"Ft: 1", "Ft: 2", "Ft: 6", "Ft: 24"}, {"1", "4", "36", "576"}, {}},
-        StepsCase{"Fibonacci", Source::Fibonacci, "1", "1", kFibonacciTexts, kFibonacciDivisors, kGoldenRatios},
+        StepsCase{"FactorialsIntervalOne",
+                  Source::Factorial,
+                  "1",
+                  "1",
+                  {"Ft: 1", "Ft: 2", "Ft: 6", "Ft: 24", "Ft: 120"},
+                  {"1", "2", "6", "24", "120"},
+                  {}},
+        StepsCase{"FactorialsIntervalTwoAreTheOddOnes",
+                  Source::Factorial,
+                  "1",
+                  "2",
+                  {"Ft: 1", "Ft: 6", "Ft: 120"},
+                  {"1", "6", "120"},
+                  {}},
+        StepsCase{"FactorialsIntervalZeroRepeatOne",
+                  Source::Factorial,
+                  "1",
+                  "0",
+                  {"Ft: 1", "Ft: 1", "Ft: 1"},
+                  {"1", "1", "1"},
+                  {}},
+        StepsCase{"FactorialsSquared",
+                  Source::Factorial,
+                  "2",
+                  "1",
+                  {"Ft: 1", "Ft: 2", "Ft: 6", "Ft: 24"},
+                  {"1", "4", "36", "576"},
+                  {}},
+        StepsCase{"Fibonacci", Source::Fibonacci, "1", "1", kFibonacciTexts, kFibonacciDivisors,
+                  kGoldenRatios},
         StepsCase{"FibonacciIgnoresTheInterval", Source::Fibonacci, "1", "7", kFibonacciTexts,
                   kFibonacciDivisors, kGoldenRatios},
-        StepsCase{"FibonacciIgnoresANegativeInterval", Source::Fibonacci, "1", "-3", kFibonacciTexts,
-                  kFibonacciDivisors, kGoldenRatios},
+        StepsCase{"FibonacciIgnoresANegativeInterval", Source::Fibonacci, "1", "-3",
+                  kFibonacciTexts, kFibonacciDivisors, kGoldenRatios},
         StepsCase{"PrimesSquared", Source::Primes, "2", "1", kPrimeTexts, kPrimeSquares, {}},
-        StepsCase{"PrimesIgnoreTheInterval", Source::Primes, "2", "7", kPrimeTexts, kPrimeSquares, {}},
-        StepsCase{"PrimesIgnoreANegativeInterval", Source::Primes, "2", "-3", kPrimeTexts, kPrimeSquares, {}}),
+        StepsCase{
+            "PrimesIgnoreTheInterval", Source::Primes, "2", "7", kPrimeTexts, kPrimeSquares, {}},
+        StepsCase{"PrimesIgnoreANegativeInterval",
+                  Source::Primes,
+                  "2",
+                  "-3",
+                  kPrimeTexts,
+                  kPrimeSquares,
+                  {}}),
     [](const ::testing::TestParamInfo<StepsCase>& info) { return std::string(info.param.name); });
 
 TEST_F(DenominatorSourceTest, NegativeIntervalRunsNoProductAndKeepsTheLastFactorial) {
@@ -110,7 +141,8 @@ TEST_F(DenominatorSourceTest, NegativeIntervalRunsNoProductAndKeepsTheLastFactor
   EXPECT_EQ(shown.function, (Texts{"Ft: 1", "Ft: 1", "Ft: 1"}));
   EXPECT_EQ(s().dn, -2);
   EXPECT_EQ(s().ft, 1) << "the product loop did not run for dn below 1";
-  EXPECT_EQ(s().tt.kind(), Variant::Kind::Decimal) << "tt is still the decimal 1! of the first step";
+  EXPECT_EQ(s().tt.kind(), Variant::Kind::Decimal)
+      << "tt is still the decimal 1! of the first step";
   EXPECT_EQ(s().lt.kind(), Variant::Kind::Int16);
 }
 
@@ -129,14 +161,15 @@ struct OverflowCase {
   const char* num;
   const char* power;
   int stepsMade;
-  const char* ltAfterFailure;    // what the failed product left in lt
-  const char* ltAfterContinue;   // the same after Test repeated the step
-  bool zeroMarker;               // "~0", else the infinity picture
+  const char* ltAfterFailure;   // what the failed product left in lt
+  const char* ltAfterContinue;  // the same after Test repeated the step
+  bool zeroMarker;              // "~0", else the infinity picture
 };
 
 void PrintTo(const OverflowCase& k, std::ostream* os) { *os << k.name; }
 
-class FactorialOverflowTest : public DenominatorSourceTest, public ::testing::WithParamInterface<OverflowCase> {};
+class FactorialOverflowTest : public DenominatorSourceTest,
+                              public ::testing::WithParamInterface<OverflowCase> {};
 
 TEST_P(FactorialOverflowTest, FailsAtTheSameStepWithTheMarkerOfTheNumerator) {
   const OverflowCase& k = GetParam();
@@ -154,7 +187,8 @@ TEST_P(FactorialOverflowTest, FailsAtTheSameStepWithTheMarkerOfTheNumerator) {
   EXPECT_EQ(trimmedNumberToText(s().lt), k.ltAfterFailure);
 
   test();
-  EXPECT_EQ(c().lbSteps.Caption(), std::to_string(k.stepsMade)) << "continuing fails at the same step";
+  EXPECT_EQ(c().lbSteps.Caption(), std::to_string(k.stepsMade))
+      << "continuing fails at the same step";
   EXPECT_EQ(c().lbZero.Caption(), k.zeroMarker ? "~0" : "");
   EXPECT_EQ(trimmedNumberToText(s().lt), k.ltAfterContinue);
   EXPECT_TRUE(boxes().empty());
@@ -171,14 +205,17 @@ INSTANTIATE_TEST_SUITE_P(
         // The power fails after the product is complete: lt is back at 1.
         OverflowCase{"SquareOf17", "1", "2", 16, "1", "1", true},
         OverflowCase{"SquareOf17WithoutNumerator", "0", "2", 16, "1", "1", false}),
-    [](const ::testing::TestParamInfo<OverflowCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<OverflowCase>& info) {
+      return std::string(info.param.name);
+    });
 
 TEST_F(DenominatorSourceTest, FibonacciBeyondTheDecimalRangeFailsWithTheMarkerAndChangesNothing) {
   choose(Source::Fibonacci, "0.5");  // terms 1 / sqrt(F) stay far above the zero threshold
   test();
   EXPECT_TRUE(boxes().empty());
   EXPECT_EQ(c().lbZero.Caption(), "~0");
-  EXPECT_EQ(c().lbSteps.Caption(), "138") << "F(140) is the first Fibonacci number beyond the range";
+  EXPECT_EQ(c().lbSteps.Caption(), "138")
+      << "F(140) is the first Fibonacci number beyond the range";
   const std::string lt = trimmedNumberToText(s().lt), plt = trimmedNumberToText(s().plt);
   EXPECT_EQ(lt, "50095301248058391139327916261");  // F(139)
   test();
@@ -202,7 +239,8 @@ class PausedRunTest : public DenominatorSourceTest, public ::testing::WithParamI
 TEST_P(PausedRunTest, ContinuedEqualsUninterrupted) {
   choose(GetParam(), "2");
   runSteps(12);
-  const std::string result = c().txEnd.Text(), function = c().txFunction.Text(), divisor = c().txDivisor.Text();
+  const std::string result = c().txEnd.Text(), function = c().txFunction.Text(),
+                    divisor = c().txDivisor.Text();
   const std::string tooltip = c().txFunction.ToolTipText();
   endClear();
 
@@ -222,7 +260,9 @@ TEST_P(PausedRunTest, ContinuedEqualsUninterrupted) {
 
 INSTANTIATE_TEST_SUITE_P(Sources, PausedRunTest,
                          ::testing::Values(Source::Factorial, Source::Fibonacci, Source::Primes),
-                         [](const ::testing::TestParamInfo<Source>& info) { return std::string(sourceName(info.param)); });
+                         [](const ::testing::TestParamInfo<Source>& info) {
+                           return std::string(sourceName(info.param));
+                         });
 
 // The sums 1 + 1/1! + 1/2! + ... and 1 + 1/F(2) + 1/F(3) + ..., computed here step by
 // step with the decimal arithmetic alone, as a run computes them: the base exactly,
@@ -293,14 +333,16 @@ TEST_P(LimitTest, SumOfReciprocalsStopsWhereTheDecimalArithmeticDoes) {
   EXPECT_EQ(c().txEnd.Text(), " " + expected.shown.toText());
   ASSERT_EQ(s().onumber.kind(), Variant::Kind::Decimal);
   EXPECT_EQ(s().onumber.asDecimal().toText(), expected.sum.toText());
-  const Decimal off = s().onumber.asDecimal() - Decimal::fromText(std::string(k.limit).substr(0, 30));
-  EXPECT_LT(std::fabs(off.toDouble()), k.tolerance) << "result " << s().onumber.asDecimal().toText()
-                                                    << " against the limit " << k.limit;
+  const Decimal off =
+      s().onumber.asDecimal() - Decimal::fromText(std::string(k.limit).substr(0, 30));
+  EXPECT_LT(std::fabs(off.toDouble()), k.tolerance)
+      << "result " << s().onumber.asDecimal().toText() << " against the limit " << k.limit;
 }
 
 INSTANTIATE_TEST_SUITE_P(Limits, LimitTest,
                          ::testing::Values(LimitCase{Source::Factorial, kE, 1e-26},
-                                           LimitCase{Source::Fibonacci, kReciprocalFibonacci, 1e-26}),
+                                           LimitCase{Source::Fibonacci, kReciprocalFibonacci,
+                                                     1e-26}),
                          [](const ::testing::TestParamInfo<LimitCase>& info) {
                            return std::string(sourceName(info.param.source));
                          });

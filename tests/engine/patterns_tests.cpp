@@ -23,7 +23,8 @@ struct WorkedExample {
 
 void PrintTo(const WorkedExample& w, std::ostream* os) { *os << "entry " << w.entry; }
 
-class WorkedExampleTest : public PatternTest, public ::testing::WithParamInterface<WorkedExample> {};
+class WorkedExampleTest : public PatternTest,
+                          public ::testing::WithParamInterface<WorkedExample> {};
 
 TEST_P(WorkedExampleTest, PartialResultsOfTheFirstThreeSteps) {
   c().cbSequence.setListIndex(GetParam().entry);
@@ -72,7 +73,8 @@ TEST_F(PatternTest, AnOverflowingCombinationStoresNothing) {
   ASSERT_TRUE(s().blMinus) << "the next term is subtracted";
   const Decimal lowest = Decimal::fromParts(Decimal::kMaxMantissa, 0, true);
   engine().state().onumber = lowest;
-  expectBox("The expression has exceeded the program's bounds.\r\nPlease try lower values.", tk::kMbError);
+  expectBox("The expression has exceeded the program's bounds.\r\nPlease try lower values.",
+            tk::kMbError);
   iterate();
   EXPECT_TRUE(s().onumber.asDecimal().identical(lowest));
   EXPECT_TRUE(s().blMinus);
@@ -84,7 +86,8 @@ TEST_F(PatternTest, AnOverflowingProductKeepsTheProductOfTheStepBefore) {
   setInputs("0", "2", "20", "1");  // terms n^20: the fourth product leaves the range
   for (int i = 0; i < 3; ++i) iterate();
   const Variant before = s().onumber;
-  expectBox("The expression has exceeded the program's bounds.\r\nPlease try lower values.", tk::kMbError);
+  expectBox("The expression has exceeded the program's bounds.\r\nPlease try lower values.",
+            tk::kMbError);
   iterate();
   EXPECT_TRUE(s().onumber.asDecimal().identical(before.asDecimal()));
   EXPECT_EQ(c().lbSteps.Caption(), "3");

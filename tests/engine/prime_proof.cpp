@@ -34,7 +34,8 @@ TEST_P(SearchEqualsTrialDivision, ForEveryCandidateOfTheRange) {
     const double p = next.from(candidate);
     ASSERT_GE(p, candidate) << "the search went below its candidate";
     for (double x = candidate; x < p; x = x + 1)
-      ASSERT_FALSE(IsPrime(x)) << "the search skipped " << x << ", which the trial division accepts";
+      ASSERT_FALSE(IsPrime(x)) << "the search skipped " << x
+                               << ", which the trial division accepts";
     ASSERT_TRUE(IsPrime(p)) << "the search returned " << p << ", which the trial division rejects";
     if (p <= r.hi) ++primes;
     candidate = p + 1;
@@ -46,20 +47,15 @@ constexpr double k2p31 = 2147483648.0, k2p32 = 4294967296.0, k1e12 = 1e12;
 
 INSTANTIATE_TEST_SUITE_P(
     Ranges, SearchEqualsTrialDivision,
-    ::testing::Values(Range{"To100000", 2, 100000, 9592},
-                      Range{"To200000", 100001, 200000, 8392},
-                      Range{"To300000", 200001, 300000, 8013},
-                      Range{"To400000", 300001, 400000, 7863},
-                      Range{"To500000", 400001, 500000, 7678},
-                      Range{"To600000", 500001, 600000, 7560},
-                      Range{"To700000", 600001, 700000, 7445},
-                      Range{"To800000", 700001, 800000, 7408},
-                      Range{"To900000", 800001, 900000, 7323},
-                      Range{"To1000000", 900001, 1000000, 7224},
-                      Range{"Around2p31", k2p31 - 500, k2p31 + 500, 42},
-                      Range{"Around2p32", k2p32 - 500, k2p32 + 500, 46},
-                      Range{"Below1e12", k1e12 - 150, k1e12 - 1, 8},
-                      Range{"From1e12", k1e12, k1e12 + 150, 5}),
+    ::testing::Values(
+        Range{"To100000", 2, 100000, 9592}, Range{"To200000", 100001, 200000, 8392},
+        Range{"To300000", 200001, 300000, 8013}, Range{"To400000", 300001, 400000, 7863},
+        Range{"To500000", 400001, 500000, 7678}, Range{"To600000", 500001, 600000, 7560},
+        Range{"To700000", 600001, 700000, 7445}, Range{"To800000", 700001, 800000, 7408},
+        Range{"To900000", 800001, 900000, 7323}, Range{"To1000000", 900001, 1000000, 7224},
+        Range{"Around2p31", k2p31 - 500, k2p31 + 500, 42},
+        Range{"Around2p32", k2p32 - 500, k2p32 + 500, 46},
+        Range{"Below1e12", k1e12 - 150, k1e12 - 1, 8}, Range{"From1e12", k1e12, k1e12 + 150, 5}),
     [](const ::testing::TestParamInfo<Range>& info) { return std::string(info.param.name); });
 
 }  // namespace

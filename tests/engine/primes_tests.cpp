@@ -36,21 +36,19 @@ TEST_P(IsPrimeTable, AnswersAsTheTrialDivisionDecides) {
 
 INSTANTIATE_TEST_SUITE_P(
     SmallCandidates, IsPrimeTable,
-    ::testing::Values(PrimeCase{2, true, "2 itself"},
-                      PrimeCase{3, true, "no divisor up to its square root"},
-                      PrimeCase{5, true, "10 or less: no early check by 5"},
-                      PrimeCase{7, true, "10 or less: no early check by 7"},
-                      PrimeCase{4, false, "even"}, PrimeCase{6, false, "even"},
-                      PrimeCase{8, false, "even"}, PrimeCase{10, false, "even"},
-                      PrimeCase{9, false, "trial divisor 3 equals the square root"},
-                      PrimeCase{11, true, "passes every check"}, PrimeCase{13, true, "passes every check"},
-                      PrimeCase{15, false, "by 3"}, PrimeCase{21, false, "by 3"},
-                      PrimeCase{25, false, "by 5"}, PrimeCase{35, false, "by 5"},
-                      PrimeCase{49, false, "by 7"},
-                      PrimeCase{121, false, "trial divisor 11 equals the square root"},
-                      PrimeCase{169, false, "trial divisor 13 equals the square root"},
-                      PrimeCase{1000000000039, true, "the first prime above 10^12"},
-                      PrimeCase{1000003.0 * 1000033.0, false, "product of two primes above 10^6"}),
+    ::testing::Values(
+        PrimeCase{2, true, "2 itself"}, PrimeCase{3, true, "no divisor up to its square root"},
+        PrimeCase{5, true, "10 or less: no early check by 5"},
+        PrimeCase{7, true, "10 or less: no early check by 7"}, PrimeCase{4, false, "even"},
+        PrimeCase{6, false, "even"}, PrimeCase{8, false, "even"}, PrimeCase{10, false, "even"},
+        PrimeCase{9, false, "trial divisor 3 equals the square root"},
+        PrimeCase{11, true, "passes every check"}, PrimeCase{13, true, "passes every check"},
+        PrimeCase{15, false, "by 3"}, PrimeCase{21, false, "by 3"}, PrimeCase{25, false, "by 5"},
+        PrimeCase{35, false, "by 5"}, PrimeCase{49, false, "by 7"},
+        PrimeCase{121, false, "trial divisor 11 equals the square root"},
+        PrimeCase{169, false, "trial divisor 13 equals the square root"},
+        PrimeCase{1000000000039, true, "the first prime above 10^12"},
+        PrimeCase{1000003.0 * 1000033.0, false, "product of two primes above 10^6"}),
     [](const ::testing::TestParamInfo<PrimeCase>& info) {
       return "Candidate" + std::to_string(static_cast<long long>(info.param.x));
     });
@@ -83,7 +81,9 @@ INSTANTIATE_TEST_SUITE_P(
         // the quotient keeps 22 digits after the point, so it does not round to whole.
         FractionCase{"LargeDividendKeepsItsFraction", 1000003.0 * 999983.0 + 1, 999983.0,
                      Decimal::fromText("0.0000010000170002890049").toDouble()}),
-    [](const ::testing::TestParamInfo<FractionCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<FractionCase>& info) {
+      return std::string(info.param.name);
+    });
 
 TEST(QuotientFraction, DivisorZeroFailsWithDivisionByZero) {
   try {
@@ -110,12 +110,18 @@ TEST(NextPrime, AgreesWithTheTrialDivisionHoweverItIsEntered) {
     double from;
     const char* how;
   };
-  const Entry entries[] = {
-      {2, "first search"},   {3, "one above the prime returned"}, {3, "the same candidate again"},
-      {90, "a jump ahead"},  {14, "a jump back"},                 {97, "a jump onto a prime"},
-      {98, "continuing"},    {1, "below 2: the trial division itself"},
-      {2.5, "fractional: the trial division itself"}, {2, "back to the start"}};
-  for (const Entry& e : entries) EXPECT_EQ(next.from(e.from), firstAccepted(e.from)) << e.from << ", " << e.how;
+  const Entry entries[] = {{2, "first search"},
+                           {3, "one above the prime returned"},
+                           {3, "the same candidate again"},
+                           {90, "a jump ahead"},
+                           {14, "a jump back"},
+                           {97, "a jump onto a prime"},
+                           {98, "continuing"},
+                           {1, "below 2: the trial division itself"},
+                           {2.5, "fractional: the trial division itself"},
+                           {2, "back to the start"}};
+  for (const Entry& e : entries)
+    EXPECT_EQ(next.from(e.from), firstAccepted(e.from)) << e.from << ", " << e.how;
 }
 
 }  // namespace

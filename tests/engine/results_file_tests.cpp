@@ -43,7 +43,8 @@ int descriptorsOpenOn(const fs::path& file) {
 
 std::vector<std::string> entriesOf(const fs::path& folder) {
   std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+  for (const auto& e : fs::directory_iterator(folder))
+    names.push_back(e.path().filename().string());
   return names;
 }
 
@@ -54,7 +55,8 @@ class ResultsFileTest : public test::EngineTest {
   void holdCtrl() { pressKey(Qt::Key_Control); }
   // The line the window's outputs of the last step give (natural numbers, MultE 1).
   std::string shownLine() {
-    return c().txDivisor.Text() + "  ;  " + trim(c().txEnd.Text()) + "  ;  " + c().txProduct.Text() + "\r\n";
+    return c().txDivisor.Text() + "  ;  " + trim(c().txEnd.Text()) + "  ;  " +
+           c().txProduct.Text() + "\r\n";
   }
 };
 
@@ -65,7 +67,8 @@ TEST_F(ResultsFileTest, CtrlAndTestLogTheDefaultRunToItsNamedFileUntilEndClear) 
   test();
   const std::string secondLine = shownLine();
   EXPECT_EQ(contents(defaultFile()), "4  ;  1.25  ;  0.25\r\n" + secondLine);
-  EXPECT_EQ(secondLine, "9  ;  1.3611111111111111111111111111  ;  0.1111111111111111111111111111\r\n");
+  EXPECT_EQ(secondLine,
+            "9  ;  1.3611111111111111111111111111  ;  0.1111111111111111111111111111\r\n");
   EXPECT_EQ(c().Command1.ToolTipText(), kSavingTip + programFolder());
   EXPECT_EQ(descriptorsOpenOn(defaultFile()), 1);
 
@@ -79,7 +82,8 @@ TEST_F(ResultsFileTest, CtrlAndTestLogTheDefaultRunToItsNamedFileUntilEndClear) 
   endClear();
   EXPECT_EQ(descriptorsOpenOn(defaultFile()), 0) << "End/Clear closes the file";
   EXPECT_FALSE(s().blPrint);
-  EXPECT_EQ(c().Command1.ToolTipText(), kSavingTip + programFolder()) << "the tooltip stays for good";
+  EXPECT_EQ(c().Command1.ToolTipText(), kSavingTip + programFolder())
+      << "the tooltip stays for good";
 }
 
 TEST_F(ResultsFileTest, ThePlainSumExampleWritesItsLinesByteForByte) {
@@ -88,7 +92,8 @@ TEST_F(ResultsFileTest, ThePlainSumExampleWritesItsLinesByteForByte) {
   holdCtrl();
   runSteps(2);
   EXPECT_EQ(entriesOf(folder()), std::vector<std::string>{"R(+ x + x + x + ...)N2D1P1.txt"});
-  EXPECT_EQ(contents(folder() / "R(+ x + x + x + ...)N2D1P1.txt"), "1  ;  2  ;  2\r\n2  ;  3  ;  1\r\n");
+  EXPECT_EQ(contents(folder() / "R(+ x + x + x + ...)N2D1P1.txt"),
+            "1  ;  2  ;  2\r\n2  ;  3  ;  1\r\n");
 }
 
 struct SourceLines {
@@ -101,7 +106,8 @@ struct SourceLines {
 
 void PrintTo(const SourceLines& l, std::ostream* os) { *os << l.source; }
 
-class SourceLinesTest : public ResultsFileTest, public ::testing::WithParamInterface<SourceLines> {};
+class SourceLinesTest : public ResultsFileTest,
+                        public ::testing::WithParamInterface<SourceLines> {};
 
 TEST_P(SourceLinesTest, BeginWithTheStepsBaseValue) {
   const SourceLines& l = GetParam();
@@ -117,9 +123,10 @@ TEST_P(SourceLinesTest, BeginWithTheStepsBaseValue) {
 INSTANTIATE_TEST_SUITE_P(
     Sources, SourceLinesTest,
     ::testing::Values(
-        SourceLines{"primes", 0, true, "RP(1 + x + x + x + ...)N1DPP2.txt",
-                    "2  ;  4  ;  1.25  ;  0.25\r\n"
-                    "3  ;  9  ;  1.3611111111111111111111111111  ;  0.1111111111111111111111111111\r\n"},
+        SourceLines{
+            "primes", 0, true, "RP(1 + x + x + x + ...)N1DPP2.txt",
+            "2  ;  4  ;  1.25  ;  0.25\r\n"
+            "3  ;  9  ;  1.3611111111111111111111111111  ;  0.1111111111111111111111111111\r\n"},
         SourceLines{"fibonacci", 2, false, "RFb(1 + x + x + x + ...)N1DFbP2.txt",
                     "1  ;  1  ;  2  ;  1\r\n2  ;  4  ;  2.25  ;  0.25\r\n"},
         SourceLines{"factorial", 1, false, "RFt(1 + x + x + x + ...)N1DFtP2.txt",
@@ -171,7 +178,8 @@ TEST_F(ResultsFileTest, ASymbolicLinkAtThePathIsReplacedAndWhatItLeadsToLeftAlon
   holdCtrl();
   iterate();
   EXPECT_EQ(contents(target), "keep");
-  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(defaultFile()))) << "the link itself was replaced";
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(defaultFile())))
+      << "the link itself was replaced";
   EXPECT_EQ(contents(defaultFile()), "4  ;  1.25  ;  0.25\r\n");
 }
 
@@ -226,7 +234,8 @@ TEST_F(ResultsFileTest, AProgramFolderTheUserCannotWriteSendsTheFileToTheUsersDa
   EXPECT_TRUE(entriesOf(folder()).empty());
   EXPECT_EQ(contents(data / kDefaultName), "4  ;  1.25  ;  0.25\r\n");
   EXPECT_EQ(c().Command1.ToolTipText(), kSavingTip + data.string());
-  EXPECT_EQ(entriesOf(home.path().toStdString()), std::vector<std::string>{"Quorvane"}) << "no other folder";
+  EXPECT_EQ(entriesOf(home.path().toStdString()), std::vector<std::string>{"Quorvane"})
+      << "no other folder";
 }
 
 // A child process runs the default series logged in its own offscreen window and
@@ -236,17 +245,20 @@ TEST_F(ResultsFileTest, AProgramKilledMidRunLeavesOnlyCompleteLines) {
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    ::execl(QV_LOGGED_RUN_CHILD, QV_LOGGED_RUN_CHILD, childFolder.c_str(), static_cast<char*>(nullptr));
+    ::execl(QV_LOGGED_RUN_CHILD, QV_LOGGED_RUN_CHILD, childFolder.c_str(),
+            static_cast<char*>(nullptr));
     ::_exit(127);
   }
   int status = 0;
   bool exitedEarly = false;
-  const bool linesWritten = waitUntil([&] {
-    if (::waitpid(child, &status, WNOHANG) == child) exitedEarly = true;
-    std::error_code ec;
-    const auto size = fs::file_size(defaultFile(), ec);
-    return exitedEarly || (!ec && size > 64 * 1024);
-  }, 60000);
+  const bool linesWritten = waitUntil(
+      [&] {
+        if (::waitpid(child, &status, WNOHANG) == child) exitedEarly = true;
+        std::error_code ec;
+        const auto size = fs::file_size(defaultFile(), ec);
+        return exitedEarly || (!ec && size > 64 * 1024);
+      },
+      60000);
   ::kill(child, SIGKILL);
   if (!exitedEarly) ::waitpid(child, &status, 0);
   ASSERT_FALSE(exitedEarly) << "the child ended by itself, status " << status;
@@ -259,7 +271,8 @@ TEST_F(ResultsFileTest, AProgramKilledMidRunLeavesOnlyCompleteLines) {
   std::string text = contents(defaultFile());
   ASSERT_GE(text.size(), 2u);
   if (text.substr(text.size() - 2) != "\r\n") {
-    ASSERT_EQ(text.size() % static_cast<size_t>(::sysconf(_SC_PAGESIZE)), 0u) << "the file ends inside a line, away from a page boundary";
+    ASSERT_EQ(text.size() % static_cast<size_t>(::sysconf(_SC_PAGESIZE)), 0u)
+        << "the file ends inside a line, away from a page boundary";
     text.erase(text.rfind("\r\n") + 2);
   }
   std::istringstream lines(text);

@@ -8,7 +8,8 @@ namespace qv {
 namespace {
 
 constexpr const char* kInvalidValue = "Expression contains an invalid value.";
-constexpr const char* kBounds = "The expression has exceeded the program's bounds.\r\nPlease try lower values.";
+constexpr const char* kBounds =
+    "The expression has exceeded the program's bounds.\r\nPlease try lower values.";
 constexpr const char* kMultiple = "The multiple exceeds the Quorvane maximum.";
 
 struct FailingInput {
@@ -27,7 +28,8 @@ void PrintTo(const FailingInput& f, std::ostream* os) { *os << f.name; }
 
 class RunFailureTest : public test::EngineTest {};
 
-class FailureTableTest : public test::EngineTest, public ::testing::WithParamInterface<FailingInput> {};
+class FailureTableTest : public test::EngineTest,
+                         public ::testing::WithParamInterface<FailingInput> {};
 
 TEST_P(FailureTableTest, EndsWithItsMessageAndLeavesTheRunPaused) {
   const FailingInput& f = GetParam();
@@ -59,12 +61,17 @@ TEST_P(FailureTableTest, EndsWithItsMessageAndLeavesTheRunPaused) {
 
 INSTANTIATE_TEST_SUITE_P(
     Inputs, FailureTableTest,
-    ::testing::Values(
-        FailingInput{"ExponentNoNumber", "x", "1", "1", kInvalidValue, tk::kMbError, false, false, true},
-        FailingInput{"ExponentDivisionByZero", "2/0", "1", "1", "Division by zero", tk::kMbOk, false, false, false},
-        FailingInput{"IntervalBeyond16Bits", "2", "40000", "1", kBounds, tk::kMbError, true, true, true},
-        FailingInput{"ResultMultiplierBeyondDecimal", "2", "1", "1E30", kBounds, tk::kMbError, true, true, true}),
-    [](const ::testing::TestParamInfo<FailingInput>& info) { return std::string(info.param.name); });
+    ::testing::Values(FailingInput{"ExponentNoNumber", "x", "1", "1", kInvalidValue, tk::kMbError,
+                                   false, false, true},
+                      FailingInput{"ExponentDivisionByZero", "2/0", "1", "1", "Division by zero",
+                                   tk::kMbOk, false, false, false},
+                      FailingInput{"IntervalBeyond16Bits", "2", "40000", "1", kBounds, tk::kMbError,
+                                   true, true, true},
+                      FailingInput{"ResultMultiplierBeyondDecimal", "2", "1", "1E30", kBounds,
+                                   tk::kMbError, true, true, true}),
+    [](const ::testing::TestParamInfo<FailingInput>& info) {
+      return std::string(info.param.name);
+    });
 
 TEST_F(RunFailureTest, ExponentFractionThatIsNoNumberKeepsTheEarlierExponent) {
   c().txPower.setText("3");

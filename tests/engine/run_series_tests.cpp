@@ -24,11 +24,14 @@ TEST_F(RunSeriesTest, ChangeHandlersOfTheShownBoxesRunAtEveryStepAsTheTextIsSet)
   // every step's text at once, before the step is counted.
   std::vector<std::string> seen;
   for (tk::TextBox* box : {&c().txDivisor, &c().txProduct, &c().txEnd})
-    box->Change = [this, box, &seen] { seen.push_back(box->name() + " " + box->Text() + " at " + std::to_string(s().ct)); };
+    box->Change = [this, box, &seen] {
+      seen.push_back(box->name() + " " + box->Text() + " at " + std::to_string(s().ct));
+    };
   c().cbSequence.setListIndex(3);
   runSteps(2);
-  EXPECT_EQ(seen, (std::vector<std::string>{"txDivisor 4 at 0", "txProduct 0.25 at 0", "txEnd  0.25 at 0",
-                                            "txDivisor 9 at 1", "txProduct 0.1111111111111111111111111111 at 1",
+  EXPECT_EQ(seen, (std::vector<std::string>{"txDivisor 4 at 0", "txProduct 0.25 at 0",
+                                            "txEnd  0.25 at 0", "txDivisor 9 at 1",
+                                            "txProduct 0.1111111111111111111111111111 at 1",
                                             "txEnd  0.3611111111111111111111111111 at 1"}));
 }
 
@@ -144,7 +147,8 @@ TEST_F(RunSeriesTest, ContinuingDoesNotReadTheInputsAgain) {
 TEST_F(RunSeriesTest, StepCounterOverflowFailsAfterTheTermIsMade) {
   runSteps(1);
   engine().state().ct = INT_MAX;
-  expectBox("The expression has exceeded the program's bounds.\r\nPlease try lower values.", tk::kMbError);
+  expectBox("The expression has exceeded the program's bounds.\r\nPlease try lower values.",
+            tk::kMbError);
   test();
   EXPECT_EQ(c().txProduct.Text(), "0.1111111111111111111111111111");
   EXPECT_EQ(c().txEnd.Text(), " 1.3611111111111111111111111111");

@@ -35,8 +35,8 @@ double correctDigits(const std::string& estimate, const char* limit) {
 // digit that the estimate does not have. Returns the digits that are right.
 double expectHonest(const char* limit, int64_t step, const Report& r) {
   if (!limit) {
-    EXPECT_FALSE(r.hasEstimate) << "a limit claimed at step " << step << ": " << r.estimate
-                                << " (" << r.method << ")";
+    EXPECT_FALSE(r.hasEstimate) << "a limit claimed at step " << step << ": " << r.estimate << " ("
+                                << r.method << ")";
     EXPECT_EQ(r.trustedDigits, 0);
     return 0;
   }
@@ -62,20 +62,43 @@ void PrintTo(const SeriesCase& c, std::ostream* os) { *os << c.name; }
 const Decimal kZero = Decimal::fromInt(0), kOne = Decimal::fromInt(1);
 
 const SeriesCase kSeries[] = {
-    {"InverseSquaresFromTwo", {Base::Natural, 2, 2, kZero, Combine::Add},
-     "0.6449340668482264364724151666460251892189", {10, 30, 100, 300, 600, 1000}, 15, 28},
-    {"AlternatingHarmonic", {Base::Natural, 1, 1, kZero, Combine::AlternateAddFirst},
-     "0.6931471805599453094172321214581765680755", {5, 10, 20, 30, 50}, 15, 28},
-    {"EFromFactorials", {Base::Factorial, 1, 1, kOne, Combine::Add},
-     "2.718281828459045235360287471352662497757", {4, 8, 12, 16, 20, 27}, 24, 28},
-    {"ReciprocalFibonacci", {Base::Fibonacci, 1, 1, kOne, Combine::Add},
-     "3.359885666243177553172011302918927179688", {5, 10, 20, 40, 80, 125}, 24, 28},
-    {"PrimeZetaTwo", {Base::Prime, 1, 2, kZero, Combine::Add},
-     "0.4522474200410654985065433648322479341732", {10, 100, 300, 1000, 3000}, 0, 4},
-    {"GeometricThirds", {Base::Powers, 1, 3, kZero, Combine::Add},
-     "0.5", {3, 6, 10, 20, 40, 57}, 24, 28},
-    {"Harmonic", {Base::Natural, 1, 1, kZero, Combine::Add}, nullptr,
-     {10, 100, 1000, 3000}, 0, 0},
+    {"InverseSquaresFromTwo",
+     {Base::Natural, 2, 2, kZero, Combine::Add},
+     "0.6449340668482264364724151666460251892189",
+     {10, 30, 100, 300, 600, 1000},
+     15,
+     28},
+    {"AlternatingHarmonic",
+     {Base::Natural, 1, 1, kZero, Combine::AlternateAddFirst},
+     "0.6931471805599453094172321214581765680755",
+     {5, 10, 20, 30, 50},
+     15,
+     28},
+    {"EFromFactorials",
+     {Base::Factorial, 1, 1, kOne, Combine::Add},
+     "2.718281828459045235360287471352662497757",
+     {4, 8, 12, 16, 20, 27},
+     24,
+     28},
+    {"ReciprocalFibonacci",
+     {Base::Fibonacci, 1, 1, kOne, Combine::Add},
+     "3.359885666243177553172011302918927179688",
+     {5, 10, 20, 40, 80, 125},
+     24,
+     28},
+    {"PrimeZetaTwo",
+     {Base::Prime, 1, 2, kZero, Combine::Add},
+     "0.4522474200410654985065433648322479341732",
+     {10, 100, 300, 1000, 3000},
+     0,
+     4},
+    {"GeometricThirds",
+     {Base::Powers, 1, 3, kZero, Combine::Add},
+     "0.5",
+     {3, 6, 10, 20, 40, 57},
+     24,
+     28},
+    {"Harmonic", {Base::Natural, 1, 1, kZero, Combine::Add}, nullptr, {10, 100, 1000, 3000}, 0, 0},
 };
 
 class SeriesLimit : public testing::TestWithParam<SeriesCase> {};
@@ -112,24 +135,42 @@ struct SweepCase {
 void PrintTo(const SweepCase& c, std::ostream* os) { *os << c.name; }
 
 const SweepCase kSweeps[] = {
-    {"InverseSquaresFromTwo", {Base::Natural, 2, 2, kZero, Combine::Add},
-     "0.6449340668482264364724151666460251892189", 1200},
-    {"InverseCubes", {Base::Natural, 1, 3, kZero, Combine::Add},
-     "1.202056903159594285399738161511449990765", 600},
-    {"AlternatingInverseSquares", {Base::Natural, 1, 2, kZero, Combine::AlternateAddFirst},
-     "0.8224670334241132182362075833230125946095", 300},
-    {"PowerThreeHalves", {Base::Natural, 1, 1.5, kZero, Combine::Add},
-     "2.612375348685488343348567567924071630571", 1200},
-    {"AlternatingInverseRoots", {Base::Natural, 1, 0.5, kZero, Combine::AlternateAddFirst},
-     "0.6048986434216303702472659142359554997598", 600},
-    {"AlternatingHarmonic", {Base::Natural, 1, 1, kZero, Combine::AlternateAddFirst},
-     "0.6931471805599453094172321214581765680755", 300},
-    {"EFromFactorials", {Base::Factorial, 1, 1, kOne, Combine::Add},
-     "2.718281828459045235360287471352662497757", 27},
-    {"ReciprocalFibonacci", {Base::Fibonacci, 1, 1, kOne, Combine::Add},
-     "3.359885666243177553172011302918927179688", 125},
-    {"PrimeZetaTwo", {Base::Prime, 1, 2, kZero, Combine::Add},
-     "0.4522474200410654985065433648322479341732", 1200},
+    {"InverseSquaresFromTwo",
+     {Base::Natural, 2, 2, kZero, Combine::Add},
+     "0.6449340668482264364724151666460251892189",
+     1200},
+    {"InverseCubes",
+     {Base::Natural, 1, 3, kZero, Combine::Add},
+     "1.202056903159594285399738161511449990765",
+     600},
+    {"AlternatingInverseSquares",
+     {Base::Natural, 1, 2, kZero, Combine::AlternateAddFirst},
+     "0.8224670334241132182362075833230125946095",
+     300},
+    {"PowerThreeHalves",
+     {Base::Natural, 1, 1.5, kZero, Combine::Add},
+     "2.612375348685488343348567567924071630571",
+     1200},
+    {"AlternatingInverseRoots",
+     {Base::Natural, 1, 0.5, kZero, Combine::AlternateAddFirst},
+     "0.6048986434216303702472659142359554997598",
+     600},
+    {"AlternatingHarmonic",
+     {Base::Natural, 1, 1, kZero, Combine::AlternateAddFirst},
+     "0.6931471805599453094172321214581765680755",
+     300},
+    {"EFromFactorials",
+     {Base::Factorial, 1, 1, kOne, Combine::Add},
+     "2.718281828459045235360287471352662497757",
+     27},
+    {"ReciprocalFibonacci",
+     {Base::Fibonacci, 1, 1, kOne, Combine::Add},
+     "3.359885666243177553172011302918927179688",
+     125},
+    {"PrimeZetaTwo",
+     {Base::Prime, 1, 2, kZero, Combine::Add},
+     "0.4522474200410654985065433648322479341732",
+     1200},
     {"GeometricThirds", {Base::Powers, 1, 3, kZero, Combine::Add}, "0.5", 57},
     // 1.5^n from a double keeps 15 digits: the run's sum is 8e-18 off 2.
     {"GeometricTwoThirdsInexact", {Base::Powers, 1, 1.5, kZero, Combine::Add}, "2", 150},
@@ -182,7 +223,7 @@ TEST(Bracket, AlternatingSeriesWithShrinkingTermsIsBracketedByItsLastTwoResults)
   });
   const Report r = analyzer.report();
   ASSERT_TRUE(r.bracket);
-  EXPECT_EQ(r.bracket->low, results[49].toText());   // step 50 subtracts 1/50
+  EXPECT_EQ(r.bracket->low, results[49].toText());  // step 50 subtracts 1/50
   EXPECT_EQ(r.bracket->high, results[48].toText());
   const Real ln2 = parse("0.6931471805599453094172321214581765680755");
   EXPECT_LT(parse(r.bracket->low), ln2);
@@ -230,9 +271,8 @@ struct TextCase {
 
 TEST(RealText, SignificantDigitsWithAPointOrAnExponent) {
   const TextCase cases[] = {
-      {0.5, 3, "0.500"},       {1234.5678, 6, "1234.57"}, {-2.5, 2, "-2.5"},
-      {12345, 3, "12300"},     {0.00125, 2, "0.0013"},    {1e-30, 3, "1.00e-30"},
-      {2.5e35, 2, "2.5e35"},
+      {0.5, 3, "0.500"},      {1234.5678, 6, "1234.57"}, {-2.5, 2, "-2.5"},     {12345, 3, "12300"},
+      {0.00125, 2, "0.0013"}, {1e-30, 3, "1.00e-30"},    {2.5e35, 2, "2.5e35"},
   };
   for (const TextCase& c : cases) EXPECT_EQ(toText(Real(c.value), c.digits), c.text) << c.value;
 }

@@ -18,9 +18,9 @@ enum class Combine { Add, AlternateAddFirst, Multiply };
 
 struct SeriesRecipe {
   Base base = Base::Natural;
-  int firstBase = 1;      // natural numbers: the first n
-  double exponent = 1;    // Powers: the base, raised to the step count
-  Decimal start;          // the result before the first step (0, or 1 with a leading 1)
+  int firstBase = 1;    // natural numbers: the first n
+  double exponent = 1;  // Powers: the base, raised to the step count
+  Decimal start;        // the result before the first step (0, or 1 with a leading 1)
   Combine combine = Combine::Add;
 };
 
@@ -70,8 +70,10 @@ inline void runSeries(const SeriesRecipe& recipe, int64_t steps,
     const Decimal den = Decimal::fromDouble(power(base, exponent));
     const Decimal term = Decimal::fromInt(1) / den;
     const bool subtract = recipe.combine == Combine::AlternateAddFirst && step % 2 == 0;
-    if (recipe.combine == Combine::Multiply) result = result * term;
-    else result = subtract ? result - term : result + term;
+    if (recipe.combine == Combine::Multiply)
+      result = result * term;
+    else
+      result = subtract ? result - term : result + term;
     visit(step, {result, term, den});
   }
 }

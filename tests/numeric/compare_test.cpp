@@ -38,9 +38,10 @@ TEST(EqualsDouble, EdgeValues) {
     Decimal d;
     double v;
   };
-  for (const Case& c : {Case{Decimal(), 0.0}, Case{Decimal(), -0.0}, Case{Decimal(), 1e-30},
-                        Case{Decimal::fromParts(1, 28, false), 1e-28}, Case{largest, largest.toDouble()},
-                        Case{largest, 1e300}, Case{largest, INFINITY}, Case{Decimal::fromInt(1), NAN}}) {
+  for (const Case& c :
+       {Case{Decimal(), 0.0}, Case{Decimal(), -0.0}, Case{Decimal(), 1e-30},
+        Case{Decimal::fromParts(1, 28, false), 1e-28}, Case{largest, largest.toDouble()},
+        Case{largest, 1e300}, Case{largest, INFINITY}, Case{Decimal::fromInt(1), NAN}}) {
     EXPECT_EQ(c.d.equalsDouble(c.v), variantEqual(c.d, c.v)) << c.d.toText() << " against " << c.v;
   }
 }

@@ -60,7 +60,8 @@ TEST(DecimalIdentities, HoldForEverySample) {
     Decimal a = dec(text);
     // Equal scales: the zero takes the left operand's sign and keeps the scale.
     Decimal zero = a - a;
-    EXPECT_EQ(test::decimalForm(zero), std::string(a.negative() ? "-" : "") + "0e" + std::to_string(a.scale()));
+    EXPECT_EQ(test::decimalForm(zero),
+              std::string(a.negative() ? "-" : "") + "0e" + std::to_string(a.scale()));
     EXPECT_TRUE((a + -a).identical(zero));
     EXPECT_TRUE((a * one).identical(a));
     EXPECT_TRUE((a / one).identical(a));

@@ -2,8 +2,8 @@
 
 #include <cmath>
 #include <functional>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include "numeric/decimal.h"
 #include "numeric/error.h"
@@ -20,11 +20,25 @@ TEST(ParseLeadingNumber, ReadsTheLeadingNumberByTheClassicRule) {
     double want;
   };
   const Case cases[] = {
-      {"", 0},          {"abc", 0},        {"-", 0},          {" 1 2", 12},
-      {"2/3", 2},       {".5", 0.5},       {"1e30", 1e30},    {"1D2", 100},
-      {"&H10", 16},     {"&HFFFF", -1},    {"&H8000", -32768}, {"&H10000", 65536},
-      {"&HFFFFFFFF", -1}, {"&O17", 15},    {"\t-3.5e2xyz", -350}, {"1e-400", 0},
-      {"1e", 1},        {"\n+ 4 . 2 5", 4.25}, {"12abc3", 12},
+      {"", 0},
+      {"abc", 0},
+      {"-", 0},
+      {" 1 2", 12},
+      {"2/3", 2},
+      {".5", 0.5},
+      {"1e30", 1e30},
+      {"1D2", 100},
+      {"&H10", 16},
+      {"&HFFFF", -1},
+      {"&H8000", -32768},
+      {"&H10000", 65536},
+      {"&HFFFFFFFF", -1},
+      {"&O17", 15},
+      {"\t-3.5e2xyz", -350},
+      {"1e-400", 0},
+      {"1e", 1},
+      {"\n+ 4 . 2 5", 4.25},
+      {"12abc3", 12},
   };
   for (const Case& c : cases) EXPECT_EQ(parseLeadingNumber(c.text), c.want) << '"' << c.text << '"';
 }
@@ -51,7 +65,8 @@ TEST(NumberToText, WritesABlankForValuesThatAreNotNegative) {
       {Variant(Decimal::fromParts(150, 2, false)), " 1.5"},
       {Variant(Decimal::fromParts(25, 1, true)), "-2.5"},
       {Variant(Decimal::fromParts(0, 3, true)), " 0"},
-      {Variant(Decimal::fromParts(Decimal::kMaxMantissa, 0, false)), " 79228162514264337593543950335"},
+      {Variant(Decimal::fromParts(Decimal::kMaxMantissa, 0, false)),
+       " 79228162514264337593543950335"},
       {Variant::text("2.50"), " 2.5"},
       {Variant::text(" -4 "), "-4"},
   };
@@ -95,7 +110,8 @@ TEST(TextToNumber, ReadsBothLocales) {
 }
 
 TEST(TextToNumber, ErrorsForTextThatIsNoNumberAndBeyondTheRange) {
-  for (const char* text : {"", " ", "1 000", "0x10", "1d2", "1e", "(5", "5)", "--5", ",5", "1.2.3"}) {
+  for (const char* text :
+       {"", " ", "1 000", "0x10", "1d2", "1e", "(5", "5)", "--5", ",5", "1.2.3"}) {
     EXPECT_EQ(test::errorOf([&] { textToNumber(text); }), kTypeMismatch) << '"' << text << '"';
   }
   EXPECT_EQ(test::errorOf([] { textToNumber("1e309"); }), kOverflow);
@@ -118,7 +134,8 @@ TEST(DecimalFromText, RoundsWhatDoesNotFitToEvenAtTheLargestScale) {
       {"&HFFFFFFFF", "4294967295e0"},
       {"-0.00", "-0e2"},
   };
-  for (const Case& c : cases) EXPECT_EQ(test::decimalForm(Decimal::fromText(c.text)), c.want) << c.text;
+  for (const Case& c : cases)
+    EXPECT_EQ(test::decimalForm(Decimal::fromText(c.text)), c.want) << c.text;
   EXPECT_EQ(test::errorOf([] { Decimal::fromText("79228162514264337593543950335.5"); }), kOverflow);
   EXPECT_EQ(test::errorOf([] { Decimal::fromText("&H100000000"); }), kOverflow);
   EXPECT_EQ(test::errorOf([] { Decimal::fromText("1e"); }), kTypeMismatch);
@@ -147,12 +164,21 @@ TEST(ErrorDescription, NamesTheErrorsTheRunTellsApart) {
 }
 
 TEST(TrimmedNumberToText, IsNumberToTextWithoutItsBlanks) {
-  const std::vector<Variant> values = {
-      Variant(), Variant::int16(-7), Variant::int16(32767), Variant::int32(-2147483647 - 1), Variant(0.25),
-      Variant(-0.0), Variant(1e15), Variant(-3.3e-12), Variant(Decimal::fromParts(Decimal::kMaxMantissa, 28, true)),
-      Variant(Decimal::fromParts(1, 28, false)), Variant(Decimal::fromParts(0, 5, true)), Variant(Decimal::fromInt(42)),
-      Variant::text(" 2.50 ")};
-  for (const Variant& v : values) EXPECT_EQ(trimmedNumberToText(v), trim(numberToText(v))) << numberToText(v);
+  const std::vector<Variant> values = {Variant(),
+                                       Variant::int16(-7),
+                                       Variant::int16(32767),
+                                       Variant::int32(-2147483647 - 1),
+                                       Variant(0.25),
+                                       Variant(-0.0),
+                                       Variant(1e15),
+                                       Variant(-3.3e-12),
+                                       Variant(Decimal::fromParts(Decimal::kMaxMantissa, 28, true)),
+                                       Variant(Decimal::fromParts(1, 28, false)),
+                                       Variant(Decimal::fromParts(0, 5, true)),
+                                       Variant(Decimal::fromInt(42)),
+                                       Variant::text(" 2.50 ")};
+  for (const Variant& v : values)
+    EXPECT_EQ(trimmedNumberToText(v), trim(numberToText(v))) << numberToText(v);
 }
 
 }  // namespace

@@ -16,8 +16,8 @@ TEST(ToInteger, RoundsHalvesToEven) {
     double value;
     int32_t want;
   };
-  const Case cases[] = {{2.5, 2},   {3.5, 4},   {-2.5, -2},     {-3.5, -4},
-                        {0.5, 0},   {-0.5, 0},  {1.4999999, 1}, {-32768.5, -32768}};
+  const Case cases[] = {{2.5, 2}, {3.5, 4},  {-2.5, -2},     {-3.5, -4},
+                        {0.5, 0}, {-0.5, 0}, {1.4999999, 1}, {-32768.5, -32768}};
   for (const Case& c : cases) {
     EXPECT_EQ(toInt16(c.value), c.want) << c.value;
     EXPECT_EQ(toInt32(Variant(c.value)), c.want) << c.value;
@@ -41,8 +41,9 @@ TEST(ToInteger, OverflowsOutsideTheRangeAfterRounding) {
   }
   EXPECT_EQ(test::errorOf([] { toInt32(2147483647.5); }), kOverflow);
   EXPECT_EQ(test::errorOf([] { toInt16(Variant::int32(40000)); }), kOverflow);
-  EXPECT_EQ(test::errorOf([] { toInt32(Variant(Decimal::fromParts(Decimal::kMaxMantissa, 0, false))); }),
-            kOverflow);
+  EXPECT_EQ(
+      test::errorOf([] { toInt32(Variant(Decimal::fromParts(Decimal::kMaxMantissa, 0, false))); }),
+      kOverflow);
   EXPECT_EQ(test::errorOf([] { toInt16(Variant::text("x")); }), kTypeMismatch);
 }
 
@@ -89,7 +90,8 @@ TEST(Compare, ConvertsTheOtherSideToDecimal) {
   EXPECT_EQ(compare(Variant(third), Variant(1.0 / 3)), 0);
   EXPECT_EQ(compare(Variant(1.0 / 3), Variant(Decimal::fromText("0.3333333333333333"))), -1);
   EXPECT_EQ(compare(Variant(Decimal::fromInt(5)), Variant::int32(5)), 0);
-  EXPECT_EQ(compare(Variant(Decimal::fromParts(Decimal::kMaxMantissa, 0, true)), Variant(-1e300)), 1);
+  EXPECT_EQ(compare(Variant(Decimal::fromParts(Decimal::kMaxMantissa, 0, true)), Variant(-1e300)),
+            1);
   EXPECT_EQ(compare(Variant(-INFINITY), Variant(Decimal())), -1);
   EXPECT_EQ(compare(Variant(), Variant::int16(0)), 0);
   EXPECT_EQ(compare(Variant::int16(3), Variant(2.5)), 1);

@@ -37,21 +37,30 @@ TEST_P(ResultsNameTest, IsBuiltFromTheTwelvePieces) {
 INSTANTIATE_TEST_SUITE_P(
     WorkedNames, ResultsNameTest,
     ::testing::Values(
-        NameCase{"defaults", {true, SeriesKind::Natural, "1 + x + x + x + ...", "1", "2", "2"},
+        NameCase{"defaults",
+                 {true, SeriesKind::Natural, "1 + x + x + x + ...", "1", "2", "2"},
                  "R(1 + x + x + x + ...)N1D2P2.txt"},
-        NameCase{"primes", {true, SeriesKind::Prime, "1 - x + x - x + ...", "1", "P", "2/3"},
+        NameCase{"primes",
+                 {true, SeriesKind::Prime, "1 - x + x - x + ...", "1", "P", "2/3"},
                  "RP(1 - x + x - x + ...)N1DPP2-3.txt"},
-        NameCase{"factorial", {false, SeriesKind::Factorial, "+ x + x + x + ...", "0", "Ft", "1"},
+        NameCase{"factorial",
+                 {false, SeriesKind::Factorial, "+ x + x + x + ...", "0", "Ft", "1"},
                  "Ft(+ x + x + x + ...)N0DFtP1.txt"},
-        NameCase{"fibonacci", {true, SeriesKind::Fibonacci, "1 * x * x * x * ...", "1", "Fb", "0.5"},
+        NameCase{"fibonacci",
+                 {true, SeriesKind::Fibonacci, "1 * x * x * x * ...", "1", "Fb", "0.5"},
                  "RFb(1 * x * x * x * ...)N1DFbP0.5.txt"},
-        NameCase{"blanks_around_the_slash", {false, SeriesKind::Natural, "1 + x - x + x - ...", "0", "1", " 3 / 4 "},
+        NameCase{"blanks_around_the_slash",
+                 {false, SeriesKind::Natural, "1 + x - x + x - ...", "0", "1", " 3 / 4 "},
                  "(1 + x - x + x - ...)N0D1P3-4.txt"},
-        NameCase{"numbers_written_back", {true, SeriesKind::Natural, "1 + x + x + x + ...", " 3 ", "2.50", "2"},
+        NameCase{"numbers_written_back",
+                 {true, SeriesKind::Natural, "1 + x + x + x + ...", " 3 ", "2.50", "2"},
                  "R(1 + x + x + x + ...)N3D2.5P2.txt"},
-        NameCase{"only_the_first_slash", {true, SeriesKind::Natural, "1 + x + x + x + ...", "1", "2", "1/2/3"},
+        NameCase{"only_the_first_slash",
+                 {true, SeriesKind::Natural, "1 + x + x + x + ...", "1", "2", "1/2/3"},
                  "R(1 + x + x + x + ...)N1D2P1-2/3.txt"},
-        NameCase{"no_pattern_selected", {true, SeriesKind::Natural, "", "1", "2", "2"}, "R()N1D2P2.txt"}),
+        NameCase{"no_pattern_selected",
+                 {true, SeriesKind::Natural, "", "1", "2", "2"},
+                 "R()N1D2P2.txt"}),
     [](const auto& info) { return std::string(info.param.what); });
 
 TEST(ResultsName, ANumeratorOrNaturalStartThatIsNoNumberIsATypeMismatch) {
@@ -59,7 +68,8 @@ TEST(ResultsName, ANumeratorOrNaturalStartThatIsNoNumberIsATypeMismatch) {
                                ResultsNameInputs{true, SeriesKind::Natural, "", "1", "", "2"}}) {
     try {
       resultsFileName(in);
-      ADD_FAILURE() << "no failure for numerator \"" << in.numerator << "\", start \"" << in.denominator << "\"";
+      ADD_FAILURE() << "no failure for numerator \"" << in.numerator << "\", start \""
+                    << in.denominator << "\"";
     } catch (const RunError& e) {
       EXPECT_EQ(e.number(), kTypeMismatch);
     }
@@ -78,7 +88,8 @@ TEST(ResultsSeriesKind, PrimesComeBeforeTheType) {
 
 TEST(ResultsLine, EachKindHasItsFieldsTrimmedAndJoinedWithCrLf) {
   const Variant tt = Decimal::fromInt(6), den = Decimal::fromInt(36);
-  const Variant onumber = Decimal::fromText("-1.25"), rec = Decimal::fromText("0.0277777777777777777777777778");
+  const Variant onumber = Decimal::fromText("-1.25"),
+                rec = Decimal::fromText("0.0277777777777777777777777778");
   const StepValues values{7, tt, den, onumber, rec};
   const struct {
     SeriesKind kind;
@@ -95,7 +106,8 @@ TEST(ResultsLine, EachKindHasItsFieldsTrimmedAndJoinedWithCrLf) {
     EXPECT_EQ(line, c.line) << "kind " << int(c.kind);
   }
   std::string start;  // the integer start value before any term was combined
-  appendResultsLine(start, SeriesKind::Natural, {0, tt, Variant(), Variant::int16(1), Variant(2.5)});
+  appendResultsLine(start, SeriesKind::Natural,
+                    {0, tt, Variant(), Variant::int16(1), Variant(2.5)});
   EXPECT_EQ(start, "0  ;  1  ;  2.5\r\n");
 }
 
@@ -118,7 +130,9 @@ class ResultsFileTest : public ::testing::Test {
     s << in.rdbuf();
     return s.str();
   }
-  static void write(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
+  static void write(const fs::path& p, const std::string& text) {
+    std::ofstream(p, std::ios::binary) << text;
+  }
   static RunError failureOf(const std::function<void()>& action) {
     try {
       action();

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include <QCheckBox>
 #include <QAbstractItemView>
 #include <QAccessible>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,11 +19,11 @@
 #include <string>
 #include <vector>
 
+#include "test_application.h"
 #include "toolkit/controls.h"
 #include "toolkit/desktop.h"
 #include "toolkit/widgets.h"
 #include "toolkit/window.h"
-#include "test_application.h"
 
 namespace qv::tk {
 namespace {
@@ -32,7 +32,8 @@ class ToolkitTest : public ::testing::Test {
  protected:
   void SetUp() override {
     desktop.setTerminateHandler([this] { log.push_back("terminated"); });
-    for (Control* c : std::initializer_list<Control*>{&box, &other, &combo, &check, &button, &multi}) {
+    for (Control* c :
+         std::initializer_list<Control*>{&box, &other, &combo, &check, &button, &multi}) {
       desktop.registerControl(c);
       if (c == &multi) multi.setMultiLine(true);
       WidgetBinder::create(*c, window.widget());
@@ -50,7 +51,9 @@ class ToolkitTest : public ::testing::Test {
 
   QLineEdit* edit(TextBox& b) { return qobject_cast<QLineEdit*>(b.widget()); }
   QComboBox* comboWidget() { return qobject_cast<QComboBox*>(combo.widget()); }
-  static bool waitFor(const std::function<bool()>& condition) { return QTest::qWaitFor(condition, 5000); }
+  static bool waitFor(const std::function<bool()>& condition) {
+    return QTest::qWaitFor(condition, 5000);
+  }
 
   QApplication& app = test::testApplication();  // first: the widgets below need it
   Desktop desktop;
@@ -183,8 +186,8 @@ TEST_F(ToolkitTest, LockedListKeepsItsEntryAgainstKeysWheelAndPopup) {
   EXPECT_TRUE(combo.hasFocus());
   for (Qt::Key k : {Qt::Key_Down, Qt::Key_PageDown, Qt::Key_F4}) QTest::keyClick(combo.widget(), k);
   QTest::keyClicks(combo.widget(), "abc");
-  QWheelEvent wheel(QPointF(5, 5), combo.widget()->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120), Qt::NoButton,
-                    Qt::NoModifier, Qt::NoScrollPhase, false);
+  QWheelEvent wheel(QPointF(5, 5), combo.widget()->mapToGlobal(QPointF(5, 5)), QPoint(),
+                    QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
   QApplication::sendEvent(combo.widget(), &wheel);
   comboWidget()->showPopup();
   EXPECT_EQ(clicks, 0);
@@ -197,18 +200,24 @@ TEST_F(ToolkitTest, LockedListKeepsItsEntryAgainstKeysWheelAndPopup) {
 }
 
 TEST_F(ToolkitTest, SelectionCountsCharactersAndClampsToTheText) {
-  box.setText("\xF0\x9F\x98\x80" "b\xC3\xA4" "d");  // an emoji (two UTF-16 units), b, a-umlaut, d
+  box.setText(
+      "\xF0\x9F\x98\x80"
+      "b\xC3\xA4"
+      "d");  // an emoji (two UTF-16 units), b, a-umlaut, d
   box.setSelStart(1);
   box.setSelLength(10);
   EXPECT_EQ(box.SelStart(), 1);
   EXPECT_EQ(box.SelLength(), 3) << "the length reaches at most to the end";
-  EXPECT_EQ(edit(box)->selectedText(), QString::fromUtf8("b\xC3\xA4" "d"));
+  EXPECT_EQ(edit(box)->selectedText(), QString::fromUtf8("b\xC3\xA4"
+                                                         "d"));
   box.setSelStart(99);
   EXPECT_EQ(box.SelStart(), 4);
   EXPECT_EQ(box.SelLength(), 0) << "moving the start drops the selection";
   box.setSelStart(0);
   box.setSelLength(4);
-  EXPECT_EQ(edit(box)->selectedText(), QString::fromUtf8("\xF0\x9F\x98\x80" "b\xC3\xA4" "d"));
+  EXPECT_EQ(edit(box)->selectedText(), QString::fromUtf8("\xF0\x9F\x98\x80"
+                                                         "b\xC3\xA4"
+                                                         "d"));
 }
 
 TEST_F(ToolkitTest, SelectionReadsWhatTheUserSelected) {
@@ -278,7 +287,8 @@ TEST_P(FocusReturnTest, GotFocusIsRaisedWhenTheFocusMovesNotWhenItReturns) {
     window.widget()->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.widget()));
   }
-  ASSERT_TRUE(waitFor([&] { return combo.hasFocus() && focusIns > 0; })) << "the focus came back to the list";
+  ASSERT_TRUE(waitFor([&] { return combo.hasFocus() && focusIns > 0; }))
+      << "the focus came back to the list";
   combo.widget()->removeEventFilter(&filter);
   EXPECT_EQ(got, 1) << "no GotFocus for the focus coming back";
 
@@ -288,9 +298,12 @@ TEST_P(FocusReturnTest, GotFocusIsRaisedWhenTheFocusMovesNotWhenItReturns) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Returns, FocusReturnTest,
-                         ::testing::Values(FocusReturn::DropDownClosed, FocusReturn::WindowActivatedAgain),
+                         ::testing::Values(FocusReturn::DropDownClosed,
+                                           FocusReturn::WindowActivatedAgain),
                          [](const ::testing::TestParamInfo<FocusReturn>& info) {
-                           return info.param == FocusReturn::DropDownClosed ? "DropDownClosed" : "WindowActivatedAgain";
+                           return info.param == FocusReturn::DropDownClosed
+                                      ? "DropDownClosed"
+                                      : "WindowActivatedAgain";
                          });
 
 TEST_F(ToolkitTest, TabbingIntoATextBoxKeepsItsCaretAndSelection) {
@@ -316,14 +329,16 @@ TEST_F(ToolkitTest, GotFocusPlacesTheCaretAfterTheWidgetTookTheFocus) {
 }
 
 TEST_F(ToolkitTest, KeyPreviewRunsTheWindowFirstThenTheControlAndTheKeyStillArrives) {
-  window.KeyDown = [&](int code, int shift) { log.push_back("window " + std::to_string(code) + "/" + std::to_string(shift)); };
+  window.KeyDown = [&](int code, int shift) {
+    log.push_back("window " + std::to_string(code) + "/" + std::to_string(shift));
+  };
   box.KeyDown = [&](int code, int) { log.push_back("box " + std::to_string(code)); };
   box.SetFocus();
   QTest::keyClick(box.widget(), Qt::Key_Up);
   QTest::keyClick(box.widget(), Qt::Key_Down, Qt::ShiftModifier);
   QTest::keyClick(box.widget(), Qt::Key_7);
-  EXPECT_EQ(log, (std::vector<std::string>{"window 38/0", "box 38", "window 16/1", "box 16", "window 40/1", "box 40",
-                                              "window 55/0", "box 55"}))
+  EXPECT_EQ(log, (std::vector<std::string>{"window 38/0", "box 38", "window 16/1", "box 16",
+                                           "window 40/1", "box 40", "window 55/0", "box 55"}))
       << "Shift goes down first, as on a keyboard";
   EXPECT_EQ(box.Text(), "7") << "the key reached the widget after both handlers";
 }
@@ -333,9 +348,10 @@ TEST_F(ToolkitTest, KeyCodesAreTheWindowsVirtualKeys) {
     Qt::Key key;
     int code;
   };
-  for (Row r : {Row{Qt::Key_Control, 17}, Row{Qt::Key_Escape, 27}, Row{Qt::Key_Up, 38}, Row{Qt::Key_Down, 40},
-                Row{Qt::Key_Return, 13}, Row{Qt::Key_Enter, 13}, Row{Qt::Key_Left, 37}, Row{Qt::Key_A, 65},
-                Row{Qt::Key_5, 53}, Row{Qt::Key_F1, 112}, Row{Qt::Key_Delete, 46}})
+  for (Row r : {Row{Qt::Key_Control, 17}, Row{Qt::Key_Escape, 27}, Row{Qt::Key_Up, 38},
+                Row{Qt::Key_Down, 40}, Row{Qt::Key_Return, 13}, Row{Qt::Key_Enter, 13},
+                Row{Qt::Key_Left, 37}, Row{Qt::Key_A, 65}, Row{Qt::Key_5, 53}, Row{Qt::Key_F1, 112},
+                Row{Qt::Key_Delete, 46}})
     EXPECT_EQ(virtualKeyOf(r.key, 0), r.code) << "Qt key " << r.key;
   EXPECT_EQ(shiftStateOf(Qt::ShiftModifier | Qt::AltModifier), 5);
   EXPECT_EQ(shiftStateOf(Qt::ControlModifier), 2);
@@ -430,17 +446,20 @@ TEST_F(ToolkitTest, ADeferredTextIsWhatEveryReaderSeesAndIsWrittenOnlyWhenRead) 
   label.setCaption(numberText(99));
   QAccessibleInterface* heard = QAccessible::queryAccessibleInterface(label.widget());
   ASSERT_NE(heard, nullptr);
-  EXPECT_EQ(heard->text(QAccessible::Value).toStdString(), "99") << "assistive technology hears the caption the step set";
+  EXPECT_EQ(heard->text(QAccessible::Value).toStdString(), "99")
+      << "assistive technology hears the caption the step set";
   std::string shown;
   desktop.setMessageBoxHandler([&](const std::string&, int) {
-    shown = edit(box)->text().toStdString() + " " + qobject_cast<QPlainTextEdit*>(multi.widget())->toPlainText().toStdString() +
-            " " + qobject_cast<QLabel*>(label.widget())->text().toStdString() + " " +
+    shown = edit(box)->text().toStdString() + " " +
+            qobject_cast<QPlainTextEdit*>(multi.widget())->toPlainText().toStdString() + " " +
+            qobject_cast<QLabel*>(label.widget())->text().toStdString() + " " +
             other.widget()->toolTip().toStdString();
     return kAnswerOk;
   });
   box.setText(numberText(7));
   desktop.MsgBox("Continue?", kMbOkCancelExclamation);
-  EXPECT_EQ(shown, "7 -1000 99 3000") << "a message box shows the window with the deferred texts written";
+  EXPECT_EQ(shown, "7 -1000 99 3000")
+      << "a message box shows the window with the deferred texts written";
 }
 
 TEST_F(ToolkitTest, ADeferredTextRaisesChangeBeforeTheSetterReturnsWhenAHandlerIsBound) {
@@ -492,7 +511,8 @@ TEST_F(ToolkitTest, DuringARunPendingEventsArePolledOftenButWidgetsSyncOncePerFr
     desktop.processPendingEvents();
   }
   ASSERT_TRUE(clicked);
-  EXPECT_LT(elapsed(), std::chrono::milliseconds(50)) << "a posted click waits at most a poll interval";
+  EXPECT_LT(elapsed(), std::chrono::milliseconds(50))
+      << "a posted click waits at most a poll interval";
   const auto frames0 = desktop.framesSynced();
   const auto spinStart = Desktop::Clock::now();
   while (Desktop::Clock::now() - spinStart < std::chrono::milliseconds(100)) {

@@ -13,7 +13,9 @@ class CommandsTest : public test::EngineTest {
  protected:
   // Runs `during` once the loop of the next call is executing (at its first
   // processing of pending events).
-  void whileRunning(std::function<void()> during) { QTimer::singleShot(0, form().widget(), std::move(during)); }
+  void whileRunning(std::function<void()> during) {
+    QTimer::singleShot(0, form().widget(), std::move(during));
+  }
   void pressEscape() { pressKey(Qt::Key_Escape); }
   bool running() { return engine().running() && c().Command3.Caption() == "&Pause"; }
 };
@@ -22,10 +24,14 @@ enum class Reached { Idle, Paused, EndedByItself, Cleared };
 
 std::string reachedName(Reached r) {
   switch (r) {
-    case Reached::Idle: return "Idle";
-    case Reached::Paused: return "Paused";
-    case Reached::EndedByItself: return "EndedByItself";
-    case Reached::Cleared: return "Cleared";
+    case Reached::Idle:
+      return "Idle";
+    case Reached::Paused:
+      return "Paused";
+    case Reached::EndedByItself:
+      return "EndedByItself";
+    case Reached::Cleared:
+      return "Cleared";
   }
   return "";
 }
@@ -34,8 +40,11 @@ class EscapeTerminatesTest : public CommandsTest, public ::testing::WithParamInt
 
 TEST_P(EscapeTerminatesTest, EscapeWhileNoRunExecutesEndsTheProgram) {
   switch (GetParam()) {
-    case Reached::Idle: break;
-    case Reached::Paused: iterate(); break;
+    case Reached::Idle:
+      break;
+    case Reached::Paused:
+      iterate();
+      break;
     case Reached::EndedByItself:
       c().txMultP.setText("0");  // "~0" at the first step
       test();
@@ -51,8 +60,11 @@ TEST_P(EscapeTerminatesTest, EscapeWhileNoRunExecutesEndsTheProgram) {
 }
 
 INSTANTIATE_TEST_SUITE_P(States, EscapeTerminatesTest,
-                         ::testing::Values(Reached::Idle, Reached::Paused, Reached::EndedByItself, Reached::Cleared),
-                         [](const ::testing::TestParamInfo<Reached>& info) { return reachedName(info.param); });
+                         ::testing::Values(Reached::Idle, Reached::Paused, Reached::EndedByItself,
+                                           Reached::Cleared),
+                         [](const ::testing::TestParamInfo<Reached>& info) {
+                           return reachedName(info.param);
+                         });
 
 TEST_F(CommandsTest, EscapeDuringARunPausesItAndASecondEscapeEndsTheProgram) {
   bool wasRunning = false;

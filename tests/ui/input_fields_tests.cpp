@@ -18,7 +18,8 @@ namespace {
 
 constexpr const char* kStartValue = "Value must be greater than zero.";
 constexpr const char* kMaximum = "The multiple exceeds the Quorvane maximum.";
-constexpr const char* kBounds = "The expression has exceeded the program's bounds.\r\nPlease try lower values.";
+constexpr const char* kBounds =
+    "The expression has exceeded the program's bounds.\r\nPlease try lower values.";
 
 using Field = tk::TextBox WindowControls::*;
 
@@ -30,19 +31,26 @@ class InputFieldsTest : public test::EngineTest {
     ASSERT_TRUE(box.hasFocus()) << box.name();
     pressKey(Qt::Key_Home);
     pressKey(Qt::Key_End, Qt::ShiftModifier);
-    if (text.empty()) pressKey(Qt::Key_Delete);
-    else typeText(QString::fromStdString(text));
+    if (text.empty())
+      pressKey(Qt::Key_Delete);
+    else
+      typeText(QString::fromStdString(text));
   }
   // Chooses a series type with the arrow keys in the focused list.
   void chooseType(int entry) {
     c().cbType.SetFocus();
-    for (int presses = 0; presses < c().cbType.ListCount() && c().cbType.ListIndex() != entry; ++presses)
+    for (int presses = 0; presses < c().cbType.ListCount() && c().cbType.ListIndex() != entry;
+         ++presses)
       pressKey(c().cbType.ListIndex() < entry ? Qt::Key_Down : Qt::Key_Up);
     EXPECT_EQ(c().cbType.ListIndex(), entry) << "the arrow keys did not reach the entry";
   }
   // Runs `during` once the loop of the next call is executing.
-  void whileRunning(std::function<void()> during) { QTimer::singleShot(0, form().widget(), std::move(during)); }
-  bool shownEnabled(tk::Control& control) { return control.Enabled() && control.widget()->isEnabled(); }
+  void whileRunning(std::function<void()> during) {
+    QTimer::singleShot(0, form().widget(), std::move(during));
+  }
+  bool shownEnabled(tk::Control& control) {
+    return control.Enabled() && control.widget()->isEnabled();
+  }
 };
 
 // ---- Arrow-key stepping
@@ -74,7 +82,8 @@ TEST_P(StepTest, ArrowKeysStepTheFieldThroughItsTextForm) {
   box.SetFocus();
   for (int i = 0; i < r.presses; ++i) pressKey(r.key, r.modifiers);
   EXPECT_EQ(box.Text(), r.to);
-  EXPECT_EQ(qobject_cast<QLineEdit*>(box.widget())->text().toStdString(), r.to) << "the widget shows the new text";
+  EXPECT_EQ(qobject_cast<QLineEdit*>(box.widget())->text().toStdString(), r.to)
+      << "the widget shows the new text";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -85,33 +94,39 @@ INSTANTIATE_TEST_SUITE_P(
         StepCase{"OnlyTheLeadingNumberCounts", &WindowControls::txPower, "2/3", Qt::Key_Up, 1, "3"},
         StepCase{"HalfUp", &WindowControls::txMultP, "0.5", Qt::Key_Up, 1, "1.5"},
         StepCase{"ResultMultiplierDownTwice", &WindowControls::txMultE, "1", Qt::Key_Down, 2, "-1"},
-        StepCase{"ShiftIsIgnored", &WindowControls::txNum, "1", Qt::Key_Up, 1, "2", Mode::Zeta, Qt::ShiftModifier},
+        StepCase{"ShiftIsIgnored", &WindowControls::txNum, "1", Qt::Key_Up, 1, "2", Mode::Zeta,
+                 Qt::ShiftModifier},
         StepCase{"OtherKeysDoNotStep", &WindowControls::txNum, "7", Qt::Key_PageUp, 1, "7"},
         StepCase{"IntervalDownFromOne", &WindowControls::txInterval, "1", Qt::Key_Down, 1, "0"},
-        StepCase{"IntervalDownFromZeroDoesNothing", &WindowControls::txInterval, "0", Qt::Key_Down, 1, "0"},
-        StepCase{"IntervalDownFromHalf", &WindowControls::txInterval, "0.5", Qt::Key_Down, 1, "-0.5"},
+        StepCase{"IntervalDownFromZeroDoesNothing", &WindowControls::txInterval, "0", Qt::Key_Down,
+                 1, "0"},
+        StepCase{"IntervalDownFromHalf", &WindowControls::txInterval, "0.5", Qt::Key_Down, 1,
+                 "-0.5"},
         StepCase{"IntervalUpFromZero", &WindowControls::txInterval, "0", Qt::Key_Up, 1, "1"},
         StepCase{"StartValueUp", &WindowControls::txDenom, "2", Qt::Key_Up, 1, "3"},
-        StepCase{"StartValueDownFromOneIsRefused", &WindowControls::txDenom, "1", Qt::Key_Down, 1, "1", Mode::Zeta,
-                 Qt::NoModifier, true},
-        StepCase{"StartValueUntouchedUnderFactorialUp", &WindowControls::txDenom, "Ft", Qt::Key_Up, 1, "Ft",
-                 Mode::Factorial},
-        StepCase{"StartValueUntouchedUnderFactorialDown", &WindowControls::txDenom, "Ft", Qt::Key_Down, 1, "Ft",
-                 Mode::Factorial},
-        StepCase{"StartValueUntouchedUnderPrimes", &WindowControls::txDenom, "P", Qt::Key_Up, 1, "P", Mode::Primes},
-        StepCase{"NearTheTopOfTheDoubleRange", &WindowControls::txNum, "1.79769313486231E308", Qt::Key_Up, 1,
-                 "1.79769313486231E+308"},
-        StepCase{"TopOfTheDoubleRangeStaysAsItIs", &WindowControls::txNum, "1.7976931348623157E308", Qt::Key_Up, 1,
-                 "1.7976931348623157E308"},
-        StepCase{"BottomOfTheDoubleRangeStaysAsItIs", &WindowControls::txMultE, "-1.7976931348623157E308",
-                 Qt::Key_Down, 1, "-1.7976931348623157E308"},
-        StepCase{"BeyondTheDoubleRangeStaysAsItIs", &WindowControls::txPower, "1E400", Qt::Key_Up, 1, "1E400"}),
+        StepCase{"StartValueDownFromOneIsRefused", &WindowControls::txDenom, "1", Qt::Key_Down, 1,
+                 "1", Mode::Zeta, Qt::NoModifier, true},
+        StepCase{"StartValueUntouchedUnderFactorialUp", &WindowControls::txDenom, "Ft", Qt::Key_Up,
+                 1, "Ft", Mode::Factorial},
+        StepCase{"StartValueUntouchedUnderFactorialDown", &WindowControls::txDenom, "Ft",
+                 Qt::Key_Down, 1, "Ft", Mode::Factorial},
+        StepCase{"StartValueUntouchedUnderPrimes", &WindowControls::txDenom, "P", Qt::Key_Up, 1,
+                 "P", Mode::Primes},
+        StepCase{"NearTheTopOfTheDoubleRange", &WindowControls::txNum, "1.79769313486231E308",
+                 Qt::Key_Up, 1, "1.79769313486231E+308"},
+        StepCase{"TopOfTheDoubleRangeStaysAsItIs", &WindowControls::txNum, "1.7976931348623157E308",
+                 Qt::Key_Up, 1, "1.7976931348623157E308"},
+        StepCase{"BottomOfTheDoubleRangeStaysAsItIs", &WindowControls::txMultE,
+                 "-1.7976931348623157E308", Qt::Key_Down, 1, "-1.7976931348623157E308"},
+        StepCase{"BeyondTheDoubleRangeStaysAsItIs", &WindowControls::txPower, "1E400", Qt::Key_Up,
+                 1, "1E400"}),
     [](const ::testing::TestParamInfo<StepCase>& info) { return std::string(info.param.name); });
 
 TEST_F(InputFieldsTest, LockedFieldsAreStillSteppedAndRunTheirChangeHandlers) {
   c().txPower.setText("1");
   iterate();  // a paused run: the inputs are locked
-  ASSERT_TRUE(c().txNum.Locked() && c().txDenom.Locked() && c().txPower.Locked() && c().txInterval.Locked());
+  ASSERT_TRUE(c().txNum.Locked() && c().txDenom.Locked() && c().txPower.Locked() &&
+              c().txInterval.Locked());
   c().txNum.SetFocus();
   pressKey(Qt::Key_Up);
   EXPECT_EQ(c().txNum.Text(), "2");
@@ -148,7 +163,8 @@ struct ZeroExponentCase {
   bool enabled;
 };
 
-class ZeroExponentTest : public InputFieldsTest, public ::testing::WithParamInterface<ZeroExponentCase> {};
+class ZeroExponentTest : public InputFieldsTest,
+                         public ::testing::WithParamInterface<ZeroExponentCase> {};
 
 TEST_P(ZeroExponentTest, OnlyTheOneCharacterZeroDisablesTheStartValue) {
   const ZeroExponentCase& r = GetParam();
@@ -156,8 +172,10 @@ TEST_P(ZeroExponentTest, OnlyTheOneCharacterZeroDisablesTheStartValue) {
   ASSERT_FALSE(shownEnabled(c().txDenom));
   typeInto(c().txPower, r.typed);
   EXPECT_EQ(c().txPower.Text(), r.typed);
-  EXPECT_EQ(shownEnabled(c().txDenom), r.enabled) << "txDenom with the exponent \"" << r.typed << "\"";
-  EXPECT_EQ(shownEnabled(c().lbDenom), r.enabled) << "lbDenom with the exponent \"" << r.typed << "\"";
+  EXPECT_EQ(shownEnabled(c().txDenom), r.enabled)
+      << "txDenom with the exponent \"" << r.typed << "\"";
+  EXPECT_EQ(shownEnabled(c().lbDenom), r.enabled)
+      << "lbDenom with the exponent \"" << r.typed << "\"";
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, ZeroExponentTest,
@@ -178,7 +196,8 @@ struct StartValueCase {
   Mode mode = Mode::Zeta;
 };
 
-class StartValueTest : public InputFieldsTest, public ::testing::WithParamInterface<StartValueCase> {};
+class StartValueTest : public InputFieldsTest,
+                       public ::testing::WithParamInterface<StartValueCase> {};
 
 TEST_P(StartValueTest, ValuesBelowOneAreRefusedWithTheNaturalNumbers) {
   const StartValueCase& r = GetParam();
@@ -190,17 +209,16 @@ TEST_P(StartValueTest, ValuesBelowOneAreRefusedWithTheNaturalNumbers) {
   EXPECT_EQ(boxes().size(), r.refused ? 1u : 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, StartValueTest,
-                         ::testing::Values(StartValueCase{"Half", "0.5", true}, StartValueCase{"Zero", "0", true},
-                                           StartValueCase{"Negative", "-3", true},
-                                           StartValueCase{"NoNumber", "abc", true},
-                                           StartValueCase{"SignOnly", "-", true},
-                                           StartValueCase{"EmptyIsLetThrough", "", false},
-                                           StartValueCase{"One", "1", false},
-                                           StartValueCase{"LeadingNumberOnly", "7x", false},
-                                           StartValueCase{"NotCheckedUnderFactorial", "0", false, Mode::Factorial},
-                                           StartValueCase{"NotCheckedUnderPrimes", "0", false, Mode::Primes}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Texts, StartValueTest,
+    ::testing::Values(
+        StartValueCase{"Half", "0.5", true}, StartValueCase{"Zero", "0", true},
+        StartValueCase{"Negative", "-3", true}, StartValueCase{"NoNumber", "abc", true},
+        StartValueCase{"SignOnly", "-", true}, StartValueCase{"EmptyIsLetThrough", "", false},
+        StartValueCase{"One", "1", false}, StartValueCase{"LeadingNumberOnly", "7x", false},
+        StartValueCase{"NotCheckedUnderFactorial", "0", false, Mode::Factorial},
+        StartValueCase{"NotCheckedUnderPrimes", "0", false, Mode::Primes}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(InputFieldsTest, TypingAZeroStartValueIsRefusedAndTheFieldCanBeClearedAndRetyped) {
   typeInto(c().txDenom, "");
@@ -282,7 +300,8 @@ TEST_F(InputFieldsTest, PrimesLockTheTypeAndTheStartValueAndUncheckingFreesThem)
   typeInto(c().txPower, "3");
   click(c().ckPrime);
   ASSERT_EQ(c().ckPrime.Value(), 1);
-  EXPECT_EQ(c().txPower.Text(), "2") << "selecting the Zeta entry again runs the series-type handler";
+  EXPECT_EQ(c().txPower.Text(), "2")
+      << "selecting the Zeta entry again runs the series-type handler";
   EXPECT_EQ(c().cbType.ListIndex(), 0);
   EXPECT_TRUE(c().cbType.Locked());
   EXPECT_EQ(c().txDenom.Text(), "P");
@@ -321,7 +340,8 @@ TEST_F(InputFieldsTest, ReciprocalPutsInTheNumeratorOrRemovesIt) {
   EXPECT_EQ(c().txNum.Text(), "0");
   EXPECT_EQ(c().txPower.Text(), "2");
   EXPECT_EQ(c().txPower.ToolTipText(), "Enter decimal or fractional (for example, 2/3) exponents");
-  for (tk::Control* off : std::initializer_list<tk::Control*>{&c().txNum, &c().lbNum, &c().txDivisor, &c().lbDivisor})
+  for (tk::Control* off :
+       std::initializer_list<tk::Control*>{&c().txNum, &c().lbNum, &c().txDivisor, &c().lbDivisor})
     EXPECT_FALSE(shownEnabled(*off)) << off->name();
   typeInto(c().txPower, "3");
   click(c().ckReciprocal);
@@ -329,18 +349,20 @@ TEST_F(InputFieldsTest, ReciprocalPutsInTheNumeratorOrRemovesIt) {
   EXPECT_EQ(c().txNum.Text(), "1");
   EXPECT_EQ(c().txPower.Text(), "3") << "checking leaves the exponent";
   EXPECT_EQ(c().txPower.ToolTipText(), "For harmonic series, set the exponent to 1");
-  for (tk::Control* on : std::initializer_list<tk::Control*>{&c().txNum, &c().lbNum, &c().txDivisor, &c().lbDivisor})
+  for (tk::Control* on :
+       std::initializer_list<tk::Control*>{&c().txNum, &c().lbNum, &c().txDivisor, &c().lbDivisor})
     EXPECT_TRUE(shownEnabled(*on)) << on->name();
 }
 
 struct FrozenCase {
   const char* name;
-  tk::CheckBox WindowControls::* box;
+  tk::CheckBox WindowControls::*box;
   int valueAtStart;
   bool looping;  // clicked while the loop executes, else while the run is paused
 };
 
-class FrozenToggleTest : public InputFieldsTest, public ::testing::WithParamInterface<FrozenCase> {};
+class FrozenToggleTest : public InputFieldsTest,
+                         public ::testing::WithParamInterface<FrozenCase> {};
 
 TEST_P(FrozenToggleTest, AClickDuringTheRunLeavesTheBoxAsTheRunStartedIt) {
   const FrozenCase& r = GetParam();
@@ -377,14 +399,15 @@ TEST_P(FrozenToggleTest, AClickDuringTheRunLeavesTheBoxAsTheRunStartedIt) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FrozenToggleTest,
-    ::testing::Values(FrozenCase{"PrimesWhilePaused", &WindowControls::ckPrime, 0, false},
-                      FrozenCase{"PrimesWhileLooping", &WindowControls::ckPrime, 0, true},
-                      FrozenCase{"PrimesCheckedWhilePaused", &WindowControls::ckPrime, 1, false},
-                      FrozenCase{"PrimesCheckedWhileLooping", &WindowControls::ckPrime, 1, true},
-                      FrozenCase{"ReciprocalCheckedWhilePaused", &WindowControls::ckReciprocal, 1, false},
-                      FrozenCase{"ReciprocalCheckedWhileLooping", &WindowControls::ckReciprocal, 1, true},
-                      FrozenCase{"ReciprocalUncheckedWhilePaused", &WindowControls::ckReciprocal, 0, false},
-                      FrozenCase{"ReciprocalUncheckedWhileLooping", &WindowControls::ckReciprocal, 0, true}),
+    ::testing::Values(
+        FrozenCase{"PrimesWhilePaused", &WindowControls::ckPrime, 0, false},
+        FrozenCase{"PrimesWhileLooping", &WindowControls::ckPrime, 0, true},
+        FrozenCase{"PrimesCheckedWhilePaused", &WindowControls::ckPrime, 1, false},
+        FrozenCase{"PrimesCheckedWhileLooping", &WindowControls::ckPrime, 1, true},
+        FrozenCase{"ReciprocalCheckedWhilePaused", &WindowControls::ckReciprocal, 1, false},
+        FrozenCase{"ReciprocalCheckedWhileLooping", &WindowControls::ckReciprocal, 1, true},
+        FrozenCase{"ReciprocalUncheckedWhilePaused", &WindowControls::ckReciprocal, 0, false},
+        FrozenCase{"ReciprocalUncheckedWhileLooping", &WindowControls::ckReciprocal, 0, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Multiplier buttons
@@ -397,7 +420,8 @@ struct MultiplierCase {
   const char* value;  // the multiplier afterwards, as text
 };
 
-class MultiplierTest : public InputFieldsTest, public ::testing::WithParamInterface<MultiplierCase> {};
+class MultiplierTest : public InputFieldsTest,
+                       public ::testing::WithParamInterface<MultiplierCase> {};
 
 TEST_P(MultiplierTest, TheButtonAppliesTheLeadingNumberOrRefusesOneBeyondTheMaximum) {
   const MultiplierCase& r = GetParam();
@@ -421,17 +445,18 @@ TEST_P(MultiplierTest, TheButtonAppliesTheLeadingNumberOrRefusesOneBeyondTheMaxi
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, MultiplierTest,
-                         ::testing::Values(MultiplierCase{"ResultBeyondTheMaximum", true, "1E30", true, "1"},
-                                           MultiplierCase{"ResultNegativeBeyondTheMaximum", true, "-1E30", true, "1"},
-                                           MultiplierCase{"ResultNoNumber", true, "abc", false, "0"},
-                                           MultiplierCase{"ResultEmpty", true, "", false, "0"},
-                                           MultiplierCase{"ResultLeadingNumber", true, "2.5x", false, "2.5"},
-                                           MultiplierCase{"TermBeyondTheMaximum", false, "1E30", true, "1"},
-                                           MultiplierCase{"TermNoNumber", false, "abc", false, "0"},
-                                           MultiplierCase{"TermEmpty", false, "", false, "0"},
-                                           MultiplierCase{"TermNegative", false, "-0.5", false, "-0.5"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MultiplierTest,
+    ::testing::Values(MultiplierCase{"ResultBeyondTheMaximum", true, "1E30", true, "1"},
+                      MultiplierCase{"ResultNegativeBeyondTheMaximum", true, "-1E30", true, "1"},
+                      MultiplierCase{"ResultNoNumber", true, "abc", false, "0"},
+                      MultiplierCase{"ResultEmpty", true, "", false, "0"},
+                      MultiplierCase{"ResultLeadingNumber", true, "2.5x", false, "2.5"},
+                      MultiplierCase{"TermBeyondTheMaximum", false, "1E30", true, "1"},
+                      MultiplierCase{"TermNoNumber", false, "abc", false, "0"},
+                      MultiplierCase{"TermEmpty", false, "", false, "0"},
+                      MultiplierCase{"TermNegative", false, "-0.5", false, "-0.5"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(InputFieldsTest, ATermMultiplierAppliedMidRunActsAtTheNextStep) {
   int stepsWhenApplied = -1;
@@ -458,7 +483,8 @@ TEST_F(InputFieldsTest, AResultMultiplierAppliedMidRunActsAtTheNextStep) {
   EXPECT_EQ(c().txEnd.Text(), " 2.7222222222222222222222222222") << "2 x (1 + 1/4 + 1/9)";
 }
 
-TEST_F(InputFieldsTest, MultipliersAppliedDuringAPauseActWhenTheRunContinuesAndANewRunReadsTheFields) {
+TEST_F(InputFieldsTest,
+       MultipliersAppliedDuringAPauseActWhenTheRunContinuesAndANewRunReadsTheFields) {
   iterate();
   ASSERT_EQ(c().txEnd.Text(), " 1.25");
   typeInto(c().txMultP, "2");
@@ -493,7 +519,8 @@ tk::Control& from(WindowControls& w) {
   return w.*member;
 }
 
-class SelectionOnFocusTest : public InputFieldsTest, public ::testing::WithParamInterface<FocusCase> {};
+class SelectionOnFocusTest : public InputFieldsTest,
+                             public ::testing::WithParamInterface<FocusCase> {};
 
 TEST_P(SelectionOnFocusTest, TabbingIntoAFieldSelectsByItsGroup) {
   const FocusCase& r = GetParam();
@@ -515,18 +542,26 @@ TEST_P(SelectionOnFocusTest, TabbingIntoAFieldSelectsByItsGroup) {
 
 INSTANTIATE_TEST_SUITE_P(
     Fields, SelectionOnFocusTest,
-    ::testing::Values(
-        FocusCase{"NumeratorFromItsStart", &WindowControls::txNum, "123", 0, from<&WindowControls::txInterval>, 0, 3},
-        FocusCase{"NumeratorFromElsewhere", &WindowControls::txNum, "123", 1, from<&WindowControls::txInterval>, 1, 2},
-        FocusCase{"StartValue", &WindowControls::txDenom, "25", 0, from<&WindowControls::txNum>, 0, 2},
-        FocusCase{"Exponent", &WindowControls::txPower, "2/3", 0, from<&WindowControls::txDenom>, 0, 3},
-        FocusCase{"ResultFromElsewhere", &WindowControls::txEnd, " 1.25", 3, from<&WindowControls::ckSqrt>, 3, 2},
-        FocusCase{"Divisor", &WindowControls::txDivisor, "4", 0, from<&WindowControls::txEnd>, 0, 1},
-        FocusCase{"Product", &WindowControls::txProduct, "0.25", 0, from<&WindowControls::txDivisor>, 0, 4},
-        FocusCase{"ResultMultiplierSelectsAll", &WindowControls::txMultE, "1.5", 2, from<&WindowControls::Command3>, 0, 3},
-        FocusCase{"TermMultiplierSelectsAll", &WindowControls::txMultP, "12", 1, from<&WindowControls::txProduct>, 0, 2},
-        FocusCase{"StepsPutsTheCaretAtTheEnd", &WindowControls::txSteps, "1000000", 0, from<&WindowControls::txPower>, 7,
-                  0}),
+    ::testing::Values(FocusCase{"NumeratorFromItsStart", &WindowControls::txNum, "123", 0,
+                                from<&WindowControls::txInterval>, 0, 3},
+                      FocusCase{"NumeratorFromElsewhere", &WindowControls::txNum, "123", 1,
+                                from<&WindowControls::txInterval>, 1, 2},
+                      FocusCase{"StartValue", &WindowControls::txDenom, "25", 0,
+                                from<&WindowControls::txNum>, 0, 2},
+                      FocusCase{"Exponent", &WindowControls::txPower, "2/3", 0,
+                                from<&WindowControls::txDenom>, 0, 3},
+                      FocusCase{"ResultFromElsewhere", &WindowControls::txEnd, " 1.25", 3,
+                                from<&WindowControls::ckSqrt>, 3, 2},
+                      FocusCase{"Divisor", &WindowControls::txDivisor, "4", 0,
+                                from<&WindowControls::txEnd>, 0, 1},
+                      FocusCase{"Product", &WindowControls::txProduct, "0.25", 0,
+                                from<&WindowControls::txDivisor>, 0, 4},
+                      FocusCase{"ResultMultiplierSelectsAll", &WindowControls::txMultE, "1.5", 2,
+                                from<&WindowControls::Command3>, 0, 3},
+                      FocusCase{"TermMultiplierSelectsAll", &WindowControls::txMultP, "12", 1,
+                                from<&WindowControls::txProduct>, 0, 2},
+                      FocusCase{"StepsPutsTheCaretAtTheEnd", &WindowControls::txSteps, "1000000", 0,
+                                from<&WindowControls::txPower>, 7, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(InputFieldsTest, TheSeriesTypeGetsItsCaretAtTheEndOfItsText) {

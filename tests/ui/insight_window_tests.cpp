@@ -45,7 +45,8 @@ bool parseCsv(const std::string& text, std::vector<std::vector<std::string>>& re
         field += text[i++];
       }
       fieldStarted = true;
-      if (i < text.size() && text[i] != ',' && text[i] != '\r') return false;  // text after the closing quote
+      if (i < text.size() && text[i] != ',' && text[i] != '\r')
+        return false;  // text after the closing quote
     } else if (ch == ',') {
       record.push_back(std::move(field));
       field.clear();
@@ -86,7 +87,8 @@ const char* const kZeta2 = "1.644934066848226436472415166646025189";
 // The estimate agrees with the limit to the digits it claims.
 void expectRightToItsDigits(const insight::Report& r, const char* limit) {
   ASSERT_TRUE(r.hasEstimate) << r.accuracyText;
-  const __float128 estimate = strtoflt128(r.estimate.c_str(), nullptr), exact = strtoflt128(limit, nullptr);
+  const __float128 estimate = strtoflt128(r.estimate.c_str(), nullptr),
+                   exact = strtoflt128(limit, nullptr);
   const __float128 relative = fabsq((estimate - exact) / exact);
   EXPECT_LT(double(relative), std::pow(10.0, -r.trustedDigits))
       << r.estimate << " claims " << r.trustedDigits << " digits of " << limit;
@@ -109,7 +111,8 @@ class InsightWindowTest : public test::EngineTest {
   QWidget* activeWindow() const { return QApplication::activeWindow(); }
   // The window draws a call's last state once the call has returned.
   void settle() {
-    ASSERT_TRUE(waitUntil([this] { return !insight().refreshPending(); })) << "no redraw after the call";
+    ASSERT_TRUE(waitUntil([this] { return !insight().refreshPending(); }))
+        << "no redraw after the call";
   }
 };
 
@@ -123,7 +126,8 @@ TEST_F(InsightWindowTest, F2DuringARunOpensItWithoutTakingTheFocusAndItWatchesTh
   EXPECT_TRUE(w.isVisible());
   EXPECT_EQ(engine().stepObserver(), &w);
   EXPECT_EQ(activeWindow(), form().widget()) << "the main window lost the activation";
-  EXPECT_EQ(QApplication::focusWidget()->window(), form().widget()) << "the focus left the main window";
+  EXPECT_EQ(QApplication::focusWidget()->window(), form().widget())
+      << "the focus left the main window";
   EXPECT_EQ(w.points().lastStep(), 200000);
   EXPECT_GT(w.refreshes(), 1) << "the window was redrawn while the run went on";
   EXPECT_EQ(w.stopReason(), "checkpoint answered Cancel at step 200000");
@@ -141,13 +145,15 @@ TEST_F(InsightWindowTest, TheDefaultRunShowsAnEstimateRightToTheDigitsItClaimsAn
   EXPECT_GE(r.trustedDigits, 10);
   EXPECT_EQ(r.recognition.rfind("= zeta(2) (", 0), 0u) << r.recognition;
   EXPECT_FALSE(r.method.empty());
-  EXPECT_EQ(insight().resultText(), toDecimal(s().onumber).toText()) << "the raw result beside the estimate";
+  EXPECT_EQ(insight().resultText(), toDecimal(s().onumber).toText())
+      << "the raw result beside the estimate";
 }
 
 TEST_F(InsightWindowTest, OpenedInTheMiddleOfARunItStillClaimsNoDigitItLacks) {
   duringRun([this] { form().openInsight(); });
   runSteps(100000);
-  EXPECT_GT(insight().points().points().front().step, 1) << "the window watched from the run's start";
+  EXPECT_GT(insight().points().points().front().step, 1)
+      << "the window watched from the run's start";
   settle();
   expectRightToItsDigits(insight().report(), kZeta2);
 }
@@ -171,7 +177,8 @@ TEST_F(InsightWindowTest, OpeningItByItselfLeavesTheFocusWhereItWasAndTabNeverRe
   EXPECT_EQ(focusedName(), "cbType");
   for (int i = 0; i < 40; ++i) {
     pressKey(Qt::Key_Tab);
-    ASSERT_EQ(QApplication::focusWidget()->window(), form().widget()) << "Tab left the main window after " << i + 1;
+    ASSERT_EQ(QApplication::focusWidget()->window(), form().widget())
+        << "Tab left the main window after " << i + 1;
   }
 }
 
@@ -197,15 +204,18 @@ TEST(KeptPointsTest, TenMillionStepsKeepABoundedLogSpacedSetPlusTheLatestStep) {
     if (s == 1'000'000) atMillion = kept.size();
   }
   EXPECT_LE(kept.size(), KeptPoints::kMaxPoints);
-  EXPECT_LE(kept.size() - atMillion, size_t(KeptPoints::kPerDecade + 5)) << "one more decade kept more than its share";
+  EXPECT_LE(kept.size() - atMillion, size_t(KeptPoints::kPerDecade + 5))
+      << "one more decade kept more than its share";
   const std::vector<KeptPoint> all = kept.points();
   ASSERT_EQ(all.size(), kept.size());
   EXPECT_EQ(all.front().step, 1);
   EXPECT_EQ(all.back().step, 10'000'000);
-  for (size_t i = 1; i < all.size(); ++i) ASSERT_LT(all[i - 1].step, all[i].step) << "points out of order at " << i;
+  for (size_t i = 1; i < all.size(); ++i)
+    ASSERT_LT(all[i - 1].step, all[i].step) << "points out of order at " << i;
   // Every step until the spacing passes 1, then none closer than the spacing.
   for (int64_t s = 1; s <= 100; ++s) EXPECT_EQ(all[size_t(s - 1)].step, s);
-  EXPECT_GT(double(all[all.size() - 2].step), 10'000'000 / 1.01) << "the last decade is thinned too much";
+  EXPECT_GT(double(all[all.size() - 2].step), 10'000'000 / 1.01)
+      << "the last decade is thinned too much";
 }
 
 TEST(KeptPointsTest, StepsUpToTheCountersLimitStayWithinTheBound) {
@@ -295,11 +305,14 @@ TEST_F(InsightWindowTest, ThePlotExportWritesAPngAndACancelledDialogWritesNothin
 TEST_F(InsightWindowTest, AnExportThatCannotBeWrittenSaysSo) {
   insight();
   runSteps(10);
-  insight().setSaveFileDialog([this](const std::string&, const std::string&) { return programFolder() + "/no/such/folder/x.csv"; });
+  insight().setSaveFileDialog([this](const std::string&, const std::string&) {
+    return programFolder() + "/no/such/folder/x.csv";
+  });
   expectBox("", tk::kMbError);
   EXPECT_FALSE(insight().exportCsv());
   ASSERT_EQ(boxes().size(), 2u);
-  EXPECT_NE(boxes().back().text.find("could not be written"), std::string::npos) << boxes().back().text;
+  EXPECT_NE(boxes().back().text.find("could not be written"), std::string::npos)
+      << boxes().back().text;
 }
 
 class InsightStopTest;
@@ -341,7 +354,8 @@ INSTANTIATE_TEST_SUITE_P(
                  [](InsightStopTest& t) {
                    t.c().cbSequence.setListIndex(6);
                    t.click(t.c().Command1);
-                   return "settled at step " + t.c().lbSteps.Caption() + " (the result did not change)";
+                   return "settled at step " + t.c().lbSteps.Caption() +
+                          " (the result did not change)";
                  }},
         StopCase{"TermBelowZero",
                  [](InsightStopTest& t) {
@@ -384,7 +398,9 @@ INSTANTIATE_TEST_SUITE_P(
                    t.c().txInterval.setText("40000");
                    t.expectBox("", tk::kMbError);
                    t.click(t.c().Command1);
-                   return std::string("failed at step 0: The expression has exceeded the program's bounds. Please try lower values.");
+                   return std::string(
+                       "failed at step 0: The expression has exceeded the program's bounds. Please "
+                       "try lower values.");
                  }}),
     [](const ::testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
 

@@ -22,9 +22,9 @@
 // when every check held, 1 at the first that failed (with the last actions), 2 for a
 // bad argument; a hang (no action for 60 s) aborts with the last actions.
 
-#include <QApplication>
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTemporaryDir>
@@ -204,18 +204,18 @@ class Monkey {
   std::unique_ptr<QTemporaryDir> folder_;
   std::unique_ptr<Form1> form_;
   std::map<std::string, CheckedFile> files_;
-  std::string openFile_;   // the results file open at the last check
-  long openLines_ = 0;     // its lines then
-  int32_t openCt_ = 0;     // and ct then
-  long boundsBoxes_ = 0;   // failures that can come after a step's count and before its line
+  std::string openFile_;  // the results file open at the last check
+  long openLines_ = 0;    // its lines then
+  int32_t openCt_ = 0;    // and ct then
+  long boundsBoxes_ = 0;  // failures that can come after a step's count and before its line
   long boundsAtCheck_ = 0;
 
   bool trace_ = false;
-  bool inAction_ = false;     // an action at the top level is being made
+  bool inAction_ = false;  // an action at the top level is being made
   bool nudgePosted_ = false;
-  int gap_ = 0;               // steps of the current run before its next action
-  long stopSeenIn_ = -1;      // the call in which a nested action left blStop set
-  int32_t stopSeenAt_ = 0;    // and ct then
+  int gap_ = 0;             // steps of the current run before its next action
+  long stopSeenIn_ = -1;    // the call in which a nested action left blStop set
+  int32_t stopSeenAt_ = 0;  // and ct then
   long nestedInCall_ = 0;
   int boxDepth_ = 0;
 
@@ -238,7 +238,8 @@ void Monkey::startWindow() {
   tk::Desktop& d = form_->desktop();
   d.setProgramFolder(folder_->path().toStdString());
   d.setTerminateHandler([] {});
-  d.setMessageBoxHandler([this](const std::string& text, int kind) { return answerBox(text, kind); });
+  d.setMessageBoxHandler(
+      [this](const std::string& text, int kind) { return answerBox(text, kind); });
   d.setPollInterval(tk::Desktop::Clock::duration::zero());
   d.setFrameInterval(tk::Desktop::Clock::duration::zero());
   form_->show();
@@ -277,16 +278,19 @@ int Monkey::run() {
     if (trace_ && !terminated()) {
       tk::Control* f = tk::WidgetBinder::controlOf(QApplication::focusWidget());
       actionLog().add("    = focus " + (f ? f->name() : std::string("(none)")) + ", calls " +
-                      std::to_string(form_->engine().calls()) + ", ct " + std::to_string(s().ct) + ", Test " +
-                      std::to_string(c().Command1.Enabled()) + ", Iterate " + std::to_string(c().Command2.Enabled()));
+                      std::to_string(form_->engine().calls()) + ", ct " + std::to_string(s().ct) +
+                      ", Test " + std::to_string(c().Command1.Enabled()) + ", Iterate " +
+                      std::to_string(c().Command2.Enabled()));
     }
   }
   endWindow();
-  std::printf("monkey: %ld actions (%ld inside runs), %ld runs started, %ld windows, %ld real message boxes, "
-              "%ld clicks refused by a modal box\n",
-              actions_, nested_, runsStarted_, windows_, realBoxes_, blockedClicks_);
-  std::printf("  %ld results files with %ld lines checked; the longest run made %ld steps\n", resultsFiles_,
-              resultsLines_, mostSteps_);
+  std::printf(
+      "monkey: %ld actions (%ld inside runs), %ld runs started, %ld windows, %ld real message "
+      "boxes, "
+      "%ld clicks refused by a modal box\n",
+      actions_, nested_, runsStarted_, windows_, realBoxes_, blockedClicks_);
+  std::printf("  %ld results files with %ld lines checked; the longest run made %ld steps\n",
+              resultsFiles_, resultsLines_, mostSteps_);
   for (const auto& [text, n] : boxes_) {
     std::string shown = text;
     for (auto& ch : shown)
@@ -299,7 +303,8 @@ int Monkey::run() {
 
 void Monkey::note(const std::string& what) {
   ++gProgress;
-  actionLog().add("#" + std::to_string(actions_) + (form_ && form_->engine().running() ? " [in run] " : " ") + what);
+  actionLog().add("#" + std::to_string(actions_) +
+                  (form_ && form_->engine().running() ? " [in run] " : " ") + what);
 }
 
 // What a user's event loop does between two actions: every queued event runs.
@@ -318,9 +323,9 @@ void Monkey::act(bool nested) {
     void (Monkey::*action)();
   };
   static const Choice kChoices[] = {
-      {220, &Monkey::clickButton}, {80, &Monkey::clickCheckBox}, {230, &Monkey::typeIntoBox},
-      {50, &Monkey::editKeys},     {110, &Monkey::arrowKey},     {70, &Monkey::chooseInList},
-      {110, &Monkey::otherKey},    {60, &Monkey::accessKey},     {30, &Monkey::ctrlClickTest},
+      {220, &Monkey::clickButton},   {80, &Monkey::clickCheckBox}, {230, &Monkey::typeIntoBox},
+      {50, &Monkey::editKeys},       {110, &Monkey::arrowKey},     {70, &Monkey::chooseInList},
+      {110, &Monkey::otherKey},      {60, &Monkey::accessKey},     {30, &Monkey::ctrlClickTest},
       {30, &Monkey::clickElsewhere}, {3, &Monkey::closeWindow},
   };
   if (nested && chance(0.04)) {
@@ -345,8 +350,9 @@ QWidget* Monkey::keyTarget() {
 void Monkey::key(Qt::Key k, Qt::KeyboardModifiers m) { QTest::keyClick(keyTarget(), k, m); }
 
 void Monkey::clickButton() {
-  const std::vector<tk::CommandButton*> buttons{&c().Command1, &c().Command1, &c().Command2, &c().Command2,
-                                                &c().Command3, &c().Command3, &c().cmdMultE, &c().cmdMultP};
+  const std::vector<tk::CommandButton*> buttons{&c().Command1, &c().Command1, &c().Command2,
+                                                &c().Command2, &c().Command3, &c().Command3,
+                                                &c().cmdMultE, &c().cmdMultP};
   tk::CommandButton& b = pickOf(buttons);
   note("click " + b.name() + " \"" + b.Caption() + "\"" + (b.Enabled() ? "" : " (disabled)"));
   if ((&b == &c().Command1 || &b == &c().Command2) && b.Enabled() && !s().blPaused) ++runsStarted_;
@@ -367,34 +373,105 @@ void Monkey::clickCheckBox() {
 }
 
 std::string Monkey::randomText() {
-  static const std::vector<std::string> kTokens = {
-      "0", "1", "2", "3", "5", "10", "30", "100", "-1", "-2", "0.5", "2.5", "1/2", "2/3", "3 / 4", "2/0", "a/2", "1/2/3",
-      "/", "40000", "32767", "32768", "-32768", "-32769", "65535", "2147483647", "2147483648", "-2147483648", "1E30",
-      "1e-30", "1E-28", "1E28", "&H10", "&HFFFF", "&H7FFFFFFF", "&H80000000", "&O17", " 3 ", "", " ", "x", "abc", "E",
-      "-", "+", ".", "1.", ".5", "-.5", "1E", "1E+", "1D5", "1,5", "79228162514264337593543950335",
-      "79228162514264337593543950336", "-79228162514264337593543950336", "1.7976931348623157E308", "1.8E308",
-      "4.9E-324", "1E400", "-1E309", "0.0", "00", "1E-400", "12345678901234567890", "3"};
-  static const std::vector<std::string> kPieces = {"0", "1", "2", "7", "9", "-", "+", ".", "/", "E", "e", "&H", "&h",
-                                                   " ", "a", "x", "Z", "D", ",", "F", "00", "123", "%", "#"};
+  static const std::vector<std::string> kTokens = {"0",
+                                                   "1",
+                                                   "2",
+                                                   "3",
+                                                   "5",
+                                                   "10",
+                                                   "30",
+                                                   "100",
+                                                   "-1",
+                                                   "-2",
+                                                   "0.5",
+                                                   "2.5",
+                                                   "1/2",
+                                                   "2/3",
+                                                   "3 / 4",
+                                                   "2/0",
+                                                   "a/2",
+                                                   "1/2/3",
+                                                   "/",
+                                                   "40000",
+                                                   "32767",
+                                                   "32768",
+                                                   "-32768",
+                                                   "-32769",
+                                                   "65535",
+                                                   "2147483647",
+                                                   "2147483648",
+                                                   "-2147483648",
+                                                   "1E30",
+                                                   "1e-30",
+                                                   "1E-28",
+                                                   "1E28",
+                                                   "&H10",
+                                                   "&HFFFF",
+                                                   "&H7FFFFFFF",
+                                                   "&H80000000",
+                                                   "&O17",
+                                                   " 3 ",
+                                                   "",
+                                                   " ",
+                                                   "x",
+                                                   "abc",
+                                                   "E",
+                                                   "-",
+                                                   "+",
+                                                   ".",
+                                                   "1.",
+                                                   ".5",
+                                                   "-.5",
+                                                   "1E",
+                                                   "1E+",
+                                                   "1D5",
+                                                   "1,5",
+                                                   "79228162514264337593543950335",
+                                                   "79228162514264337593543950336",
+                                                   "-79228162514264337593543950336",
+                                                   "1.7976931348623157E308",
+                                                   "1.8E308",
+                                                   "4.9E-324",
+                                                   "1E400",
+                                                   "-1E309",
+                                                   "0.0",
+                                                   "00",
+                                                   "1E-400",
+                                                   "12345678901234567890",
+                                                   "3"};
+  static const std::vector<std::string> kPieces = {"0", "1", "2", "7",  "9",  "-",   "+", ".",
+                                                   "/", "E", "e", "&H", "&h", " ",   "a", "x",
+                                                   "Z", "D", ",", "F",  "00", "123", "%", "#"};
   switch (pick(10)) {
-    case 0: case 1: case 2: case 3:
+    case 0:
+    case 1:
+    case 2:
+    case 3:
       return kTokens[static_cast<size_t>(pick(static_cast<int>(kTokens.size())))];
-    case 4: case 5: case 6: {
+    case 4:
+    case 5:
+    case 6: {
       std::string t;
-      for (int i = 1 + pick(5); i > 0; --i) t += kPieces[static_cast<size_t>(pick(static_cast<int>(kPieces.size())))];
+      for (int i = 1 + pick(5); i > 0; --i)
+        t += kPieces[static_cast<size_t>(pick(static_cast<int>(kPieces.size())))];
       return t;
     }
     case 7: {
       std::string t;
-      for (int i = 30 + pick(300); i > 0; --i) t += kPieces[static_cast<size_t>(pick(static_cast<int>(kPieces.size())))];
+      for (int i = 30 + pick(300); i > 0; --i)
+        t += kPieces[static_cast<size_t>(pick(static_cast<int>(kPieces.size())))];
       return t;
     }
     case 8:
       switch (pick(4)) {
-        case 0: return "1E" + std::to_string(300 + pick(5000));
-        case 1: return "-" + std::string(static_cast<size_t>(20 + pick(400)), '9');
-        case 2: return std::string(static_cast<size_t>(20 + pick(400)), '9');
-        default: return "0." + std::string(static_cast<size_t>(pick(400)), '0') + "1";
+        case 0:
+          return "1E" + std::to_string(300 + pick(5000));
+        case 1:
+          return "-" + std::string(static_cast<size_t>(20 + pick(400)), '9');
+        case 2:
+          return std::string(static_cast<size_t>(20 + pick(400)), '9');
+        default:
+          return "0." + std::string(static_cast<size_t>(pick(400)), '0') + "1";
       }
     default:
       return std::string(static_cast<size_t>(pick(3)), ' ');
@@ -419,14 +496,16 @@ std::string Monkey::usualText(const tk::Control& box) {
 }
 
 void Monkey::typeIntoBox() {
-  const std::vector<tk::Control*> boxes{&c().txNum,     &c().txDenom,   &c().txPower,   &c().txInterval, &c().txSteps,
-                                        &c().txMultP,   &c().txMultE,   &c().txEnd,     &c().txProduct,  &c().txDivisor,
-                                        &c().txFunction, &c().cbType,   &c().cbSequence, &c().txNum,     &c().txPower,
-                                        &c().txSteps,   &c().txMultE,   &c().txMultP};
+  const std::vector<tk::Control*> boxes{
+      &c().txNum,      &c().txDenom, &c().txPower,    &c().txInterval, &c().txSteps,
+      &c().txMultP,    &c().txMultE, &c().txEnd,      &c().txProduct,  &c().txDivisor,
+      &c().txFunction, &c().cbType,  &c().cbSequence, &c().txNum,      &c().txPower,
+      &c().txSteps,    &c().txMultE, &c().txMultP};
   tk::Control& box = pickOf(boxes);
   const std::string text = chance(0.25) ? usualText(box) : randomText();
   const bool replace = chance(0.6);
-  note("type \"" + (text.size() > 60 ? text.substr(0, 60) + "...(" + std::to_string(text.size()) + ")" : text) +
+  note("type \"" +
+       (text.size() > 60 ? text.substr(0, 60) + "...(" + std::to_string(text.size()) + ")" : text) +
        "\" into " + box.name() + (replace ? " over its text" : ""));
   if (box.Visible()) clickControl(box);
   if (terminated() || QApplication::activePopupWidget()) return;
@@ -450,15 +529,18 @@ void Monkey::typeIntoBox() {
 }
 
 void Monkey::editKeys() {
-  static const Qt::Key kKeys[] = {Qt::Key_Backspace, Qt::Key_Delete, Qt::Key_Home, Qt::Key_End, Qt::Key_Left, Qt::Key_Right};
+  static const Qt::Key kKeys[] = {Qt::Key_Backspace, Qt::Key_Delete, Qt::Key_Home,
+                                  Qt::Key_End,       Qt::Key_Left,   Qt::Key_Right};
   const Qt::Key k = kKeys[pick(6)];
   const bool shift = chance(0.3);
   note(std::string("edit key ") + QTest::toString(k) + (shift ? " with Shift" : ""));
-  for (int i = 1 + pick(4); i > 0 && !terminated(); --i) key(k, shift ? Qt::ShiftModifier : Qt::NoModifier);
+  for (int i = 1 + pick(4); i > 0 && !terminated(); --i)
+    key(k, shift ? Qt::ShiftModifier : Qt::NoModifier);
 }
 
 void Monkey::arrowKey() {
-  const std::vector<tk::TextBox*> fields{&c().txNum, &c().txDenom, &c().txPower, &c().txMultE, &c().txMultP, &c().txInterval};
+  const std::vector<tk::TextBox*> fields{&c().txNum,   &c().txDenom, &c().txPower,
+                                         &c().txMultE, &c().txMultP, &c().txInterval};
   if (chance(0.6)) {
     tk::TextBox& f = pickOf(fields);
     f.SetFocus();
@@ -466,8 +548,10 @@ void Monkey::arrowKey() {
   const bool up = chance(0.5);
   const int times = 1 + (chance(0.2) ? pick(30) : 0);
   tk::Control* focused = tk::WidgetBinder::controlOf(QApplication::focusWidget());
-  note(std::string(up ? "Up" : "Down") + " x" + std::to_string(times) + " in " + (focused ? focused->name() : "(none)"));
-  for (int i = 0; i < times && !terminated() && !QApplication::activePopupWidget(); ++i) key(up ? Qt::Key_Up : Qt::Key_Down);
+  note(std::string(up ? "Up" : "Down") + " x" + std::to_string(times) + " in " +
+       (focused ? focused->name() : "(none)"));
+  for (int i = 0; i < times && !terminated() && !QApplication::activePopupWidget(); ++i)
+    key(up ? Qt::Key_Up : Qt::Key_Down);
 }
 
 void Monkey::chooseInList() {
@@ -484,10 +568,11 @@ void Monkey::chooseInList() {
       const bool locked = list.Locked();
       QWidget* w = list.widget();
       const QPointF at = QPointF(w->rect().center());
-      QWheelEvent wheel(at, w->mapToGlobal(at), QPoint(), QPoint(0, up ? 120 : -120), Qt::NoButton, Qt::NoModifier,
-                        Qt::NoScrollPhase, false);
+      QWheelEvent wheel(at, w->mapToGlobal(at), QPoint(), QPoint(0, up ? 120 : -120), Qt::NoButton,
+                        Qt::NoModifier, Qt::NoScrollPhase, false);
       QApplication::sendEvent(w, &wheel);
-      if (locked && !terminated()) expect(list.ListIndex() == entry, "the wheel changed the locked " + list.name());
+      if (locked && !terminated())
+        expect(list.ListIndex() == entry, "the wheel changed the locked " + list.name());
       break;
     }
     case 0:
@@ -501,7 +586,8 @@ void Monkey::chooseInList() {
     default: {
       const bool up = chance(0.4);
       const int times = 1 + pick(4);
-      note(std::string(up ? "Up" : "Down") + " x" + std::to_string(times) + " in the list " + list.name());
+      note(std::string(up ? "Up" : "Down") + " x" + std::to_string(times) + " in the list " +
+           list.name());
       for (int i = 0; i < times && !terminated(); ++i) key(up ? Qt::Key_Up : Qt::Key_Down);
     }
   }
@@ -532,7 +618,8 @@ void Monkey::popupAction(QWidget* popup) {
       break;
     default: {
       // No letters: the list's search by typing joins letters typed within a moment.
-      static const Qt::Key kKeys[] = {Qt::Key_Up, Qt::Key_Down, Qt::Key_Home, Qt::Key_End, Qt::Key_PageDown, Qt::Key_PageUp};
+      static const Qt::Key kKeys[] = {Qt::Key_Up,  Qt::Key_Down,     Qt::Key_Home,
+                                      Qt::Key_End, Qt::Key_PageDown, Qt::Key_PageUp};
       const Qt::Key k = kKeys[pick(6)];
       note(std::string("key ") + QTest::toString(k) + " in the open list");
       QTest::keyClick(to, k);
@@ -547,14 +634,18 @@ void Monkey::otherKey() {
     int weight;
   };
   static const Key kKeys[] = {
-      {Qt::Key_Tab, Qt::NoModifier, 20},      {Qt::Key_Backtab, Qt::ShiftModifier, 8}, {Qt::Key_Return, Qt::NoModifier, 14},
-      {Qt::Key_Enter, Qt::KeypadModifier, 2}, {Qt::Key_Escape, Qt::NoModifier, 6},     {Qt::Key_Control, Qt::NoModifier, 12},
-      {Qt::Key_Space, Qt::NoModifier, 8},     {Qt::Key_F1, Qt::NoModifier, 2},         {Qt::Key_F2, Qt::NoModifier, 1},
-      {Qt::Key_F3, Qt::NoModifier, 1},        {Qt::Key_F4, Qt::NoModifier, 3},         {Qt::Key_F5, Qt::NoModifier, 1},
-      {Qt::Key_F10, Qt::NoModifier, 1},       {Qt::Key_F12, Qt::NoModifier, 1},        {Qt::Key_PageUp, Qt::NoModifier, 2},
-      {Qt::Key_PageDown, Qt::NoModifier, 2},  {Qt::Key_Alt, Qt::NoModifier, 2},        {Qt::Key_Shift, Qt::NoModifier, 1},
-      {Qt::Key_C, Qt::ControlModifier, 2},    {Qt::Key_V, Qt::ControlModifier, 2},     {Qt::Key_X, Qt::ControlModifier, 1},
-      {Qt::Key_Z, Qt::ControlModifier, 2},    {Qt::Key_A, Qt::ControlModifier, 2},     {Qt::Key_Insert, Qt::NoModifier, 1},
+      {Qt::Key_Tab, Qt::NoModifier, 20},    {Qt::Key_Backtab, Qt::ShiftModifier, 8},
+      {Qt::Key_Return, Qt::NoModifier, 14}, {Qt::Key_Enter, Qt::KeypadModifier, 2},
+      {Qt::Key_Escape, Qt::NoModifier, 6},  {Qt::Key_Control, Qt::NoModifier, 12},
+      {Qt::Key_Space, Qt::NoModifier, 8},   {Qt::Key_F1, Qt::NoModifier, 2},
+      {Qt::Key_F2, Qt::NoModifier, 1},      {Qt::Key_F3, Qt::NoModifier, 1},
+      {Qt::Key_F4, Qt::NoModifier, 3},      {Qt::Key_F5, Qt::NoModifier, 1},
+      {Qt::Key_F10, Qt::NoModifier, 1},     {Qt::Key_F12, Qt::NoModifier, 1},
+      {Qt::Key_PageUp, Qt::NoModifier, 2},  {Qt::Key_PageDown, Qt::NoModifier, 2},
+      {Qt::Key_Alt, Qt::NoModifier, 2},     {Qt::Key_Shift, Qt::NoModifier, 1},
+      {Qt::Key_C, Qt::ControlModifier, 2},  {Qt::Key_V, Qt::ControlModifier, 2},
+      {Qt::Key_X, Qt::ControlModifier, 1},  {Qt::Key_Z, Qt::ControlModifier, 2},
+      {Qt::Key_A, Qt::ControlModifier, 2},  {Qt::Key_Insert, Qt::NoModifier, 1},
   };
   int total = 0;
   for (const Key& k : kKeys) total += k.weight;
@@ -565,20 +656,23 @@ void Monkey::otherKey() {
       continue;
     }
     tk::Control* focused = tk::WidgetBinder::controlOf(QApplication::focusWidget());
-    note(std::string("key ") + QTest::toString(k.key) + (k.modifiers & Qt::ControlModifier ? " with Ctrl" : "") +
-         " on " + (focused ? focused->name() : "(none)"));
+    note(std::string("key ") + QTest::toString(k.key) +
+         (k.modifiers & Qt::ControlModifier ? " with Ctrl" : "") + " on " +
+         (focused ? focused->name() : "(none)"));
     // A shortcut with Ctrl is typed with the Ctrl key going down first.
     if (k.modifiers & Qt::ControlModifier) QTest::keyPress(keyTarget(), Qt::Key_Control);
     if (terminated()) return;
     key(k.key, k.modifiers);
-    if (k.modifiers & Qt::ControlModifier && !terminated()) QTest::keyRelease(keyTarget(), Qt::Key_Control);
+    if (k.modifiers & Qt::ControlModifier && !terminated())
+      QTest::keyRelease(keyTarget(), Qt::Key_Control);
     return;
   }
 }
 
 void Monkey::accessKey() {
-  static const Qt::Key kLetters[] = {Qt::Key_T, Qt::Key_I, Qt::Key_E, Qt::Key_P, Qt::Key_R, Qt::Key_A, Qt::Key_N,
-                                     Qt::Key_D, Qt::Key_X, Qt::Key_M, Qt::Key_S, Qt::Key_V, Qt::Key_Q, Qt::Key_T};
+  static const Qt::Key kLetters[] = {Qt::Key_T, Qt::Key_I, Qt::Key_E, Qt::Key_P, Qt::Key_R,
+                                     Qt::Key_A, Qt::Key_N, Qt::Key_D, Qt::Key_X, Qt::Key_M,
+                                     Qt::Key_S, Qt::Key_V, Qt::Key_Q, Qt::Key_T};
   const Qt::Key k = kLetters[pick(14)];
   note(std::string("Alt+") + QTest::toString(k));
   key(k, Qt::AltModifier);
@@ -586,7 +680,8 @@ void Monkey::accessKey() {
   // back up; the user waits for it, so the click lands in this action.
   for (QAbstractButton* b : form_->widget()->findChildren<QAbstractButton*>())
     if (b->isDown())
-      expect(QTest::qWaitFor([&] { return terminated() || !b->isDown(); }, 2000), "an access key's click never came");
+      expect(QTest::qWaitFor([&] { return terminated() || !b->isDown(); }, 2000),
+             "an access key's click never came");
 }
 
 // Holding Ctrl while clicking Test: the way a logged run starts.
@@ -600,7 +695,8 @@ void Monkey::ctrlClickTest() {
 }
 
 void Monkey::clickElsewhere() {
-  const std::vector<tk::Control*> targets{&c().lbSteps, &c().Label3_0, &c().lbNum, &c().lbZero, &c().Frame2, &c().Label2};
+  const std::vector<tk::Control*> targets{&c().lbSteps, &c().Label3_0, &c().lbNum,
+                                          &c().lbZero,  &c().Frame2,   &c().Label2};
   tk::Control& t = pickOf(targets);
   note("click " + t.name());
   clickControl(t);
@@ -618,7 +714,8 @@ void Monkey::closeWindow() {
 void Monkey::armNudge() {
   if (nudgePosted_) return;
   nudgePosted_ = true;
-  QMetaObject::invokeMethod(qApp, [this] { nudge(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      qApp, [this] { nudge(); }, Qt::QueuedConnection);
 }
 
 void Monkey::nudge() {
@@ -631,8 +728,9 @@ void Monkey::nudge() {
   // The loop processes its events once per step, after the stop test: a stop
   // request seen here again at a later step means the run went on past the step
   // after it. (The same processing may run queued calls more than once.)
-  expect(stopSeenIn_ != form_->engine().calls() || s().ct == stopSeenAt_, "the run went on to step " + std::to_string(s().ct) +
-                                                     " after a stop request at step " + std::to_string(stopSeenAt_));
+  expect(stopSeenIn_ != form_->engine().calls() || s().ct == stopSeenAt_,
+         "the run went on to step " + std::to_string(s().ct) + " after a stop request at step " +
+             std::to_string(stopSeenAt_));
   if (--gap_ <= 0) {
     gap_ = 1 + pick(chance(0.7) ? 5 : 60);
     ++nestedInCall_;
@@ -662,8 +760,10 @@ int Monkey::answerBox(const std::string& text, int kind) {
   if (text.rfind("The expression has exceeded", 0) == 0) ++boundsBoxes_;
   if (chance(0.15)) return answerRealBox(text, kind);
   ++boxDepth_;
-  const int answer = kind == tk::kMbOkCancelExclamation && chance(0.5) ? tk::kAnswerCancel : tk::kAnswerOk;
-  note("box \"" + text.substr(0, 40) + "\" answered " + (answer == tk::kAnswerOk ? "OK" : "Cancel"));
+  const int answer =
+      kind == tk::kMbOkCancelExclamation && chance(0.5) ? tk::kAnswerCancel : tk::kAnswerOk;
+  note("box \"" + text.substr(0, 40) + "\" answered " +
+       (answer == tk::kAnswerOk ? "OK" : "Cancel"));
   --boxDepth_;
   return answer;
 }
@@ -674,27 +774,29 @@ int Monkey::answerRealBox(const std::string& text, int kind) {
   ++realBoxes_;
   ++boxDepth_;
   note("real box \"" + text.substr(0, 40) + "\"");
-  QMessageBox box(QMessageBox::Warning, QStringLiteral("Quorvane"), QString::fromStdString(text), QMessageBox::Ok,
-                  form_->widget());
+  QMessageBox box(QMessageBox::Warning, QStringLiteral("Quorvane"), QString::fromStdString(text),
+                  QMessageBox::Ok, form_->widget());
   if (kind == tk::kMbOkCancelExclamation) {
     box.addButton(QMessageBox::Cancel);
     box.setDefaultButton(QMessageBox::Ok);
     box.setEscapeButton(QMessageBox::Cancel);
   }
   int expected = 0, tries = 0;
-  QMetaObject::invokeMethod(&box, [this, &box, kind, &expected, &tries] { boxNudge(&box, kind, expected, tries); },
-                            Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      &box, [this, &box, kind, &expected, &tries] { boxNudge(&box, kind, expected, tries); },
+      Qt::QueuedConnection);
   const int answer = box.exec() == QMessageBox::Cancel ? tk::kAnswerCancel : tk::kAnswerOk;
   // A window manager gives the window back its activation when the box goes; the
   // offscreen platform has none.
   if (!form_->widget()->isActiveWindow()) {
     form_->widget()->activateWindow();
-    expect(QTest::qWaitForWindowActive(form_->widget()), "the window is not active again after a message box");
+    expect(QTest::qWaitForWindowActive(form_->widget()),
+           "the window is not active again after a message box");
   }
   --boxDepth_;
   expect(expected != 0, "a real message box closed without an answer");
-  expect(answer == expected, "the real message box answered " + std::to_string(answer) + ", the user chose " +
-                                 std::to_string(expected));
+  expect(answer == expected, "the real message box answered " + std::to_string(answer) +
+                                 ", the user chose " + std::to_string(expected));
   return answer;
 }
 
@@ -703,9 +805,11 @@ void Monkey::boxNudge(QMessageBox* box, int kind, int& expected, int& tries) {
   expect(++tries < 50, "a real message box stays open after 50 answers");
   const bool okCancel = kind == tk::kMbOkCancelExclamation;
   switch (pick(okCancel ? 7 : 5)) {
-    case 0: case 1: {
+    case 0:
+    case 1: {
       // A click on the window behind the box: the box is modal, nothing happens.
-      const std::vector<tk::Control*> targets{&c().Command1, &c().Command2, &c().Command3, &c().ckPrime, &c().ckSqrt};
+      const std::vector<tk::Control*> targets{&c().Command1, &c().Command2, &c().Command3,
+                                              &c().ckPrime, &c().ckSqrt};
       tk::Control& t = pickOf(targets);
       const RunState before = s();
       const std::string caption = c().Command3.Caption();
@@ -715,12 +819,14 @@ void Monkey::boxNudge(QMessageBox* box, int kind, int& expected, int& tries) {
       const QPoint at = t.widget()->mapTo(form_->widget(), clickPointOf(t));
       QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, at);
       ++blockedClicks_;
-      expect(s().blStop == before.blStop && s().blIterate == before.blIterate && s().ct == before.ct &&
-                 s().blPaused == before.blPaused && c().Command3.Caption() == caption &&
-                 c().ckPrime.Value() == prime && c().ckSqrt.Value() == sqrt,
+      expect(s().blStop == before.blStop && s().blIterate == before.blIterate &&
+                 s().ct == before.ct && s().blPaused == before.blPaused &&
+                 c().Command3.Caption() == caption && c().ckPrime.Value() == prime &&
+                 c().ckSqrt.Value() == sqrt,
              "a click on " + t.name() + " went through while a message box was up");
-      QMetaObject::invokeMethod(box, [this, box, kind, &expected, &tries] { boxNudge(box, kind, expected, tries); },
-                                Qt::QueuedConnection);
+      QMetaObject::invokeMethod(
+          box, [this, box, kind, &expected, &tries] { boxNudge(box, kind, expected, tries); },
+          Qt::QueuedConnection);
       return;
     }
     case 2:
@@ -773,11 +879,12 @@ void Monkey::check(bool nested) {
   WindowControls& w = c();
   const bool running = form_->engine().running();
   auto flags = [&] {
-    return " (blPaused " + std::to_string(st.blPaused) + ", blStop " + std::to_string(st.blStop) + ", blIterate " +
-           std::to_string(st.blIterate) + ", blLocked " + std::to_string(st.blLocked) + ", limit " +
-           std::to_string(st.limit) + ", ct " + std::to_string(st.ct) + ", Command3 \"" + w.Command3.Caption() +
-           "\", Command1 " + std::to_string(w.Command1.Enabled()) + ", Command2 " + std::to_string(w.Command2.Enabled()) +
-           ")";
+    return " (blPaused " + std::to_string(st.blPaused) + ", blStop " + std::to_string(st.blStop) +
+           ", blIterate " + std::to_string(st.blIterate) + ", blLocked " +
+           std::to_string(st.blLocked) + ", limit " + std::to_string(st.limit) + ", ct " +
+           std::to_string(st.ct) + ", Command3 \"" + w.Command3.Caption() + "\", Command1 " +
+           std::to_string(w.Command1.Enabled()) + ", Command2 " +
+           std::to_string(w.Command2.Enabled()) + ")";
   };
 
   expect(boxDepth_ == 0, "a message box is still open when the action returned");
@@ -789,12 +896,17 @@ void Monkey::check(bool nested) {
          "lbSteps shows \"" + w.lbSteps.Caption() + "\" while ct is " + std::to_string(st.ct));
   expect(compare(st.rnumber, Variant::int16(0)) <= 0, "rnumber is positive");
 
-  const std::vector<tk::TextBox*> lockedBoxes{&w.txNum, &w.txDenom, &w.txPower, &w.txEnd, &w.txSteps, &w.txInterval};
+  const std::vector<tk::TextBox*> lockedBoxes{&w.txNum, &w.txDenom, &w.txPower,
+                                              &w.txEnd, &w.txSteps, &w.txInterval};
   if (st.blLocked) {
-    for (tk::TextBox* b : lockedBoxes) expect(b->Locked(), b->name() + " is not locked while blLocked" + flags());
-    expect(w.cbSequence.Locked() && w.cbType.Locked(), "a list is not locked while blLocked" + flags());
-    expect(w.ckPrime.Value() == (st.blPrime ? 1 : 0), "ckPrime changed while the inputs are locked");
-    expect(w.ckReciprocal.Value() == (st.blReciprocal ? 1 : 0), "ckReciprocal changed while the inputs are locked");
+    for (tk::TextBox* b : lockedBoxes)
+      expect(b->Locked(), b->name() + " is not locked while blLocked" + flags());
+    expect(w.cbSequence.Locked() && w.cbType.Locked(),
+           "a list is not locked while blLocked" + flags());
+    expect(w.ckPrime.Value() == (st.blPrime ? 1 : 0),
+           "ckPrime changed while the inputs are locked");
+    expect(w.ckReciprocal.Value() == (st.blReciprocal ? 1 : 0),
+           "ckReciprocal changed while the inputs are locked");
   } else {
     // txDenom, cbType and txEnd are also locked by the series type, primes or the layout.
     for (tk::TextBox* b : {&w.txNum, &w.txPower, &w.txSteps, &w.txInterval})
@@ -804,22 +916,27 @@ void Monkey::check(bool nested) {
 
   if (running) {
     expect(nested, "a run still executes after its action returned" + flags());
-    expect(w.Command3.Caption() == "&Pause", "Command3 does not read \"&Pause\" while a run executes" + flags());
+    expect(w.Command3.Caption() == "&Pause",
+           "Command3 does not read \"&Pause\" while a run executes" + flags());
     expect(st.blLocked, "the inputs are not locked while a run executes" + flags());
     expect(w.Command2.Enabled() == (st.blIterate || st.blStop),
-           "Iterate is enabled while a run executes that Test made and nothing asked to stop, or the reverse" + flags());
+           "Iterate is enabled while a run executes that Test made and nothing asked to stop, or "
+           "the reverse" +
+               flags());
   } else {
     expect(!form_->desktop().deferring(), "the window still defers its drawing after the run");
-    expect(w.Command3.Caption() == "&End/Clear", "Command3 does not read \"&End/Clear\" while no run executes" + flags());
+    expect(w.Command3.Caption() == "&End/Clear",
+           "Command3 does not read \"&End/Clear\" while no run executes" + flags());
     if (st.blPaused) {
       expect(st.blLocked, "Paused with the inputs unlocked" + flags());
     } else {
       const bool idle = st.limit == 0;
       const std::string state = idle ? "Idle" : "Cleared";
       expect(st.ct == 0 && !st.blLocked, state + " with steps or locked inputs" + flags());
-      expect(w.Command1.Enabled() && w.Command2.Enabled(), state + " with Test or Iterate disabled" + flags());
-      expect(w.txProduct.Text().empty() && w.txDivisor.Text().empty() && w.lbZero.Caption().empty() &&
-                 !w.lbInfinity.Visible(),
+      expect(w.Command1.Enabled() && w.Command2.Enabled(),
+             state + " with Test or Iterate disabled" + flags());
+      expect(w.txProduct.Text().empty() && w.txDivisor.Text().empty() &&
+                 w.lbZero.Caption().empty() && !w.lbInfinity.Visible(),
              state + " with outputs shown" + flags());
     }
     checkWidgetsFollow();
@@ -844,8 +961,8 @@ void Monkey::checkOpenResultsFile() {
   const long expected = opened ? s().ct : openLines_ + (s().ct - openCt_);
   const long least = opened ? 0 : openLines_;
   expect(bounds ? lines >= least && lines <= expected : lines == expected,
-         "the results file " + open + " holds " + std::to_string(lines) + " lines where the run counted " +
-             std::to_string(expected));
+         "the results file " + open + " holds " + std::to_string(lines) +
+             " lines where the run counted " + std::to_string(expected));
   openFile_ = open;
   openLines_ = lines;
   openCt_ = s().ct;
@@ -858,17 +975,21 @@ void Monkey::checkWidgetsFollow() {
     expect(!control.dirty(), control.name() + " is not drawn as it is once no run executes");
     QWidget* wid = control.widget();
     if (!wid) continue;
-    expect(wid->isEnabledTo(wid->parentWidget()) == control.Enabled(), control.name() + " shows the wrong enabled state");
+    expect(wid->isEnabledTo(wid->parentWidget()) == control.Enabled(),
+           control.name() + " shows the wrong enabled state");
     if (auto* box = dynamic_cast<tk::TextBox*>(&control)) {
       if (auto* e = qobject_cast<QLineEdit*>(wid)) {
-        expect(e->text().toStdString() == box->Text(),
-               box->name() + " shows \"" + e->text().toStdString() + "\" but holds \"" + box->Text() + "\"");
+        expect(e->text().toStdString() == box->Text(), box->name() + " shows \"" +
+                                                           e->text().toStdString() +
+                                                           "\" but holds \"" + box->Text() + "\"");
         expect(e->isReadOnly() == box->Locked(), box->name() + " shows the wrong locked state");
       }
     } else if (auto* k = dynamic_cast<tk::CheckBox*>(&control)) {
-      expect(static_cast<QAbstractButton*>(wid)->isChecked() == (k->Value() == 1), k->name() + " shows the wrong value");
+      expect(static_cast<QAbstractButton*>(wid)->isChecked() == (k->Value() == 1),
+             k->name() + " shows the wrong value");
     } else if (auto* b = dynamic_cast<tk::CommandButton*>(&control)) {
-      expect(static_cast<QAbstractButton*>(wid)->text().toStdString() == b->Caption(), b->name() + " shows the wrong caption");
+      expect(static_cast<QAbstractButton*>(wid)->text().toStdString() == b->Caption(),
+             b->name() + " shows the wrong caption");
     }
   }
 }
@@ -877,7 +998,8 @@ void Monkey::checkWidgetsFollow() {
 // four for primes, factorials and Fibonacci numbers (named with P, Ft or Fb before
 // the pattern), three for natural numbers, each line ended by CR LF.
 void Monkey::checkResultsFiles() {
-  const std::string open(form_ && !terminated() ? std::string(form_->engine().resultsFileOpen()) : std::string());
+  const std::string open(form_ && !terminated() ? std::string(form_->engine().resultsFileOpen())
+                                                : std::string());
   if (!open.empty() && open != openFile_) {  // a new run created it afresh
     files_[open] = {};
     ++resultsFiles_;
@@ -887,7 +1009,8 @@ void Monkey::checkResultsFiles() {
     if (!e.is_regular_file(ec)) continue;
     const std::string name = e.path().filename().string();
     std::string kind = name.rfind('R', 0) == 0 ? name.substr(1) : name;
-    const size_t fields = kind.rfind("P(", 0) == 0 || kind.rfind("Ft(", 0) == 0 || kind.rfind("Fb(", 0) == 0 ? 4 : 3;
+    const size_t fields =
+        kind.rfind("P(", 0) == 0 || kind.rfind("Ft(", 0) == 0 || kind.rfind("Fb(", 0) == 0 ? 4 : 3;
     if (!files_.contains(name)) ++resultsFiles_;
     CheckedFile& f = files_[name];
     const uintmax_t size = e.file_size(ec);
@@ -900,20 +1023,23 @@ void Monkey::checkResultsFiles() {
     size_t at = 0;
     while (at < rest.size()) {
       const size_t end = rest.find("\r\n", at);
-      expect(end != std::string::npos, "results file " + name + " ends in a part of a line: \"" + rest.substr(at, 80) + "\"");
+      expect(end != std::string::npos,
+             "results file " + name + " ends in a part of a line: \"" + rest.substr(at, 80) + "\"");
       const std::string line = rest.substr(at, end - at);
       size_t n = 0, from = 0;
       for (;;) {
         const size_t sep = line.find("  ;  ", from);
-        const std::string field = line.substr(from, sep == std::string::npos ? std::string::npos : sep - from);
-        expect(isNumberText(field), "results file " + name + " line " + std::to_string(f.lines + 1) +
-                                                    " has the field \"" + field + "\": \"" + line + "\"");
+        const std::string field =
+            line.substr(from, sep == std::string::npos ? std::string::npos : sep - from);
+        expect(isNumberText(field), "results file " + name + " line " +
+                                        std::to_string(f.lines + 1) + " has the field \"" + field +
+                                        "\": \"" + line + "\"");
         ++n;
         if (sep == std::string::npos) break;
         from = sep + 5;
       }
-      expect(n == fields, "results file " + name + " line " + std::to_string(f.lines + 1) + " has " + std::to_string(n) +
-                              " fields: \"" + line + "\"");
+      expect(n == fields, "results file " + name + " line " + std::to_string(f.lines + 1) +
+                              " has " + std::to_string(n) + " fields: \"" + line + "\"");
       ++f.lines;
       ++resultsLines_;
       at = end + 2;
@@ -950,8 +1076,9 @@ void startHangWatch() {
 int main(int argc, char** argv) {
   using namespace qv::test;
   long actions = 20000;
-  uint64_t seed = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
-                  (static_cast<uint64_t>(std::random_device{}()) << 32);
+  uint64_t seed =
+      static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+      (static_cast<uint64_t>(std::random_device{}()) << 32);
   try {
     if (argc > 1) actions = std::stol(argv[1]);
     if (argc > 2) seed = std::stoull(argv[2]);
@@ -970,10 +1097,12 @@ int main(int argc, char** argv) {
   __sanitizer_set_death_callback(onSanitizerDeath);
 #endif
   // The offscreen platform says for every popup and box what it cannot do.
-  qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    if (message.startsWith(QLatin1String("This plugin does not support"))) return;
-    std::fprintf(stderr, "%s\n", qFormatLogMessage(type, context, message).toLocal8Bit().constData());
-  });
+  qInstallMessageHandler(
+      [](QtMsgType type, const QMessageLogContext& context, const QString& message) {
+        if (message.startsWith(QLatin1String("This plugin does not support"))) return;
+        std::fprintf(stderr, "%s\n",
+                     qFormatLogMessage(type, context, message).toLocal8Bit().constData());
+      });
   testApplication();
   startHangWatch();
   Monkey monkey(actions, seed);

@@ -41,9 +41,9 @@
 #include <string>
 #include <vector>
 
-#include "ui/main_window.h"
-#include "toolkit/widgets.h"
 #include "test_application.h"
+#include "toolkit/widgets.h"
+#include "ui/main_window.h"
 
 namespace qv::test {
 
@@ -73,7 +73,8 @@ class UiTest : public ::testing::Test {
     form_->show();
     form_->widget()->activateWindow();  // no window manager does it under Xvfb
     ASSERT_TRUE(QTest::qWaitForWindowActive(form_->widget())) << "the window never became active";
-    ASSERT_TRUE(QTest::qWaitFor([this] { return c().cbType.hasFocus(); })) << "cbType has no focus after show";
+    ASSERT_TRUE(QTest::qWaitFor([this] { return c().cbType.hasFocus(); }))
+        << "cbType has no focus after show";
     watchdog_.setInterval(50);
     QObject::connect(&watchdog_, &QTimer::timeout, [] { closeUnexpectedDialog(); });
     watchdog_.start();
@@ -81,7 +82,8 @@ class UiTest : public ::testing::Test {
 
   void TearDown() override {
     watchdog_.stop();
-    for (const auto& e : expected_) ADD_FAILURE() << "scripted message box never shown: \"" << e.text << "\"";
+    for (const auto& e : expected_)
+      ADD_FAILURE() << "scripted message box never shown: \"" << e.text << "\"";
     form_.reset();
   }
 
@@ -126,7 +128,8 @@ class UiTest : public ::testing::Test {
     tk::Desktop& d = form_->desktop();
     d.setProgramFolder(programFolder());
     d.setTerminateHandler([this] { ++terminateCalls_; });
-    d.setMessageBoxHandler([this](const std::string& text, int kind) { return answerBox(text, kind); });
+    d.setMessageBoxHandler(
+        [this](const std::string& text, int kind) { return answerBox(text, kind); });
   }
 
   int answerBox(const std::string& text, int kind) {

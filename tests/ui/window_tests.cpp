@@ -7,9 +7,9 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTextBlock>
 #include <QTextLayout>
-#include <QPushButton>
 #include <QTimer>
 #include <string>
 #include <vector>
@@ -32,9 +32,9 @@ TEST_F(WindowTest, FirstShowsAsLoadLeavesIt) {
   EXPECT_EQ(c().ckReciprocal.Value(), 1);
   EXPECT_EQ(c().ckPrime.Value(), 0);
   EXPECT_EQ(c().ckSqrt.Value(), 0);
-  for (tk::Control* on : std::initializer_list<tk::Control*>{&c().txNum, &c().lbNum, &c().txDivisor, &c().lbDivisor,
-                                                             &c().txDenom, &c().txInterval, &c().lbInterval,
-                                                             &c().Command1, &c().Command2, &c().Command3})
+  for (tk::Control* on : std::initializer_list<tk::Control*>{
+           &c().txNum, &c().lbNum, &c().txDivisor, &c().lbDivisor, &c().txDenom, &c().txInterval,
+           &c().lbInterval, &c().Command1, &c().Command2, &c().Command3})
     EXPECT_TRUE(on->Enabled() && on->widget()->isEnabled()) << on->name() << " should be enabled";
   EXPECT_EQ(c().txNum.Text(), "1");
   EXPECT_EQ(c().txDenom.Text(), "2");
@@ -48,7 +48,8 @@ TEST_F(WindowTest, FirstShowsAsLoadLeavesIt) {
   EXPECT_EQ(c().txSteps.Text(), "1000000");
   EXPECT_EQ(c().txMultE.Text(), "1");
   EXPECT_EQ(c().txMultP.Text(), "1");
-  for (tk::TextBox* empty : {&c().txEnd, &c().txProduct, &c().txDivisor}) EXPECT_EQ(empty->Text(), "") << empty->name();
+  for (tk::TextBox* empty : {&c().txEnd, &c().txProduct, &c().txDivisor})
+    EXPECT_EQ(empty->Text(), "") << empty->name();
   EXPECT_EQ(c().lbSteps.Caption(), "");
   EXPECT_EQ(c().lbZero.Caption(), "");
   EXPECT_FALSE(c().txFunction.widget()->isVisible());
@@ -58,9 +59,9 @@ TEST_F(WindowTest, FirstShowsAsLoadLeavesIt) {
 
 TEST_F(WindowTest, ListsHoldTheirEntriesCharacterForCharacter) {
   const std::vector<std::string> types = {"Zeta", "Factorial", "Fibonacci"};
-  const std::vector<std::string> patterns = {"1 + x + x + x + ...", "1 - x + x - x + ...", "1 + x - x + x - ...",
-                                             "+ x + x + x + ...",   "- x + x - x + ...",   "+ x - x + x - ...",
-                                             "1 * x * x * x * ..."};
+  const std::vector<std::string> patterns = {
+      "1 + x + x + x + ...", "1 - x + x - x + ...", "1 + x - x + x - ...", "+ x + x + x + ...",
+      "- x + x - x + ...",   "+ x - x + x - ...",   "1 * x * x * x * ..."};
   const auto entries = [](tk::ComboBox& box) {
     std::vector<std::string> out;
     auto* w = qobject_cast<QComboBox*>(box.widget());
@@ -76,10 +77,10 @@ TEST_F(WindowTest, ListsHoldTheirEntriesCharacterForCharacter) {
 }
 
 TEST_F(WindowTest, TabVisitsTheControlsInTabIndexOrder) {
-  const std::vector<std::string> order = {"ckReciprocal", "ckPrime",  "cbSequence", "txInterval", "txNum",
-                                          "txDenom",      "txPower",  "txSteps",    "Command1",   "Command2",
-                                          "Command3",     "txMultE",  "cmdMultE",   "ckSqrt",     "txEnd",
-                                          "txDivisor",    "txProduct", "txMultP",   "cmdMultP",   "cbType"};
+  const std::vector<std::string> order = {
+      "ckReciprocal", "ckPrime",   "cbSequence", "txInterval", "txNum",    "txDenom",  "txPower",
+      "txSteps",      "Command1",  "Command2",   "Command3",   "txMultE",  "cmdMultE", "ckSqrt",
+      "txEnd",        "txDivisor", "txProduct",  "txMultP",    "cmdMultP", "cbType"};
   std::vector<std::string> visited;
   for (size_t i = 0; i < order.size(); ++i) {
     pressKey(Qt::Key_Tab);
@@ -114,14 +115,16 @@ class AccessKeyTest : public test::UiTest, public ::testing::WithParamInterface<
 
 TEST_P(AccessKeyTest, LabelKeyHandsTheFocusToTheNextControl) {
   pressKey(GetParam().key, Qt::AltModifier);
-  EXPECT_TRUE(waitUntil([&] { return focusedName() == GetParam().target; })) << "focus is on " << focusedName();
+  EXPECT_TRUE(waitUntil([&] { return focusedName() == GetParam().target; }))
+      << "focus is on " << focusedName();
 }
 
-INSTANTIATE_TEST_SUITE_P(Labels, AccessKeyTest,
-                         ::testing::Values(AccessKey{Qt::Key_A, "txInterval"}, AccessKey{Qt::Key_N, "txNum"},
-                                           AccessKey{Qt::Key_D, "txDenom"}, AccessKey{Qt::Key_X, "txPower"},
-                                           AccessKey{Qt::Key_M, "txSteps"}, AccessKey{Qt::Key_S, "txEnd"},
-                                           AccessKey{Qt::Key_V, "txDivisor"}));
+INSTANTIATE_TEST_SUITE_P(
+    Labels, AccessKeyTest,
+    ::testing::Values(AccessKey{Qt::Key_A, "txInterval"}, AccessKey{Qt::Key_N, "txNum"},
+                      AccessKey{Qt::Key_D, "txDenom"}, AccessKey{Qt::Key_X, "txPower"},
+                      AccessKey{Qt::Key_M, "txSteps"}, AccessKey{Qt::Key_S, "txEnd"},
+                      AccessKey{Qt::Key_V, "txDivisor"}));
 
 TEST_F(WindowTest, ADisabledLabelsKeyDoesNothing) {
   c().ckReciprocal.setValue(0);
@@ -165,8 +168,9 @@ TEST_P(EnterKeyTest, EnterClicksTheDefaultButtonUnlessAnotherButtonHasTheFocus) 
   for (tk::CommandButton* b : {&c().Command1, &c().Command2, &c().Command3})
     b->Click = [&clicks, b] { clicks.push_back(b->name()); };
   tk::Control* start = nullptr;
-  for (tk::Control* k : std::initializer_list<tk::Control*>{&c().txNum, &c().txSteps, &c().cbType, &c().cbSequence,
-                                                            &c().ckPrime, &c().Command1, &c().Command2, &c().Command3})
+  for (tk::Control* k : std::initializer_list<tk::Control*>{
+           &c().txNum, &c().txSteps, &c().cbType, &c().cbSequence, &c().ckPrime, &c().Command1,
+           &c().Command2, &c().Command3})
     if (k->name() == GetParam().focus) start = k;
   ASSERT_NE(start, nullptr);
   start->SetFocus();
@@ -175,11 +179,12 @@ TEST_P(EnterKeyTest, EnterClicksTheDefaultButtonUnlessAnotherButtonHasTheFocus) 
   EXPECT_EQ(clicks, std::vector<std::string>{GetParam().clicked});
 }
 
-INSTANTIATE_TEST_SUITE_P(Focus, EnterKeyTest,
-                         ::testing::Values(EnterCase{"txNum", "Command1"}, EnterCase{"txSteps", "Command1"},
-                                           EnterCase{"cbType", "Command1"}, EnterCase{"cbSequence", "Command1"},
-                                           EnterCase{"ckPrime", "Command1"}, EnterCase{"Command1", "Command1"},
-                                           EnterCase{"Command2", "Command2"}, EnterCase{"Command3", "Command3"}));
+INSTANTIATE_TEST_SUITE_P(
+    Focus, EnterKeyTest,
+    ::testing::Values(EnterCase{"txNum", "Command1"}, EnterCase{"txSteps", "Command1"},
+                      EnterCase{"cbType", "Command1"}, EnterCase{"cbSequence", "Command1"},
+                      EnterCase{"ckPrime", "Command1"}, EnterCase{"Command1", "Command1"},
+                      EnterCase{"Command2", "Command2"}, EnterCase{"Command3", "Command3"}));
 
 TEST_F(WindowTest, EnterInTheProductBoxClicksNothing) {
   int clicks = 0;
@@ -208,7 +213,8 @@ TEST_F(WindowTest, TheProductBoxWrapsItsTextAndShowsOnlyTheFirstLine) {
   const int line = edit->fontMetrics().lineSpacing();
   EXPECT_GE(edit->viewport()->height(), line);
   EXPECT_LT(edit->viewport()->height(), 2 * line) << "nothing of the second line shows";
-  EXPECT_GT(layout->lineAt(0).textLength(), 20) << "the first line holds as much of the number as fits";
+  EXPECT_GT(layout->lineAt(0).textLength(), 20)
+      << "the first line holds as much of the number as fits";
 }
 
 TEST_F(WindowTest, TheStepsBoxTakesAtMost24Characters) {
@@ -268,7 +274,8 @@ TEST_F(WindowTest, EveryInputAndOutputHasAnAccessibleName) {
   for (const ControlRow& row : windowLayout()) {
     tk::Control& control = row.control(c());
     if (dynamic_cast<tk::Frame*>(&control) || dynamic_cast<tk::Line*>(&control)) continue;
-    if (dynamic_cast<tk::Label*>(&control) && &control != &c().lbSteps && &control != &c().lbZero) continue;
+    if (dynamic_cast<tk::Label*>(&control) && &control != &c().lbSteps && &control != &c().lbZero)
+      continue;
     QAccessibleInterface* a = QAccessible::queryAccessibleInterface(control.widget());
     ASSERT_NE(a, nullptr) << control.name();
     const QString name = a->text(QAccessible::Name);
@@ -281,7 +288,8 @@ TEST_F(WindowTest, OutputLabelsGiveAssistiveTechnologyWhatTheyShow) {
   const auto heard = [](tk::Label& label) {
     QAccessibleInterface* a = QAccessible::queryAccessibleInterface(label.widget());
     EXPECT_NE(a->textInterface(), nullptr) << label.name() << " has a text interface";
-    const QString text = a->textInterface() ? a->textInterface()->text(0, a->textInterface()->characterCount()) : "";
+    const QString text =
+        a->textInterface() ? a->textInterface()->text(0, a->textInterface()->characterCount()) : "";
     EXPECT_EQ(text, a->text(QAccessible::Value)) << label.name() << ": its text and value agree";
     return std::pair(a->text(QAccessible::Name).toStdString(), text.toStdString());
   };
@@ -313,17 +321,20 @@ TEST_P(RealMessageBoxTest, IsModalTitledQuorvaneWithTheKindsIconAndButtons) {
     EXPECT_EQ(box->text(), "Continue?");
     EXPECT_EQ(box->icon(), GetParam().icon);
     EXPECT_EQ(box->button(QMessageBox::Cancel) != nullptr, GetParam().hasCancel);
-    QAbstractButton* answer = GetParam().hasCancel ? box->button(QMessageBox::Cancel) : box->button(QMessageBox::Ok);
+    QAbstractButton* answer =
+        GetParam().hasCancel ? box->button(QMessageBox::Cancel) : box->button(QMessageBox::Ok);
     answer->click();
   });
-  EXPECT_EQ(desktop().MsgBox("Continue?", GetParam().kind), GetParam().hasCancel ? tk::kAnswerCancel : tk::kAnswerOk);
+  EXPECT_EQ(desktop().MsgBox("Continue?", GetParam().kind),
+            GetParam().hasCancel ? tk::kAnswerCancel : tk::kAnswerOk);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, RealMessageBoxTest,
                          ::testing::Values(BoxKind{tk::kMbOk, QMessageBox::NoIcon, false},
                                            BoxKind{tk::kMbError, QMessageBox::Critical, false},
                                            BoxKind{tk::kMbExclamation, QMessageBox::Warning, false},
-                                           BoxKind{tk::kMbOkCancelExclamation, QMessageBox::Warning, true}));
+                                           BoxKind{tk::kMbOkCancelExclamation, QMessageBox::Warning,
+                                                   true}));
 
 TEST(Pictures, TheIconIsABlackZetaOnAnOpaqueWhiteSquare) {
   const QImage icon = zetaIcon();

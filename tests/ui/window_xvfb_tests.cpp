@@ -49,10 +49,13 @@ TextFit lineEditFit(const QLineEdit* e, const QString& text) {
   QStyleOptionFrame opt;
   opt.initFrom(e);
   opt.rect = e->contentsRect();
-  opt.lineWidth = e->hasFrame() ? e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, e) : 0;
+  opt.lineWidth =
+      e->hasFrame() ? e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, e) : 0;
   opt.midLineWidth = 0;
   opt.state |= QStyle::State_Sunken;
-  const QRect contents = e->style()->subElementRect(QStyle::SE_LineEditContents, &opt, e).marginsRemoved(e->textMargins());
+  const QRect contents = e->style()
+                             ->subElementRect(QStyle::SE_LineEditContents, &opt, e)
+                             .marginsRemoved(e->textMargins());
   return {contents.width() - 2 * kLineEditMargin, e->fontMetrics().horizontalAdvance(text) + 1};
 }
 
@@ -73,7 +76,8 @@ TEST_F(RealWindowTest, ResultPatternsAndCheckBoxIndicatorsShowWholeInTheirContro
   }
 
   auto* sequence = qobject_cast<QComboBox*>(c().cbSequence.widget());
-  EXPECT_TRUE(sequence->rect().contains(sequence->lineEdit()->geometry())) << "the edit part lies inside the box";
+  EXPECT_TRUE(sequence->rect().contains(sequence->lineEdit()->geometry()))
+      << "the edit part lies inside the box";
   for (int i = 0; i < sequence->count(); ++i) {
     const TextFit fit = lineEditFit(sequence->lineEdit(), sequence->itemText(i));
     EXPECT_LE(fit.need, fit.room) << "\"" << c().cbSequence.List(i) << "\" in cbSequence";
@@ -86,8 +90,8 @@ TEST_F(RealWindowTest, ResultPatternsAndCheckBoxIndicatorsShowWholeInTheirContro
     opt.text = w->text();
     const QRect indicator = w->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &opt, w);
     EXPECT_TRUE(w->contentsRect().contains(indicator))
-        << box->name() << ": a " << indicator.height() << "-pixel indicator at " << indicator.y() << " in a box "
-        << w->contentsRect().height() << " high";
+        << box->name() << ": a " << indicator.height() << "-pixel indicator at " << indicator.y()
+        << " in a box " << w->contentsRect().height() << " high";
     EXPECT_GE(indicator.height(), 11) << box->name() << ": the indicator keeps a usable size";
   }
 
@@ -101,7 +105,8 @@ TEST_F(RealWindowTest, TheServerShowsAClientAreaOf327By286PixelsWithoutTheInfini
   const QImage shot = grabWindow();
   const qreal ratio = form().widget()->devicePixelRatioF();
   EXPECT_EQ(shot.size(), (QSize(327, 286) * ratio));
-  const QRect infinity(c().lbInfinity.widget()->mapTo(form().widget(), QPoint(0, 0)) * ratio, QSize(21, 17) * ratio);
+  const QRect infinity(c().lbInfinity.widget()->mapTo(form().widget(), QPoint(0, 0)) * ratio,
+                       QSize(21, 17) * ratio);
   int red = 0;
   for (int y = infinity.top(); y <= infinity.bottom(); ++y)
     for (int x = infinity.left(); x <= infinity.right(); ++x)
@@ -114,7 +119,8 @@ TEST_F(RealWindowTest, TheInfinityPictureShowsAtItsNaturalSizeWhenShown) {
   c().lbInfinity.setVisible(true);
   const QImage shot = grabWindow();
   const qreal ratio = form().widget()->devicePixelRatioF();
-  const QRect infinity(c().lbInfinity.widget()->mapTo(form().widget(), QPoint(0, 0)) * ratio, QSize(21, 17) * ratio);
+  const QRect infinity(c().lbInfinity.widget()->mapTo(form().widget(), QPoint(0, 0)) * ratio,
+                       QSize(21, 17) * ratio);
   int red = 0;
   for (int y = 0; y < shot.height(); ++y)
     for (int x = 0; x < shot.width(); ++x)
@@ -132,10 +138,13 @@ TEST_F(RealWindowTest, ARunShowsItsProgressAndEndsWithEveryWidgetUpToDate) {
   const auto frames0 = desktop().framesSynced();
   click(c().Command1);
   EXPECT_EQ(c().lbSteps.Caption(), "200000");
-  EXPECT_GT(desktop().framesSynced(), frames0) << "the window was brought up to date during the run";
-  EXPECT_EQ(qobject_cast<QLabel*>(c().lbSteps.widget())->text().toStdString(), c().lbSteps.Caption());
+  EXPECT_GT(desktop().framesSynced(), frames0)
+      << "the window was brought up to date during the run";
+  EXPECT_EQ(qobject_cast<QLabel*>(c().lbSteps.widget())->text().toStdString(),
+            c().lbSteps.Caption());
   EXPECT_EQ(qobject_cast<QLineEdit*>(c().txEnd.widget())->text().toStdString(), c().txEnd.Text());
-  EXPECT_EQ(qobject_cast<QLineEdit*>(c().txDivisor.widget())->text().toStdString(), c().txDivisor.Text());
+  EXPECT_EQ(qobject_cast<QLineEdit*>(c().txDivisor.widget())->text().toStdString(),
+            c().txDivisor.Text());
   EXPECT_FALSE(c().txEnd.Text().empty());
 }
 
@@ -145,7 +154,8 @@ TEST_F(RealWindowTest, TheInsightWindowOpensWithoutTheFocusAndPlotsWhileTheDefau
   InsightWindow& insight = *form().insight();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&insight));
   QTest::qWait(100);
-  EXPECT_EQ(QApplication::activeWindow(), form().widget()) << "the Insight window took the activation";
+  EXPECT_EQ(QApplication::activeWindow(), form().widget())
+      << "the Insight window took the activation";
   EXPECT_EQ(focusedName(), "cbType");
 
   QImage shot;
