@@ -12,7 +12,7 @@ namespace {
 struct Constant {
   const char* name;
   const char* digits;
-  Real value() const { return strtoflt128(digits, nullptr); }
+  Real value() const { return parseReal(digits); }
 };
 
 // 36 digits each, from PARI/GP at \p 45.
