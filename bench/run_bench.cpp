@@ -22,9 +22,9 @@
 // samples after a warm-up; the memory high-water mark of one long prime run; and,
 // for the record, what the trial division IsPrime costs per prime at the same points.
 //
-//   run_bench [steps] [prime-steps] [--window-only]
-// prime-steps 0 leaves the prime runs out; --window-only times the window alone
-// (for a profiler). Runs on the platform QT_QPA_PLATFORM names (offscreen when
+//   run_bench [steps] [prime-steps] [--window-only | --bare-only]
+// prime-steps 0 leaves the prime runs out; --window-only times the window alone and
+// --bare-only the bare step alone (for a profiler). Runs on the platform QT_QPA_PLATFORM names (offscreen when
 // unset); bench/run_all
 // runs it offscreen and under Xvfb.
 
@@ -487,6 +487,12 @@ int main(int argc, char** argv) {
   const long steps = argc > 1 ? std::atol(argv[1]) : 1000000;
   const long primeSteps = argc > 2 ? std::atol(argv[2]) : 1000000;
   const bool windowOnly = argc > 3 && std::string(argv[3]) == "--window-only";
+  if (argc > 3 && std::string(argv[3]) == "--bare-only") {
+    std::vector<double> ns;
+    for (int i = 0; i <= kSamples; ++i) ns.push_back(nanosecondsPerBareStep(steps));
+    std::printf("bare step (no window)          %.1f ns\n", median(ns));
+    return 0;
+  }
 
   runInWindow(steps);  // warm-up
   std::vector<double> rates, fps, bare, windowToBare;
