@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "toolkit/widgets.h"
-#include "ui/commands.h"
-#include "ui/input_fields.h"
+#include "engine/commands.h"
+#include "engine/input_fields.h"
 #include "ui/insight_window.h"
 #include "ui/layout.h"
 #include "ui/pictures.h"

@@ -1,4 +1,4 @@
-#include "ui/input_fields.h"
+#include "engine/input_fields.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "ui/commands.h"
+#include "engine/commands.h"
 
 #include "engine/series.h"
 
