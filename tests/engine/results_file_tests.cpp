@@ -12,7 +12,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "engine_fixture.h"
+#include "support/engine_fixture.h"
 
 namespace qv {
 namespace {

@@ -63,7 +63,7 @@
 #include "numeric/variant.h"
 #include "ui/layout.h"
 #include "ui/main_window.h"
-#include "ui_fixture.h"
+#include "support/ui_fixture.h"
 
 namespace qv::test {
 namespace {

@@ -16,7 +16,7 @@
 
 #include "ui/layout.h"
 #include "ui/pictures.h"
-#include "ui_fixture.h"
+#include "support/ui_fixture.h"
 
 namespace qv {
 namespace {

@@ -18,7 +18,7 @@
 #include <string>
 
 #include "ui/insight_window.h"
-#include "ui_fixture.h"
+#include "support/ui_fixture.h"
 
 namespace qv {
 namespace {
