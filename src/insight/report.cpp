@@ -87,9 +87,11 @@ std::string toText(Real v, int significantDigits, int direction) {
   }
   std::string text;
   if (exponent < -6 || exponent >= 30) {
+    // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on a literal put
+    // before a temporary string here in a Release build.
     text = digits.substr(0, 1);
-    if (d > 1) text += "." + digits.substr(1);
-    text += "e" + std::to_string(exponent);
+    if (d > 1) text.append(".").append(digits, 1);
+    text.append("e").append(std::to_string(exponent));
   } else if (exponent < 0) {
     text = "0." + std::string(size_t(-exponent - 1), '0') + digits;
   } else if (exponent + 1 >= int(digits.size())) {
