@@ -17,8 +17,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "ui/insight_window.h"
 #include "support/ui_fixture.h"
+#include "ui/insight_window.h"
 
 namespace qv {
 namespace {
