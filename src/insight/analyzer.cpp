@@ -44,10 +44,10 @@ struct Points {
 
 // One accelerator: its estimate from the points ending `end` steps before the
 // newest, at order k (NaN when those points do not suffice or the table breaks down).
-using Method = std::function<Real(const Points&, int end, int k)>;
+using Accelerator = std::function<Real(const Points&, int end, int k)>;
 
 struct Candidate {
-  const char* family;
+  Method family;
   Real estimate = 0;
   Real error = kInfinity;
   bool slow = false;  // the error comes from an estimate still moving like a power of n
@@ -58,7 +58,7 @@ struct Candidate {
 // spread nodes, from different nodes: the Levin and Richardson models fitted to the
 // same far-apart nodes share the same bias where neither fits.
 bool independent(const Candidate& a, const Candidate& b) {
-  return std::string_view(a.family) != b.family && (a.nodes != b.nodes || a.nodes == 0);
+  return a.family != b.family && (a.nodes != b.nodes || a.nodes == 0);
 }
 
 // The points with every result moved by +-delta, and the differences with them (an
@@ -101,7 +101,7 @@ Real driftError(const Real (&d)[3], Real noise, Real step, int shift, bool maySh
 // One family's estimate on the points p, with its error: the disagreement of the
 // neighbouring orders, the moves over the last shifts, and the change when every
 // result moves by its rounding (the two perturbed copies of p).
-Candidate evaluate(const char* family, const Method& method, const Points& p,
+Candidate evaluate(Method family, const Accelerator& method, const Points& p,
                    const Points (&perturbedCopies)[2], int kMin, int kMax, int shift,
                    bool spreadNodes = false) {
   Candidate c{family};
@@ -260,8 +260,7 @@ void Analyzer::addAnchor(int64_t step, const Decimal& result) {
 
 Report Analyzer::report() const {
   Report r;
-  r.recognition = "not recognised";
-  r.accuracyText = "no digits can be trusted yet";
+  r.firstStep = firstStep_;
   if (count_ < 3) return r;
 
   Points p;
@@ -290,26 +289,26 @@ Report Analyzer::report() const {
 
   const bool alternating = alternatingShrinking(p);
   if (alternating) {
-    const Decimal last = results_[(next_ - 1 + kWindow) % kWindow].unpacked();
-    const Decimal beforeLast = results_[(next_ - 2 + kWindow) % kWindow].unpacked();
-    const bool lastIsHigher = Decimal::compare(last, beforeLast) > 0;
-    r.bracket = Bracket{(lastIsHigher ? beforeLast : last).toText(),
-                        (lastIsHigher ? last : beforeLast).toText()};
+    const Real last = p.s.back(), beforeLast = p.s[p.size() - 2];
+    r.bracket =
+        Bracket{std::min(last, beforeLast) - inputError, std::max(last, beforeLast) + inputError};
+    r.convergence = Convergence::Alternating;
   }
 
   std::vector<Candidate> candidates;
-  candidates.push_back({"last result", newest, tailBound(p, alternating)});
+  candidates.push_back({Method::LastResult, newest, tailBound(p, alternating)});
   if (room >= 2) {
     const Points noisy[2] = {perturbed(p, ulp, 1), perturbed(p, ulp, 2)};
     candidates.push_back(
-        evaluate("Wynn epsilon", wynn, p, noisy, 1, std::min(12, room / 2), shift));
+        evaluate(Method::WynnEpsilon, wynn, p, noisy, 1, std::min(12, room / 2), shift));
     const int kConsecutive = std::min(14, room);
     auto levin = [](const Points& q, int end, int k) { return levinNodes(q, end, k, 1, false); };
     auto richardson = [](const Points& q, int end, int k) {
       return levinNodes(q, end, k, 1, true);
     };
-    candidates.push_back(evaluate("Levin u", levin, p, noisy, 1, kConsecutive, shift));
-    candidates.push_back(evaluate("Richardson", richardson, p, noisy, 1, kConsecutive, shift));
+    candidates.push_back(evaluate(Method::LevinU, levin, p, noisy, 1, kConsecutive, shift));
+    candidates.push_back(
+        evaluate(Method::Richardson, richardson, p, noisy, 1, kConsecutive, shift));
     // Two sets of nodes spaced by a ratio (1.1 to 2): one reaching from the newest
     // step down to the earliest kept one (at least step 8) in kSpread nodes, one down
     // to an eighth of the newest step.
@@ -334,10 +333,10 @@ Report Analyzer::report() const {
         return levinNodes(q, end, k, ratio, true);
       };
       candidates.push_back(
-          evaluate("Levin u", levinSpread, p, noisy, 1, kSpread, spreadShift, true));
+          evaluate(Method::LevinU, levinSpread, p, noisy, 1, kSpread, spreadShift, true));
       candidates.back().nodes = set;
       candidates.push_back(
-          evaluate("Richardson", richardsonSpread, p, noisy, 1, kSpread, spreadShift, true));
+          evaluate(Method::Richardson, richardsonSpread, p, noisy, 1, kSpread, spreadShift, true));
       candidates.back().nodes = set;
     }
   }
@@ -370,43 +369,26 @@ Report Analyzer::report() const {
 
   r.method = best->family;
   r.trustedDigits = trustedDigitsFor(best->estimate, error, best->slow);
+  if (firstStep_ > 1 && r.trustedDigits > 0) {
+    // The steps before the first one seen each rounded the result by at most a unit of
+    // its last digit; a tenfold margin covers earlier results that were larger.
+    const Real unseen = Real(firstStep_ - 1) * 10 *
+                        powq(10, floorq(log10q(fabsq(newest) == 0 ? 1 : fabsq(newest))) - 27);
+    const int capped = trustedDigitsFor(best->estimate, error + 2 * unseen, best->slow);
+    r.cappedForUnseenSteps = capped < r.trustedDigits;
+    r.trustedDigits = capped;
+  }
   if (r.trustedDigits == 0) return r;
   r.hasEstimate = true;
-  r.estimate = toText(best->estimate, r.trustedDigits + 2);
-  r.accuracyText =
-      "about " + std::to_string(r.trustedDigits) + (r.trustedDigits == 1 ? " digit" : " digits");
-  if (auto match = recognise(best->estimate, r.trustedDigits))
-    r.recognition = "= " + match->form + " (" + std::to_string(match->digits) + " digits)";
+  r.verdict = Verdict::Converges;
+  r.estimate = best->estimate;
+  if (auto match = recognise(best->estimate, r.trustedDigits)) r.recognised = match;
   return r;
 }
 
 Real toReal(const Decimal& d) {
   const Real m = Real(d.mantissa()) / powerOfTen(d.scale());
   return d.negative() ? -m : m;
-}
-
-std::string toText(Real v, int significantDigits) {
-  significantDigits = std::clamp(significantDigits, 1, 34);
-  char buffer[80];
-  quadmath_snprintf(buffer, sizeof buffer, "%.*Qe", significantDigits - 1, v);
-  std::string text = buffer;
-  const size_t ePos = text.find('e');
-  if (ePos == std::string::npos) return text;  // inf, nan
-  const int exponent = std::atoi(text.c_str() + ePos + 1);
-  if (exponent < -6 || exponent >= 30) return text.substr(0, ePos) + "e" + std::to_string(exponent);
-  const bool negative = text[0] == '-';
-  std::string digits;
-  for (size_t i = negative ? 1 : 0; i < ePos; ++i)
-    if (text[i] != '.') digits += text[i];
-  std::string plain;
-  if (exponent < 0) {
-    plain = "0." + std::string(-exponent - 1, '0') + digits;
-  } else if (exponent + 1 >= int(digits.size())) {
-    plain = digits + std::string(exponent + 1 - digits.size(), '0');
-  } else {
-    plain = digits.substr(0, exponent + 1) + "." + digits.substr(exponent + 1);
-  }
-  return negative ? "-" + plain : plain;
 }
 
 }  // namespace qv::insight

@@ -16,28 +16,11 @@
 #include <optional>
 #include <string>
 
+#include "insight/report.h"
 #include "numeric/decimal.h"
 #include "numeric/packed_decimal.h"
 
 namespace qv::insight {
-
-__extension__ using Real = __float128;  // 113-bit mantissa, about 34 significant digits
-
-struct Bracket {
-  std::string low, high;  // the two results' decimal texts, "." point; low <= high
-};
-
-struct Report {
-  bool hasEstimate = false;  // false: no digit of any estimate can be trusted
-  std::string estimate;      // decimal text, the trusted digits plus two more
-  std::string method;        // "Wynn epsilon", "Levin u", "Richardson", "last result"
-  // Significant digits the estimate can be trusted to: its relative error is below
-  // 10^-trustedDigits. 0 = nothing trusted.
-  int trustedDigits = 0;
-  std::optional<Bracket> bracket;  // alternating series with shrinking terms
-  std::string recognition;         // "= zeta(2) - 1 (24 digits)" or "not recognised"
-  std::string accuracyText;        // "about 24 digits" / "no digits can be trusted yet"
-};
 
 class Analyzer {
  public:
@@ -59,6 +42,8 @@ class Analyzer {
     add(step, result, term, plainWhole || exactDenominator(den));
   }
   // The acceleration, accuracy and recognition on the kept window; a few ms at most.
+  // When the first step given since the start was not step 1, the rounding of the
+  // steps before it caps the trusted digits.
   Report report() const;
 
   int64_t steps() const { return lastStep_; }
@@ -89,6 +74,7 @@ class Analyzer {
   double anchorGrowth_ = kFirstAnchorGrowth;
   static constexpr double kFirstAnchorGrowth = 1.03;
 
+  int64_t firstStep_ = 0;
   int64_t lastStep_ = 0;
   double lastResult_ = 0;
   double roundingBound_ = 0;  // worst-case distance of the result from the exact value
@@ -141,6 +127,7 @@ inline void Analyzer::add(int64_t step, const qv::Decimal& result, const qv::Dec
   using detail::decimalUlp;
   if (step != lastStep_ + 1) reset();
   const bool first = count_ == 0;
+  if (first) firstStep_ = step;
   const double s = detail::roughly(result), t = std::fabs(detail::roughly(term));
   const double ulpS = decimalUlp(s), ulpT = decimalUlp(t);
   // Two roundings at most made the term: the quotient and the term multiplier.
@@ -164,9 +151,6 @@ inline void Analyzer::add(int64_t step, const qv::Decimal& result, const qv::Dec
   lastResult_ = s;
 }
 
-// v with the given number of significant digits, "." point; exponent form
-// ("1.5e-30") outside 1e-6 .. 1e30.
-std::string toText(Real v, int significantDigits);
 // The decimal's value as a Real (rounded to 113 bits).
 Real toReal(const qv::Decimal& d);
 

@@ -1,6 +1,5 @@
 #include "ui/insight_window.h"
 
-#include <quadmath.h>
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
@@ -19,10 +18,9 @@
 #include <QtCharts/QValueAxis>
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 
 #include "engine/series.h"
-#include "insight/recognition.h"
+#include "insight/report.h"
 #include "numeric/error.h"
 
 namespace qv {
@@ -159,6 +157,7 @@ InsightWindow::InsightWindow(SeriesEngine& engine) : engine_(engine) {
   addRow("Result:", result_);
   addRow("Estimate:", estimate_);
   addRow("Accuracy:", accuracy_);
+  addRow("Convergence:", convergence_);
   addRow("Bracket:", bracket_);
   addRow("Recognised:", recognition_);
   addRow("Method:", method_);
@@ -252,7 +251,6 @@ void InsightWindow::forget() {
   analyzer_.reset();
   report_ = insight::Report{};
   ending_.reset();
-  firstWatched_ = 0;
 }
 
 void InsightWindow::runStarted() {
@@ -296,7 +294,6 @@ void InsightWindow::refresh() {
     report_ = insight::Report{};
   } else if (!engine_.running() || start >= nextAnalysis_) {
     report_ = analyzer_.report();
-    capForUnseenSteps(report_);
     const auto analysed = Clock::now();
     analysisCost_ = analysed - start;
     nextAnalysis_ =
@@ -347,35 +344,6 @@ void InsightWindow::updatePlot(const std::vector<KeptPoint>& all) {
   chartView_->terms->replace(terms);
 }
 
-void InsightWindow::capForUnseenSteps(insight::Report& r) const {
-  if (!r.hasEstimate || points_.empty() || firstWatched_ <= 1) return;
-  // Each unseen step rounded its result and term by at most a unit of the result's
-  // last digit; a tenfold margin covers earlier results that were larger.
-  const double result = std::abs(points_.latest().result.toDouble());
-  const double estimate = std::abs(std::strtod(r.estimate.c_str(), nullptr));
-  if (result == 0 || estimate == 0) return;
-  const double bound =
-      double(firstWatched_ - 1) * 10 * std::pow(10.0, std::floor(std::log10(result)) - 27);
-  // The analyzer's factor 3 of margin, and a factor 2 for adding this bound to the
-  // error the analyzer found.
-  const int cap = std::max(0, int(std::floor(std::log10(estimate / (6 * bound)))));
-  if (cap >= r.trustedDigits) return;
-  const std::string from = " (watched from step " + std::to_string(firstWatched_) + ")";
-  const insight::Real x = strtoflt128(r.estimate.c_str(), nullptr);
-  r.trustedDigits = cap;
-  if (cap == 0) {
-    r.hasEstimate = false;
-    r.accuracyText = "no digits can be trusted" + from;
-    r.recognition = "not recognised";
-    return;
-  }
-  r.estimate = insight::toText(x, cap + 2);
-  r.accuracyText = "about " + std::to_string(cap) + (cap == 1 ? " digit" : " digits") + from;
-  const auto match = insight::recognise(x, cap);
-  r.recognition = match ? "= " + match->form + " (" + std::to_string(match->digits) + " digits)"
-                        : "not recognised";
-}
-
 std::string InsightWindow::resultText() const {
   return points_.empty() ? "none" : points_.latest().result.toText();
 }
@@ -408,19 +376,14 @@ std::string InsightWindow::stopReason() const {
 void InsightWindow::updateTexts() {
   steps_->setText(points_.empty() ? QStringLiteral("0") : QString::number(points_.lastStep()));
   result_->setText(q(resultText()));
-  if (report_.hasEstimate) {
-    estimate_->setText(q(report_.estimate));
-    method_->setText(q(report_.method));
-  } else {
-    estimate_->setText(QStringLiteral("none"));
-    method_->setText(QStringLiteral("none"));
-  }
-  accuracy_->setText(q(points_.empty() ? std::string("no steps yet") : report_.accuracyText));
-  bracket_->setText(report_.bracket
-                        ? q("between " + report_.bracket->low + " and " + report_.bracket->high)
-                        : QStringLiteral("none"));
-  recognition_->setText(
-      q(report_.recognition.empty() ? std::string("not recognised") : report_.recognition));
+  estimate_->setText(q(insight::estimateText(report_)));
+  method_->setText(q(report_.hasEstimate ? insight::methodText(report_.method) : "none"));
+  accuracy_->setText(
+      q(points_.empty() ? std::string("no steps yet") : insight::accuracyText(report_)));
+  convergence_->setText(
+      q(points_.empty() ? std::string("no steps yet") : insight::convergenceText(report_)));
+  bracket_->setText(q(insight::bracketText(report_)));
+  recognition_->setText(q(insight::recognitionText(report_)));
   stopped_->setText(q(stopReason()));
 }
 

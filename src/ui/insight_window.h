@@ -80,7 +80,6 @@ class InsightWindow : public QWidget, public StepObserver {
     const Decimal& result = decimalOf(step.result, converted);
     points_.add(step.step, result, step.term, step.denominator);
     analyzer_.addStep(step.step, result, step.term, step.denominator);
-    if (firstWatched_ == 0) firstWatched_ = step.step;
     if (!refreshPending_) scheduleRefresh();
   }
   void callEnded(const CallEnding& ending) override;
@@ -104,10 +103,6 @@ class InsightWindow : public QWidget, public StepObserver {
   void scheduleRefresh();
   // Forgets the series watched so far: the plot, the estimate and the stop reason.
   void forget();
-  // The analyzer counts the rounding of the steps it was given; when the window
-  // opened in the middle of a run, the trusted digits are capped by the rounding the
-  // steps it missed can have made.
-  void capForUnseenSteps(insight::Report& r) const;
   void updatePlot(const std::vector<KeptPoint>& all);
   void updateTexts();
   bool writeFile(const std::string& path, const std::string& contents);
@@ -124,6 +119,7 @@ class InsightWindow : public QWidget, public StepObserver {
   QLabel* result_ = nullptr;
   QLabel* estimate_ = nullptr;
   QLabel* accuracy_ = nullptr;
+  QLabel* convergence_ = nullptr;
   QLabel* bracket_ = nullptr;
   QLabel* recognition_ = nullptr;
   QLabel* method_ = nullptr;
@@ -135,7 +131,6 @@ class InsightWindow : public QWidget, public StepObserver {
   bool refreshPending_ = false;
   Clock::time_point nextRefresh_{}, lastRefresh_{}, nextAnalysis_{};
   Clock::duration drawCost_{}, analysisCost_{};  // of the last redraw and the last report
-  int64_t firstWatched_ = 0;                     // the first step the analyzer saw since forget()
   int64_t refreshes_ = 0;
 };
 

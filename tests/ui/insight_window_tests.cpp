@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QTimer>
 #include <chrono>
+#include <clocale>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -86,12 +87,12 @@ const char* const kZeta2 = "1.644934066848226436472415166646025189";
 
 // The estimate agrees with the limit to the digits it claims.
 void expectRightToItsDigits(const insight::Report& r, const char* limit) {
-  ASSERT_TRUE(r.hasEstimate) << r.accuracyText;
-  const __float128 estimate = strtoflt128(r.estimate.c_str(), nullptr),
-                   exact = strtoflt128(limit, nullptr);
+  ASSERT_TRUE(r.hasEstimate) << insight::accuracyText(r);
+  const __float128 estimate = insight::parseReal(insight::estimateText(r)),
+                   exact = insight::parseReal(limit);
   const __float128 relative = fabsq((estimate - exact) / exact);
   EXPECT_LT(double(relative), std::pow(10.0, -r.trustedDigits))
-      << r.estimate << " claims " << r.trustedDigits << " digits of " << limit;
+      << insight::estimateText(r) << " claims " << r.trustedDigits << " digits of " << limit;
 }
 
 class InsightWindowTest : public test::EngineTest {
@@ -143,10 +144,23 @@ TEST_F(InsightWindowTest, TheDefaultRunShowsAnEstimateRightToTheDigitsItClaimsAn
   const insight::Report& r = insight().report();
   expectRightToItsDigits(r, kZeta2);
   EXPECT_GE(r.trustedDigits, 10);
-  EXPECT_EQ(r.recognition.rfind("= zeta(2) (", 0), 0u) << r.recognition;
-  EXPECT_FALSE(r.method.empty());
+  EXPECT_EQ(insight::recognitionText(r).rfind("= zeta(2) (", 0), 0u) << insight::recognitionText(r);
+  EXPECT_NE(r.method, insight::Method::None);
   EXPECT_EQ(insight().resultText(), toDecimal(s().onumber).toText())
       << "the raw result beside the estimate";
+}
+
+TEST_F(InsightWindowTest, UnderAGermanLocaleTheNumbersAndTheRecognitionStayTheSame) {
+  const std::string before = setlocale(LC_ALL, nullptr);
+  ASSERT_NE(setlocale(LC_ALL, "de_DE.UTF-8"), nullptr) << "scripts/setup generates de_DE.UTF-8";
+  insight();
+  runSteps(100000);
+  settle();
+  const insight::Report r = insight().report();
+  setlocale(LC_ALL, before.c_str());
+  expectRightToItsDigits(r, kZeta2);
+  EXPECT_EQ(insight::estimateText(r).find(','), std::string::npos) << insight::estimateText(r);
+  EXPECT_EQ(insight::recognitionText(r).rfind("= zeta(2) (", 0), 0u) << insight::recognitionText(r);
 }
 
 TEST_F(InsightWindowTest, OpenedInTheMiddleOfARunItStillClaimsNoDigitItLacks) {
