@@ -14,10 +14,6 @@ constexpr const char* kSavingTip = "Results are being saved to a file in ";
 // The run holds at most one results file, so its file number is always the first.
 constexpr int16_t kResultsFileNumber = 1;
 
-SeriesKind seriesKindOf(const WindowControls& c) {
-  return resultsSeriesKind(c.ckPrime.Value() == 1, c.cbType.ListIndex());
-}
-
 }  // namespace
 
 // A logged run started again while the file of its earlier start is still open

@@ -10,6 +10,7 @@
 
 #include "engine/primes.h"
 #include "engine/run_state.h"
+#include "engine/series_kind.h"
 #include "engine/step_observer.h"
 #include "engine/window_controls.h"
 #include "numeric/error.h"

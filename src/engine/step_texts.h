@@ -22,12 +22,6 @@ void showNumber(tk::TextBox& box, const Decimal& v, TextForm form);
 void showNumber(tk::Label& label, int32_t v, TextForm form);
 void showNumberAsToolTip(tk::Control& control, double v, TextForm form);
 
-// The labels of the special sources' texts in txFunction.
-inline constexpr char kFactorialLabel[] = "Ft: ";
-inline constexpr char kFibonacciLabel[] = "Fb: ";
-inline constexpr char kGoldenRatioLabel[] = "GR: ";
-inline constexpr char kPrimeLabel[] = "P: ";
-
 namespace step_texts {
 
 template <const char* Label, class T>
@@ -56,7 +50,8 @@ void labelled(const Variant& v, Set set) {
 
 }  // namespace step_texts
 
-// The label followed by the trimmed number-to-text of v ("Ft: 6", "P: 7").
+// The label (engine/series_kind.h) followed by the trimmed number-to-text of v
+// ("Ft: 6", "P: 7").
 template <const char* Label>
 void showLabelledNumber(tk::TextBox& box, const Variant& v) {
   step_texts::labelled<Label>(v, [&box](const auto& text) { box.setText(text); });
