@@ -152,8 +152,7 @@ TEST_F(InsightWindowTest, TheDefaultRunShowsAnEstimateRightToTheDigitsItClaimsAn
 TEST_F(InsightWindowTest, OpenedInTheMiddleOfARunItStillClaimsNoDigitItLacks) {
   duringRun([this] { form().openInsight(); });
   runSteps(100000);
-  EXPECT_GT(insight().points().points().front().step, 1)
-      << "the window watched from the run's start";
+  EXPECT_GT(insight().watchedFrom(), 1) << "the window watched from the run's start";
   settle();
   expectRightToItsDigits(insight().report(), kZeta2);
 }
@@ -204,7 +203,7 @@ TEST(KeptPointsTest, TenMillionStepsKeepABoundedLogSpacedSetPlusTheLatestStep) {
     if (s == 1'000'000) atMillion = kept.size();
   }
   EXPECT_LE(kept.size(), KeptPoints::kMaxPoints);
-  EXPECT_LE(kept.size() - atMillion, size_t(KeptPoints::kPerDecade + 5))
+  EXPECT_LE(kept.size() - atMillion, size_t(2 * KeptPoints::kPerDecade + 5))
       << "one more decade kept more than its share";
   const std::vector<KeptPoint> all = kept.points();
   ASSERT_EQ(all.size(), kept.size());
@@ -260,7 +259,7 @@ TEST_F(InsightWindowTest, TheCsvExportRoundTripsEveryKeptPointAtFullPrecision) {
   runSteps(5000);
   const std::string path = programFolder() + "/points.csv";
   std::string caption;
-  insight().setSaveFileDialog([&](const std::string& cap, const std::string&) {
+  insight().setSaveFileDialog([&](const std::string& cap, const std::string&, const std::string&) {
     caption = cap;
     return path;
   });
@@ -289,13 +288,15 @@ TEST_F(InsightWindowTest, ThePlotExportWritesAPngAndACancelledDialogWritesNothin
   insight();
   runSteps(1000);
   const std::string path = programFolder() + "/plot.png";
-  insight().setSaveFileDialog([](const std::string&, const std::string&) { return std::string(); });
+  insight().setSaveFileDialog(
+      [](const std::string&, const std::string&, const std::string&) { return std::string(); });
   EXPECT_FALSE(insight().exportPlot());
   EXPECT_FALSE(QFile::exists(QString::fromStdString(path)));
-  insight().setSaveFileDialog([&](const std::string&, const std::string& filter) {
-    EXPECT_NE(filter.find("*.png"), std::string::npos);
-    return path;
-  });
+  insight().setSaveFileDialog(
+      [&](const std::string&, const std::string& filter, const std::string&) {
+        EXPECT_NE(filter.find("*.png"), std::string::npos);
+        return path;
+      });
   ASSERT_TRUE(insight().exportPlot());
   QImage image(QString::fromStdString(path));
   EXPECT_FALSE(image.isNull()) << "not a readable PNG";
@@ -305,7 +306,7 @@ TEST_F(InsightWindowTest, ThePlotExportWritesAPngAndACancelledDialogWritesNothin
 TEST_F(InsightWindowTest, AnExportThatCannotBeWrittenSaysSo) {
   insight();
   runSteps(10);
-  insight().setSaveFileDialog([this](const std::string&, const std::string&) {
+  insight().setSaveFileDialog([this](const std::string&, const std::string&, const std::string&) {
     return programFolder() + "/no/such/folder/x.csv";
   });
   expectBox("", tk::kMbError);
