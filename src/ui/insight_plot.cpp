@@ -1,5 +1,7 @@
 #include "ui/insight_plot.h"
 
+#include "ui/contrast.h"
+
 #include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
@@ -50,19 +52,6 @@ QString superscript(int n) {
   return s;
 }
 
-QColor mixed(const QColor& a, const QColor& b, double t) {
-  return QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * t),
-                          float(a.greenF() + (b.greenF() - a.greenF()) * t),
-                          float(a.blueF() + (b.blueF() - a.blueF()) * t));
-}
-
-double luminance(const QColor& c) {
-  auto channel = [](double v) {
-    return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-  };
-  return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-}
-
 const QColor kOverlayColours[] = {QColor(0xb0, 0x30, 0x6a), QColor(0x00, 0x78, 0x9a),
                                   QColor(0x8a, 0x5a, 0x00), QColor(0x6a, 0x40, 0xc0),
                                   QColor(0x5a, 0x6f, 0x00), QColor(0xa0, 0x20, 0x20)};
@@ -87,7 +76,10 @@ std::vector<Tick> linearTicks(double lo, double hi, int maxTicks) {
 std::pair<double, double> roundedRange(double lo, double hi, int maxTicks) {
   std::tie(lo, hi) = openedRange(lo, hi);
   const double step = stepFor(lo, hi, maxTicks);
-  return {std::floor(lo / step + 1e-9) * step, std::ceil(hi / step - 1e-9) * step};
+  double a = std::floor(lo / step + 1e-9) * step, b = std::ceil(hi / step - 1e-9) * step;
+  if (a > lo) a -= step;
+  if (b < hi) b += step;
+  return {a, b};
 }
 
 QString powerLabel(double value) {
@@ -107,6 +99,10 @@ QString powerLabel(double value) {
 
 std::vector<Tick> logTicks(double log10Lo, double log10Hi, int maxTicks) {
   std::tie(log10Lo, log10Hi) = openedRange(log10Lo, log10Hi);
+  if (log10Hi - log10Lo < 1e-6) {  // one value: the decade around it
+    log10Lo -= 0.5;
+    log10Hi += 0.5;
+  }
   maxTicks = std::max(2, maxTicks);
   std::vector<Tick> ticks;
   const int k0 = int(std::ceil(log10Lo - 1e-9)), k1 = int(std::floor(log10Hi + 1e-9));
@@ -136,21 +132,6 @@ std::vector<Tick> logTicks(double log10Lo, double log10Hi, int maxTicks) {
         {std::log10(t.value), whole ? QString::number(int64_t(std::llround(t.value))) : t.label});
   }
   return ticks;
-}
-
-double contrastRatio(const QColor& a, const QColor& b) {
-  const double la = luminance(a), lb = luminance(b);
-  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
-QColor readableOn(const QColor& colour, const QColor& background, double ratio) {
-  if (contrastRatio(colour, background) >= ratio) return colour;
-  const QColor target = luminance(background) > 0.18 ? QColor(Qt::black) : QColor(Qt::white);
-  for (int i = 1; i <= 20; ++i) {
-    const QColor c = mixed(colour, target, i / 20.0);
-    if (contrastRatio(c, background) >= ratio) return c;
-  }
-  return target;
 }
 
 InsightPlot::InsightPlot(QWidget* parent) : QWidget(parent) {
@@ -209,7 +190,7 @@ void InsightPlot::updateFullView() {
 }
 
 int InsightPlot::maxTicksFor(double pixels) const {
-  return std::clamp(int(pixels / (fontMetrics().height() * 2.5)), 2, 10);
+  return std::clamp(int(pixels / (fontMetrics().height() * 2.5)), 3, 10);
 }
 
 std::vector<Tick> InsightPlot::stepTicks() const {

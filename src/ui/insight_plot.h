@@ -19,6 +19,8 @@
 #include <optional>
 #include <vector>
 
+#include "ui/contrast.h"
+
 class QPainter;
 
 namespace qv {
@@ -41,12 +43,6 @@ std::pair<double, double> roundedRange(double lo, double hi, int maxTicks);
 std::vector<Tick> logTicks(double log10Lo, double log10Hi, int maxTicks);
 // A power of ten or m·10^k as text: plain below 10^4 and down to 0.001.
 QString powerLabel(double value);
-
-// The contrast ratio of two colours by their relative luminance (1 to 21).
-double contrastRatio(const QColor& a, const QColor& b);
-// `colour` darkened or lightened, as little as needed, until it reaches the
-// contrast `ratio` against `background`.
-QColor readableOn(const QColor& colour, const QColor& background, double ratio = 4.5);
 
 enum class PlotAxis { Result, Size };  // the left axis; the right one (log10 of a size)
 enum class CurveRole { Result, OddSteps, EvenSteps, Term, Distance, Overlay };

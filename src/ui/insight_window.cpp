@@ -171,7 +171,7 @@ InsightWindow::InsightWindow(SeriesEngine& engine) : engine_(engine) {
   // The main window's typeface, at a size made for reading values.
   if (QWidget* main = engine_.desktop().window()) {
     QFont f = font();
-    f.setFamily(main->font().family());
+    f.setFamily(QFontInfo(main->font()).family());
     setFont(f);
   }
   setMinimumSize(kMinimumSize);
@@ -300,6 +300,12 @@ InsightWindow::InsightWindow(SeriesEngine& engine) : engine_(engine) {
   top->addLayout(body_, 1);
   top->addLayout(buttons);
   resize(kPreferredSize);
+  // One family in every widget, also those whose class the platform gives a font.
+  for (QWidget* w : findChildren<QWidget*>()) {
+    QFont f = w->font();
+    f.setFamily(font().family());
+    w->setFont(f);
+  }
 
   timer_ = new QTimer(this);
   timer_->setSingleShot(true);
@@ -430,7 +436,15 @@ std::string InsightWindow::runInputs() const {
   }
 }
 
+void InsightWindow::closeRecord() {
+  if (points_.empty()) return;
+  report_ = analyzer_.report();
+  capForUnseenSteps(report_);
+  updateRecord(points_.points());
+}
+
 void InsightWindow::runStarted() {
+  closeRecord();
   forget();
   // The spacing of the redraws holds from the run's start too: the first one of a
   // run comes when the run has gone on for as long as a redraw's share allows.
@@ -451,6 +465,7 @@ void InsightWindow::callEnded(const CallEnding& ending) {
 }
 
 void InsightWindow::runCleared() {
+  closeRecord();
   forget();
   refresh();
 }
@@ -736,7 +751,7 @@ std::string InsightWindow::withSuffix(const std::string& path, const std::string
 
 std::string InsightWindow::askForFile(const std::string& caption, const std::string& filter,
                                       const std::string& suffix) {
-  QSettings settings;
+  QSettings settings(QStringLiteral("Quorvane"), QStringLiteral("Quorvane"));
   QString folder = settings.value(QString::fromUtf8(kExportFolderKey)).toString();
   if (folder.isEmpty() || !QFileInfo(folder).isDir())
     folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
@@ -749,7 +764,7 @@ std::string InsightWindow::askForFile(const std::string& caption, const std::str
 }
 
 void InsightWindow::rememberFolder(const std::string& path) {
-  QSettings settings;
+  QSettings settings(QStringLiteral("Quorvane"), QStringLiteral("Quorvane"));
   settings.setValue(QString::fromUtf8(kExportFolderKey), QFileInfo(q(path)).absolutePath());
 }
 

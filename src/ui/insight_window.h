@@ -146,6 +146,8 @@ class InsightWindow : public QWidget, public StepObserver {
   void updatePlot(const std::vector<KeptPoint>& all);
   void updateTexts();
   void updateRecord(const std::vector<KeptPoint>& all);
+  // The run watched goes to the history as it ended, before the window forgets it.
+  void closeRecord();
   void updateHistoryTable();
   // log10 |result - estimate| by step where the estimate is sharper than the distance.
   std::vector<QPointF> distanceCurve(const std::vector<KeptPoint>& all,
