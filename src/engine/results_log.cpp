@@ -14,10 +14,6 @@ constexpr const char* kSavingTip = "Results are being saved to a file in ";
 // The run holds at most one results file, so its file number is always the first.
 constexpr int16_t kResultsFileNumber = 1;
 
-SeriesKind seriesKindOf(const WindowControls& c) {
-  return resultsSeriesKind(c.ckPrime.Value() == 1, c.cbType.ListIndex());
-}
-
 }  // namespace
 
 // A logged run started again while the file of its earlier start is still open
@@ -27,6 +23,12 @@ void SeriesEngine::openResultsFile() {
   const std::string folder = desktop_.resultsFolder();
   c_.Command1.setToolTipText(kSavingTip + folder);
   s_.intF = kResultsFileNumber;
+  std::string fileName = resultsFileNameOfInputs();
+  resultsFile_.create(folder, fileName);
+  resultsName_ = std::move(fileName);
+}
+
+std::string SeriesEngine::resultsFileNameOfInputs() const {
   ResultsNameInputs name;
   name.reciprocal = c_.ckReciprocal.Value() == 1;
   name.kind = seriesKindOf(c_);
@@ -36,9 +38,7 @@ void SeriesEngine::openResultsFile() {
   name.numerator = c_.txNum.Text();
   name.denominator = c_.txDenom.Text();
   name.power = c_.txPower.Text();
-  std::string fileName = resultsFileName(name);
-  resultsFile_.create(folder, fileName);
-  resultsName_ = std::move(fileName);
+  return resultsFileName(name);
 }
 
 void SeriesEngine::writeResultsLine() {

@@ -10,6 +10,7 @@
 
 #include "engine/primes.h"
 #include "engine/run_state.h"
+#include "engine/series_kind.h"
 #include "engine/step_observer.h"
 #include "engine/window_controls.h"
 #include "numeric/error.h"
@@ -56,6 +57,9 @@ class SeriesEngine {
   // How many calls of RunSeries have begun; tells one call from the next.
   long calls() const { return calls_; }
 
+  // The name of the results file the window's inputs give now; kTypeMismatch when
+  // the numerator or the start value is no number.
+  std::string resultsFileNameOfInputs() const;
   // The name of the results file the run writes to; empty while none is open.
   std::string_view resultsFileOpen() const {
     return resultsFile_.isOpen() ? std::string_view(resultsName_) : "";

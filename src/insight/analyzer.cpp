@@ -44,10 +44,10 @@ struct Points {
 
 // One accelerator: its estimate from the points ending `end` steps before the
 // newest, at order k (NaN when those points do not suffice or the table breaks down).
-using Method = std::function<Real(const Points&, int end, int k)>;
+using Accelerator = std::function<Real(const Points&, int end, int k)>;
 
 struct Candidate {
-  const char* family;
+  Method family;
   Real estimate = 0;
   Real error = kInfinity;
   bool slow = false;  // the error comes from an estimate still moving like a power of n
@@ -56,9 +56,114 @@ struct Candidate {
 
 // Two estimates check each other when they come from different families and, for
 // spread nodes, from different nodes: the Levin and Richardson models fitted to the
-// same far-apart nodes share the same bias where neither fits.
-bool independent(const Candidate& a, const Candidate& b) {
-  return std::string_view(a.family) != b.family && (a.nodes != b.nodes || a.nodes == 0);
+// same far-apart nodes share the same bias where neither fits. The same family on the
+// two different sets of spread nodes checks itself too (the direction guard has
+// dropped what lies on the wrong side). Where the terms are irregular (the primes'
+// gaps) two estimates from the same consecutive window share that window's bias.
+bool independent(const Candidate& a, const Candidate& b, bool irregular) {
+  if (a.family == b.family) return a.nodes != b.nodes && a.nodes != 0 && b.nodes != 0;
+  if (a.nodes == 0 && b.nodes == 0) return !irregular;
+  return a.nodes != b.nodes || a.nodes == 0;
+}
+
+// What the changes of the kept points say before any acceleration.
+struct Trend {
+  bool shrinking = false;              // the newest quarter's changes below 0.9 times the oldest's
+  Verdict verdict = Verdict::Pending;  // a series without a limit, in words
+  double rate = 0;                     // GrowsLikePower: the power the result grows with
+  int direction = 0;  // +1 / -1: the latest changes all rise / all fall; 0: neither
+  double power = 0;   // the changes' steady power q of n^-q over the last three octaves; 0: none
+  double ratio = 0;   // the steady ratio of consecutive changes below 0.95; 0: none
+  bool irregular = false;  // the terms' sizes jump irregularly from step to step
+};
+
+// The index of the latest kept point at or below step n with a known change; -1: none.
+int pointAtOrBelow(const Points& p, Real n) {
+  int i = int(std::upper_bound(p.n.begin(), p.n.end(), n) - p.n.begin()) - 1;
+  while (i >= 0 && isnanq(p.a[i])) --i;
+  return i;
+}
+
+Trend trendOf(const Points& p) {
+  Trend t;
+  std::vector<Real> sizes;
+  for (int i = 0; i < p.size(); ++i)
+    if (!isnanq(p.a[i])) sizes.push_back(fabsq(p.a[i]));
+  if (sizes.size() < 2) return t;
+  const size_t quarter = std::max<size_t>(1, sizes.size() / 4);
+  Real older = 0, newer = 0;
+  for (size_t i = 0; i < quarter; ++i) {
+    older += sizes[i];
+    newer += sizes[sizes.size() - 1 - i];
+  }
+  const int last = p.size() - 1;
+  const int recent = std::min(16, p.consecutive - 1);
+  int rises = 0, falls = 0, flips = 0;
+  for (int i = last - recent + 1; i <= last; ++i) {
+    rises += p.a[i] > 0;
+    falls += p.a[i] < 0;
+    if (i > last - recent + 1 && ((p.a[i] > 0 && p.a[i - 1] < 0) || (p.a[i] < 0 && p.a[i - 1] > 0)))
+      ++flips;
+  }
+  t.shrinking = newer == 0 || 10 * newer < 9 * older;
+  if (newer > 0 && newer >= older) {
+    // The changes keep their size or grow: no limit. (Changes that shrink, however
+    // slowly, may still reach a limit: 1/(1000 + n)^2 hardly shrinks over 20 steps.)
+    t.verdict =
+        recent >= 2 && flips == recent - 1 ? Verdict::Oscillates : Verdict::TermsDoNotShrink;
+    return t;
+  }
+  if (recent >= 2 && rises == recent) t.direction = 1;
+  if (recent >= 2 && falls == recent) t.direction = -1;
+
+  // The irregularity of the terms: the second differences of log |term| against the first.
+  Real first = 0, second = 0;
+  int counted = 0;
+  for (int i = last; i > last - recent + 2 && i >= 2; --i) {
+    if (!(p.g[i] > 0 && p.g[i - 1] > 0 && p.g[i - 2] > 0)) continue;
+    const Real d1 = logq(p.g[i] / p.g[i - 1]), d0 = logq(p.g[i - 1] / p.g[i - 2]);
+    first += fabsq(d1);
+    second = std::max(second, fabsq(d1 - d0));
+    ++counted;
+  }
+  t.irregular = counted > 0 && second > Real(0.3) * first / counted;
+
+  // A steady ratio of consecutive changes: geometric convergence.
+  if (recent >= 9 && !t.irregular) {
+    Real lo = kInfinity, hi = 0, sum = 0;
+    for (int i = last - 7; i <= last; ++i) {
+      if (p.a[i - 1] == 0) return t;
+      const Real r = fabsq(p.a[i] / p.a[i - 1]);
+      lo = std::min(lo, r);
+      hi = std::max(hi, r);
+      sum += r;
+    }
+    const Real mean = sum / 8;
+    if (mean < Real(0.95) && hi - lo < Real(0.1) * mean) t.ratio = double(mean);
+  }
+
+  // Changes of one sign like n^-q: the local power over each of the last three octaves.
+  const Real n = p.n.back();
+  const bool alternates = recent >= 2 && flips == recent - 1;
+  if ((t.direction != 0 || alternates) && n >= 64) {
+    double q[3];
+    for (int j = 0; j < 3; ++j) {
+      const int hi = pointAtOrBelow(p, n / (1 << j)), lo = pointAtOrBelow(p, n / (2 << j));
+      if (hi < 0 || lo < 0 || lo >= hi || p.a[hi] == 0 || p.a[lo] == 0) return t;
+      q[j] = double(-logq(fabsq(p.a[hi] / p.a[lo])) / logq(p.n[hi] / p.n[lo]));
+    }
+    // Steady relative to its size: changes like (c + n)^-q with a large start c have a
+    // small local power that grows with n.
+    if (q[0] > 0.05 && std::fabs(q[0] - q[1]) < 0.01 * q[0] &&
+        std::fabs(q[1] - q[2]) < 0.02 * q[0]) {
+      t.power = q[0];
+      if (q[0] <= 1.003 && t.direction != 0) {
+        t.verdict = std::fabs(q[0] - 1) <= 0.003 ? Verdict::GrowsLikeLog : Verdict::GrowsLikePower;
+        t.rate = 1 - q[0];
+      }
+    }
+  }
+  return t;
 }
 
 // The points with every result moved by +-delta, and the differences with them (an
@@ -101,7 +206,7 @@ Real driftError(const Real (&d)[3], Real noise, Real step, int shift, bool maySh
 // One family's estimate on the points p, with its error: the disagreement of the
 // neighbouring orders, the moves over the last shifts, and the change when every
 // result moves by its rounding (the two perturbed copies of p).
-Candidate evaluate(const char* family, const Method& method, const Points& p,
+Candidate evaluate(Method family, const Accelerator& method, const Points& p,
                    const Points (&perturbedCopies)[2], int kMin, int kMax, int shift,
                    bool spreadNodes = false) {
   Candidate c{family};
@@ -222,6 +327,30 @@ int trustedDigitsFor(Real estimate, Real error, bool slow) {
   return digits <= 0 ? 0 : digits >= 28 ? 28 : int(digits);
 }
 
+// How the result approaches the estimate, and how many steps the raw result would
+// need to come as close as the estimate's trusted digits.
+void nameConvergence(Report& r, const Trend& trend, bool settled, Real rawError, Real n) {
+  const double target = double(fabsq(r.estimate)) * std::pow(10.0, -r.trustedDigits);
+  const double raw = double(rawError);
+  if (settled) {
+    r.convergence = Convergence::Settled;
+    return;
+  }
+  if (trend.ratio > 0) {
+    r.convergence = Convergence::Geometric;
+    r.rate = trend.ratio;
+    if (raw > target) r.rawSteps = double(n) + std::log(target / raw) / std::log(trend.ratio);
+  } else if (r.convergence == Convergence::Alternating) {
+    // The raw result's error is about half the latest change, which shrinks like n^-q.
+    if (trend.power > 0 && raw > target)
+      r.rawSteps = double(n) * std::pow(raw / target, 1 / trend.power);
+  } else if (trend.power > 1) {
+    r.convergence = Convergence::Algebraic;
+    r.rate = trend.power - 1;
+    if (raw > target) r.rawSteps = double(n) * std::pow(raw / target, 1 / r.rate);
+  }
+}
+
 }  // namespace
 
 void Analyzer::reset() {
@@ -260,8 +389,7 @@ void Analyzer::addAnchor(int64_t step, const Decimal& result) {
 
 Report Analyzer::report() const {
   Report r;
-  r.recognition = "not recognised";
-  r.accuracyText = "no digits can be trusted yet";
+  r.firstStep = firstStep_;
   if (count_ < 3) return r;
 
   Points p;
@@ -288,28 +416,38 @@ Report Analyzer::report() const {
   const int shift = std::clamp(size / 8, 1, 16);
   const int room = size - 1 - 3 * shift;  // steps an estimate may reach back
 
+  // Nothing is accelerated before the changes are seen to shrink; changes that keep
+  // their size, or that shrink like 1/n or slower, are a series without a limit.
+  const Trend trend = trendOf(p);
+  if (trend.verdict != Verdict::Pending) {
+    r.verdict = trend.verdict;
+    r.rate = trend.rate;
+    return r;
+  }
+  if (!trend.shrinking) return r;
+
   const bool alternating = alternatingShrinking(p);
   if (alternating) {
-    const Decimal last = results_[(next_ - 1 + kWindow) % kWindow].unpacked();
-    const Decimal beforeLast = results_[(next_ - 2 + kWindow) % kWindow].unpacked();
-    const bool lastIsHigher = Decimal::compare(last, beforeLast) > 0;
-    r.bracket = Bracket{(lastIsHigher ? beforeLast : last).toText(),
-                        (lastIsHigher ? last : beforeLast).toText()};
+    const Real last = p.s.back(), beforeLast = p.s[p.size() - 2];
+    r.bracket =
+        Bracket{std::min(last, beforeLast) - inputError, std::max(last, beforeLast) + inputError};
+    r.convergence = Convergence::Alternating;
   }
 
   std::vector<Candidate> candidates;
-  candidates.push_back({"last result", newest, tailBound(p, alternating)});
+  candidates.push_back({Method::LastResult, newest, tailBound(p, alternating)});
   if (room >= 2) {
     const Points noisy[2] = {perturbed(p, ulp, 1), perturbed(p, ulp, 2)};
     candidates.push_back(
-        evaluate("Wynn epsilon", wynn, p, noisy, 1, std::min(12, room / 2), shift));
+        evaluate(Method::WynnEpsilon, wynn, p, noisy, 1, std::min(12, room / 2), shift));
     const int kConsecutive = std::min(14, room);
     auto levin = [](const Points& q, int end, int k) { return levinNodes(q, end, k, 1, false); };
     auto richardson = [](const Points& q, int end, int k) {
       return levinNodes(q, end, k, 1, true);
     };
-    candidates.push_back(evaluate("Levin u", levin, p, noisy, 1, kConsecutive, shift));
-    candidates.push_back(evaluate("Richardson", richardson, p, noisy, 1, kConsecutive, shift));
+    candidates.push_back(evaluate(Method::LevinU, levin, p, noisy, 1, kConsecutive, shift));
+    candidates.push_back(
+        evaluate(Method::Richardson, richardson, p, noisy, 1, kConsecutive, shift));
     // Two sets of nodes spaced by a ratio (1.1 to 2): one reaching from the newest
     // step down to the earliest kept one (at least step 8) in kSpread nodes, one down
     // to an eighth of the newest step.
@@ -334,12 +472,19 @@ Report Analyzer::report() const {
         return levinNodes(q, end, k, ratio, true);
       };
       candidates.push_back(
-          evaluate("Levin u", levinSpread, p, noisy, 1, kSpread, spreadShift, true));
+          evaluate(Method::LevinU, levinSpread, p, noisy, 1, kSpread, spreadShift, true));
       candidates.back().nodes = set;
       candidates.push_back(
-          evaluate("Richardson", richardsonSpread, p, noisy, 1, kSpread, spreadShift, true));
+          evaluate(Method::Richardson, richardsonSpread, p, noisy, 1, kSpread, spreadShift, true));
       candidates.back().nodes = set;
     }
+  }
+
+  // The direction guard: a run whose latest changes all go one way ends beyond its
+  // newest result, never behind it (1/sqrt(n) is no zeta(1/2)).
+  if (trend.direction != 0) {
+    for (Candidate& c : candidates)
+      if ((c.estimate - newest) * trend.direction < -inputError) c.error = kInfinity;
   }
 
   const Candidate* best = nullptr;
@@ -352,10 +497,12 @@ Report Analyzer::report() const {
   // confirmation; a vaguer one that disagrees with two agreeing estimates is outvoted.
   Real confirmed = kInfinity, nearest = kInfinity;
   for (const Candidate& c : candidates) {
-    if (!independent(c, *best) || !finite(c.error)) continue;
+    if (!independent(c, *best, trend.irregular) || !finite(c.error)) continue;
     const Real apart = fabsq(c.estimate - best->estimate);
     nearest = std::min(nearest, apart);
-    if (apart <= best->error + c.error) confirmed = std::min(confirmed, std::max(apart, c.error));
+    // Both estimates carry the inputs' rounding besides their own errors.
+    if (apart <= best->error + c.error + 2 * inputError)
+      confirmed = std::min(confirmed, std::max(apart, c.error));
   }
   // A settled sequence needs no confirmation: its tail is below the inputs' rounding.
   const bool settled = best == &candidates.front() && best->error <= inputError;
@@ -364,49 +511,40 @@ Report Analyzer::report() const {
   for (const Candidate& c : candidates) {
     if (&c == best || !finite(c.error) || settled) continue;
     const Real apart = fabsq(c.estimate - best->estimate);
-    if (apart > best->error + c.error && c.error < error) error = std::max(error, apart);
+    if (apart > best->error + c.error + 2 * inputError && c.error < error)
+      error = std::max(error, apart);
   }
   error += inputError;
 
   r.method = best->family;
   r.trustedDigits = trustedDigitsFor(best->estimate, error, best->slow);
+  if (firstStep_ > 1 && r.trustedDigits > 0) {
+    // The steps before the first one seen each rounded the result by at most a unit of
+    // its last digit; a tenfold margin covers earlier results that were larger.
+    const Real unseen = Real(firstStep_ - 1) * 10 *
+                        powq(10, floorq(log10q(fabsq(newest) == 0 ? 1 : fabsq(newest))) - 27);
+    const int capped = trustedDigitsFor(best->estimate, error + 2 * unseen, best->slow);
+    r.cappedForUnseenSteps = capped < r.trustedDigits;
+    r.trustedDigits = capped;
+  }
   if (r.trustedDigits == 0) return r;
   r.hasEstimate = true;
-  r.estimate = toText(best->estimate, r.trustedDigits + 2);
-  r.accuracyText =
-      "about " + std::to_string(r.trustedDigits) + (r.trustedDigits == 1 ? " digit" : " digits");
-  if (auto match = recognise(best->estimate, r.trustedDigits))
-    r.recognition = "= " + match->form + " (" + std::to_string(match->digits) + " digits)";
+  r.verdict = Verdict::Converges;
+  r.estimate = best->estimate;
+  nameConvergence(r, trend, settled, fabsq(best->estimate - newest), p.n.back());
+  // A form is named only when it agrees with every digit shown, the two beyond the
+  // trusted ones included: within a unit of the last one shown.
+  if (auto match = recognise(best->estimate, r.trustedDigits)) {
+    const Real shown = parseReal(toText(best->estimate, r.trustedDigits + 2));
+    const Real unit = powq(10, floorq(log10q(fabsq(shown))) - (r.trustedDigits + 1));
+    if (fabsq(match->value - shown) <= unit) r.recognised = match;
+  }
   return r;
 }
 
 Real toReal(const Decimal& d) {
   const Real m = Real(d.mantissa()) / powerOfTen(d.scale());
   return d.negative() ? -m : m;
-}
-
-std::string toText(Real v, int significantDigits) {
-  significantDigits = std::clamp(significantDigits, 1, 34);
-  char buffer[80];
-  quadmath_snprintf(buffer, sizeof buffer, "%.*Qe", significantDigits - 1, v);
-  std::string text = buffer;
-  const size_t ePos = text.find('e');
-  if (ePos == std::string::npos) return text;  // inf, nan
-  const int exponent = std::atoi(text.c_str() + ePos + 1);
-  if (exponent < -6 || exponent >= 30) return text.substr(0, ePos) + "e" + std::to_string(exponent);
-  const bool negative = text[0] == '-';
-  std::string digits;
-  for (size_t i = negative ? 1 : 0; i < ePos; ++i)
-    if (text[i] != '.') digits += text[i];
-  std::string plain;
-  if (exponent < 0) {
-    plain = "0." + std::string(-exponent - 1, '0') + digits;
-  } else if (exponent + 1 >= int(digits.size())) {
-    plain = digits + std::string(exponent + 1 - digits.size(), '0');
-  } else {
-    plain = digits.substr(0, exponent + 1) + "." + digits.substr(exponent + 1);
-  }
-  return negative ? "-" + plain : plain;
 }
 
 }  // namespace qv::insight

@@ -12,7 +12,7 @@ namespace {
 struct Constant {
   const char* name;
   const char* digits;
-  Real value() const { return strtoflt128(digits, nullptr); }
+  Real value() const { return parseReal(digits); }
 };
 
 // 36 digits each, from PARI/GP at \p 45.
@@ -49,13 +49,19 @@ std::string rationalText(int p, int q) {
   return q == 1 ? std::to_string(p) : std::to_string(p) + "/" + std::to_string(q);
 }
 
+// The factor before a constant's name: none for 1, a bare sign for -1.
+std::string factorText(Rational a) {
+  if (a.p == 1 && a.q == 1) return {};
+  if (a.p == -1 && a.q == 1) return "-";
+  return rationalText(a.p, a.q) + "*";
+}
+
 std::string formText(const Constant* c, Rational a, Rational b) {
   std::string text;
   if (c) {
-    if (a.p == -1 && a.q == 1)
-      text = "-";
-    else if (!(a.p == 1 && a.q == 1))
-      text = rationalText(a.p, a.q) + "*";
+    // Built rather than assigned: GCC 12 warns falsely (-Wrestrict) on assigning a
+    // literal to this string in a Release build.
+    text = factorText(a);
     const std::string name = c->name;
     const bool wrap = text.size() > 1 && name.find('/') != std::string::npos;
     text += wrap ? "(" + name + ")" : name;
@@ -92,7 +98,7 @@ std::optional<Recognised> recognise(Real x, int trustedDigits) {
     const int cost = complexity(a, b) + (c ? 0 : -100);  // plain fractions first
     if (cost >= bestComplexity) return;
     bestComplexity = cost;
-    best = Recognised{formText(c, a, b), sharedDigits(x, value, trustedDigits)};
+    best = Recognised{formText(c, a, b), sharedDigits(x, value, trustedDigits), value};
   };
   for (int s = 1; s <= kMaxDenominator; ++s) {
     const double r = std::nearbyint(xd * s);

@@ -9,11 +9,6 @@
 
 namespace qv::insight {
 
-struct Recognised {
-  std::string form;  // "zeta(2) - 1", "3/4*pi^2 + 1/2", "1/2"
-  int digits = 0;    // significant digits the form and the estimate share
-};
-
 // The simplest form within x's accuracy (relative error at most 10^-trustedDigits)
 // that agrees with x to at least kMinDigits, or nothing.
 constexpr int kMinRecognisedDigits = 10;

@@ -21,20 +21,6 @@ constexpr std::string_view kLineEnd = "\r\n";
   throw RunError(kFileAccess, std::strerror(error));
 }
 
-std::string_view seriesMark(SeriesKind kind) {
-  switch (kind) {
-    case SeriesKind::Prime:
-      return "P";
-    case SeriesKind::Factorial:
-      return "Ft";
-    case SeriesKind::Fibonacci:
-      return "Fb";
-    case SeriesKind::Natural:
-      break;
-  }
-  return "";
-}
-
 // A number piece of the name: the text read as a number, written back trimmed.
 std::string numberPiece(std::string_view text) { return trimmedNumberToText(textToNumber(text)); }
 
@@ -58,13 +44,6 @@ void removeEarlierFile(const std::string& path) {
 }
 
 }  // namespace
-
-SeriesKind resultsSeriesKind(bool primeChecked, int typeEntry) {
-  if (primeChecked) return SeriesKind::Prime;
-  if (typeEntry == 1) return SeriesKind::Factorial;
-  if (typeEntry == 2) return SeriesKind::Fibonacci;
-  return SeriesKind::Natural;
-}
 
 std::string exponentPiece(std::string_view power) {
   const size_t slash = power.find('/');

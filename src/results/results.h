@@ -20,12 +20,25 @@
 
 namespace qv {
 
-// The kinds of series the name and the lines tell apart.
+// The kinds of series the name and the lines tell apart (engine/series_kind.h reads
+// the kind off the window's inputs).
 enum class SeriesKind { Natural, Prime, Factorial, Fibonacci };
 
-// Primes when ckPrime is checked, else by the selected cbType entry (1 factorial,
-// 2 Fibonacci, anything else natural numbers).
-SeriesKind resultsSeriesKind(bool primeChecked, int typeEntry);
+// The mark of a kind: "P", "Ft", "Fb", empty for natural numbers. The file name
+// carries it, and the window's start value box shows it in place of a number.
+constexpr std::string_view seriesMark(SeriesKind kind) {
+  switch (kind) {
+    case SeriesKind::Prime:
+      return "P";
+    case SeriesKind::Factorial:
+      return "Ft";
+    case SeriesKind::Fibonacci:
+      return "Fb";
+    case SeriesKind::Natural:
+      break;
+  }
+  return "";
+}
 
 // What the name is made of, as the window's inputs hold it.
 struct ResultsNameInputs {

@@ -72,13 +72,12 @@ int Desktop::MsgBox(const std::string& text, int kind) {
 
 void Desktop::setMessageBoxHandler(MessageBoxHandler h) { messageBox_ = std::move(h); }
 
-void Desktop::processPendingEvents() {
+void Desktop::pollEvents() {
   if (terminated_) return;
   if (!deferring()) {
     QCoreApplication::processEvents();
     return;
   }
-  if (--callsUntilClockRead_ > 0) return;
   const auto now = Clock::now();
   adaptClockStride(now - lastClockRead_);
   lastClockRead_ = now;
@@ -97,9 +96,7 @@ void Desktop::adaptClockStride(Clock::duration sinceLastRead) {
   callsUntilClockRead_ = callsPerClockRead_;
 }
 
-void Desktop::repaint() {
-  if (terminated_) return;
-  if (deferring()) return;  // the next poll draws what a due frame shows
+void Desktop::repaintNow() {
   flush();
   if (window_) window_->repaint();
 }

@@ -68,9 +68,17 @@ class Desktop {
 
   // Runs queued input and paint events, handlers nested, then returns. Widgets are
   // brought up to date at most once per display frame.
-  void processPendingEvents();
+  // Inline: a run calls it at every step, and most calls only count down to the next
+  // clock read.
+  void processPendingEvents() {
+    if (!terminated_ && deferring() && --callsUntilClockRead_ > 0) return;
+    pollEvents();
+  }
   // Redraws the window now (while a run loops: at the next frame that is due).
-  void repaint();
+  void repaint() {
+    if (terminated_ || deferring()) return;  // the next poll draws what a due frame shows
+    repaintNow();
+  }
   // Brings every dirty control's widget up to date now.
   void flush();
 
@@ -137,6 +145,9 @@ class Desktop {
   void noteDirty(Control* c) { dirty_.push_back(c); }
   void unregisterControl(Control* c);
   void syncIfFrameDue(Clock::time_point now);
+  // processPendingEvents once the count of calls is down (or outside a run).
+  void pollEvents();
+  void repaintNow();
   void adaptClockStride(Clock::duration sinceLastRead);
 
   MessageBoxHandler messageBox_;

@@ -1,7 +1,5 @@
 #include "ui/insight_window.h"
 
-#include <quadmath.h>
-
 #include <QApplication>
 #include <QBoxLayout>
 #include <QDir>
@@ -30,9 +28,8 @@
 #include <cstdlib>
 
 #include "engine/series.h"
-#include "insight/recognition.h"
+#include "insight/report.h"
 #include "numeric/error.h"
-#include "results/results.h"
 #include "ui/insight_plot.h"
 #include "ui/window_placement.h"
 
@@ -70,27 +67,19 @@ std::string oneLine(std::string text) {
   return out;
 }
 
-// A number's text as the analysis writes it ("." point, maybe an exponent), read
-// without the locale.
-double numberOf(const std::string& text) {
-  double v = NAN;
-  const char* begin = text.data();
-  std::from_chars(begin, begin + text.size(), v);
-  return v;
-}
-
 // What each method shown is, in plain words.
-std::string methodExplained(const std::string& method) {
-  if (method == "Wynn epsilon")
+std::string methodExplained(insight::Method m) {
+  const std::string method = insight::methodText(m);
+  if (m == insight::Method::WynnEpsilon)
     return "Wynn epsilon: Wynn's epsilon algorithm, which extrapolates the latest results "
            "(strong on alternating series and on errors that shrink by a fixed ratio)";
-  if (method == "Levin u")
+  if (m == insight::Method::LevinU)
     return "Levin u: Levin's u transform, made for sums whose terms shrink like a power of the "
            "step (such as 1/n^2)";
-  if (method == "Richardson")
+  if (m == insight::Method::Richardson)
     return "Richardson: Richardson extrapolation, which fits the results to powers of 1/step "
            "and takes their limit";
-  if (method == "last result")
+  if (m == insight::Method::LastResult)
     return "last result: the latest result itself; no acceleration improved on it";
   return method;
 }
@@ -110,7 +99,11 @@ const Field kFields[] = {
     {"Accuracy:",
      "How many leading digits of the estimate can be trusted: each of them agrees with the "
      "limit, allowing for the rounding of every step."},
-    {"Converges:", "Whether the series settles to a limit, and how fast it gets there."},
+    {"Converges:", "Whether the series settles to a limit, or why it has none."},
+    {"Rate:",
+     "How fast the result approaches its limit: the error shrinking like a power of the step "
+     "(p), by a fixed ratio a step, or alternating; and how many steps the raw result alone "
+     "would need for the estimate's digits."},
     {"Bracket:",
      "For an alternating series with shrinking terms: the limit lies between two consecutive "
      "results."},
@@ -211,7 +204,7 @@ InsightWindow::InsightWindow(SeriesEngine& engine) : engine_(engine) {
     fields_.push_back({field.caption, value});
     ++row;
   };
-  QLabel** values[] = {&steps_,   &result_,      &estimate_, &accuracy_, &verdict_,
+  QLabel** values[] = {&steps_,   &result_,      &estimate_, &accuracy_, &verdict_, &rate_,
                        &bracket_, &recognition_, &method_,   &stopped_,  &logging_};
   for (size_t i = 0; i < std::size(kFields); ++i) addRow(kFields[i], *values[i]);
   facts->setRowStretch(row, 1);
@@ -396,7 +389,6 @@ void InsightWindow::forget() {
   analyzer_.reset();
   report_ = insight::Report{};
   ending_.reset();
-  firstWatched_ = 0;
   watchedFrom_ = 0;
   shownFrom_ = 0;
   current_ = -1;
@@ -411,25 +403,13 @@ void InsightWindow::takeRunSoFar() {
   const Decimal term = convertedDecimal(s.rec), den = convertedDecimal(s.den);
   points_.add(s.ct, result, term, den);
   analyzer_.addStep(s.ct, result, term, den);
-  firstWatched_ = s.ct;
   shownFrom_ = s.ct;
 }
 
 std::string InsightWindow::runInputs() const {
-  const WindowControls& c = engine_.controls();
-  ResultsNameInputs in;
-  in.reciprocal = c.ckReciprocal.Value() == 1;
-  in.kind = resultsSeriesKind(c.ckPrime.Value() == 1, c.cbType.ListIndex());
-  const int entry = c.cbSequence.ListIndex();
-  const std::string pattern = entry >= 0 ? c.cbSequence.List(entry) : c.cbSequence.Text();
-  in.pattern = pattern;
-  const std::string num = c.txNum.Text(), denom = c.txDenom.Text(), power = c.txPower.Text();
-  in.numerator = num;
-  in.denominator = denom;
-  in.power = power;
   try {
-    std::string name = resultsFileName(in);
-    if (name.size() > 4 && name.ends_with(".txt")) name.resize(name.size() - 4);
+    std::string name = engine_.resultsFileNameOfInputs();
+    if (name.ends_with(".txt")) name.resize(name.size() - 4);
     return name;
   } catch (const RunError&) {
     return "series";  // inputs that are no numbers name no file
@@ -439,7 +419,6 @@ std::string InsightWindow::runInputs() const {
 void InsightWindow::closeRecord() {
   if (points_.empty()) return;
   report_ = analyzer_.report();
-  capForUnseenSteps(report_);
   updateRecord(points_.points());
 }
 
@@ -488,7 +467,6 @@ void InsightWindow::refresh() {
     report_ = insight::Report{};
   } else if (!engine_.running() || start >= nextAnalysis_) {
     report_ = analyzer_.report();
-    capForUnseenSteps(report_);
     const auto analysed = Clock::now();
     analysisCost_ = analysed - start;
     nextAnalysis_ =
@@ -510,15 +488,14 @@ std::vector<QPointF> InsightWindow::distanceCurve(const std::vector<KeptPoint>& 
                                                   std::vector<int64_t>* steps) const {
   std::vector<QPointF> curve;
   if (!report_.hasEstimate || report_.trustedDigits <= 0) return curve;
-  const double estimate = numberOf(report_.estimate);
-  if (!std::isfinite(estimate)) return curve;
+  const insight::Real e = report_.estimate;
   // Below this the distance is within the estimate's own uncertainty.
-  const double floor = std::abs(estimate) * std::pow(10.0, -report_.trustedDigits);
-  const insight::Real e = strtoflt128(report_.estimate.c_str(), nullptr);
+  const double floor = std::abs(double(e)) * std::pow(10.0, -report_.trustedDigits);
   for (size_t i : thinned(all, [](const KeptPoint&) { return true; })) {
-    const double d = double(fabsq(insight::toReal(all[i].result) - e));
-    if (!(d > floor)) continue;
-    curve.push_back({std::log10(double(all[i].step)), std::log10(d)});
+    insight::Real d = insight::toReal(all[i].result) - e;
+    if (d < 0) d = -d;
+    if (!(double(d) > floor)) continue;
+    curve.push_back({std::log10(double(all[i].step)), std::log10(double(d))});
     if (steps) steps->push_back(all[i].step);
   }
   return curve;
@@ -573,35 +550,6 @@ void InsightWindow::updatePlot(const std::vector<KeptPoint>& all) {
   plot_->setTitle(q(inputs_));
   plot_->setCurves(std::move(curves), std::max<int64_t>(1, shownFrom_ ? shownFrom_ : first), last);
   resetZoom_->setEnabled(plot_->zoomed());
-}
-
-void InsightWindow::capForUnseenSteps(insight::Report& r) const {
-  if (!r.hasEstimate || points_.empty() || firstWatched_ <= 1) return;
-  // Each unseen step rounded its result and term by at most a unit of the result's
-  // last digit; a tenfold margin covers earlier results that were larger.
-  const double result = std::abs(points_.latest().result.toDouble());
-  const double estimate = std::abs(numberOf(r.estimate));
-  if (result == 0 || estimate == 0) return;
-  const double bound =
-      double(firstWatched_ - 1) * 10 * std::pow(10.0, std::floor(std::log10(result)) - 27);
-  // The analyzer's factor 3 of margin, and a factor 2 for adding this bound to the
-  // error the analyzer found.
-  const int cap = std::max(0, int(std::floor(std::log10(estimate / (6 * bound)))));
-  if (cap >= r.trustedDigits) return;
-  const std::string from = " (watched from step " + std::to_string(firstWatched_) + ")";
-  const insight::Real x = strtoflt128(r.estimate.c_str(), nullptr);
-  r.trustedDigits = cap;
-  if (cap == 0) {
-    r.hasEstimate = false;
-    r.accuracyText = "no digits can be trusted" + from;
-    r.recognition = "not recognised";
-    return;
-  }
-  r.estimate = insight::toText(x, cap + 2);
-  r.accuracyText = "about " + std::to_string(cap) + (cap == 1 ? " digit" : " digits") + from;
-  const auto match = insight::recognise(x, cap);
-  r.recognition = match ? "= " + match->form + " (" + std::to_string(match->digits) + " digits)"
-                        : "not recognised";
 }
 
 std::string InsightWindow::resultText() const {
@@ -660,30 +608,37 @@ void InsightWindow::updateTexts() {
   }
   steps_->setText(q(steps));
   result_->setText(q(resultText()));
+  using insight::Verdict;
+  const bool noLimit = report_.verdict != Verdict::Pending && report_.verdict != Verdict::Converges;
+  const std::string watched = report_.cappedForUnseenSteps
+                                  ? " (watched from step " + std::to_string(report_.firstStep) + ")"
+                                  : "";
   if (points_.empty()) {
     estimate_->setText(QStringLiteral("none yet (it needs steps)"));
     accuracy_->setText(QStringLiteral("no steps yet"));
     method_->setText(QStringLiteral("none yet"));
   } else if (report_.hasEstimate) {
-    estimate_->setText(q(report_.estimate));
+    estimate_->setText(q(insight::estimateText(report_)));
     const int d = report_.trustedDigits;
-    accuracy_->setText(
-        q("about " + std::to_string(d) + (d == 1 ? " correct digit" : " correct digits")));
+    accuracy_->setText(q("about " + std::to_string(d) +
+                         (d == 1 ? " correct digit" : " correct digits") + watched));
     method_->setText(q(methodExplained(report_.method)));
   } else {
-    estimate_->setText(QStringLiteral("none: no digit can be trusted yet"));
-    accuracy_->setText(
-        q(report_.accuracyText.empty() ? std::string("not worked out yet") : report_.accuracyText));
-    method_->setText(report_.method.empty() ? QStringLiteral("none yet")
-                                            : q(methodExplained(report_.method)));
+    estimate_->setText(q(noLimit ? "none: " + insight::verdictText(report_)
+                                 : std::string("none yet: no digit can be trusted")));
+    accuracy_->setText(q(noLimit ? std::string("no digits: the series has no limit")
+                                 : "no digit can be trusted yet" + watched));
+    method_->setText(QStringLiteral("none yet"));
   }
-  verdict_->setText(QStringLiteral("not judged yet"));
-  bracket_->setText(
-      report_.bracket
-          ? q("between " + report_.bracket->low + " and " + report_.bracket->high)
-          : QStringLiteral("none (only an alternating series with shrinking terms has one)"));
-  recognition_->setText(
-      q(report_.recognition.empty() ? std::string("not recognised") : report_.recognition));
+  verdict_->setText(
+      q(points_.empty() ? std::string("not known yet (no steps)") : insight::verdictText(report_)));
+  rate_->setText(q(points_.empty() ? std::string("not known yet (no steps)")
+                                   : insight::convergenceText(report_)));
+  bracket_->setText(report_.bracket
+                        ? q(insight::bracketText(report_))
+                        : QStringLiteral("none (only an alternating series with shrinking "
+                                         "changes has one)"));
+  recognition_->setText(q(insight::recognitionText(report_)));
   stopped_->setText(q(stopReason()));
   logging_->setText(q(loggingText()));
 }
@@ -706,11 +661,11 @@ void InsightWindow::updateRecord(const std::vector<KeptPoint>& all) {
   r.steps = all.back().step;
   r.stopped = stopReason();
   r.result = resultText();
-  r.estimate = report_.hasEstimate ? report_.estimate : "none";
+  r.estimate = insight::estimateText(report_);
   r.digits = report_.hasEstimate ? report_.trustedDigits : 0;
-  r.verdict = "";
-  r.rate = "";
-  r.recognised = report_.recognition.empty() ? "not recognised" : report_.recognition;
+  r.verdict = insight::verdictText(report_);
+  r.rate = insight::convergenceText(report_);
+  r.recognised = insight::recognitionText(report_);
   r.distance = distanceCurve(all);
   updateHistoryTable();
 }
@@ -780,21 +735,23 @@ bool InsightWindow::saveFailed(const std::string& what, const std::string& path)
   return false;
 }
 
-bool InsightWindow::exportCsv() {
-  const std::string path = askForFile("Export points as CSV", "CSV files (*.csv)", "-points.csv");
+bool InsightWindow::exportText(const std::string& caption, const std::string& suffix,
+                               const std::string& what, const std::string& contents) {
+  const std::string path = askForFile(caption, "CSV files (*.csv)", suffix);
   if (path.empty()) return false;
-  if (!writeFile(path, keptPointsCsv(points_.points()))) return saveFailed("points", path);
+  if (!writeFile(path, contents)) return saveFailed(what, path);
   rememberFolder(path);
   return true;
 }
 
+bool InsightWindow::exportCsv() {
+  return exportText("Export points as CSV", "-points.csv", "points",
+                    keptPointsCsv(points_.points()));
+}
+
 bool InsightWindow::exportHistory() {
-  const std::string path =
-      askForFile("Export run history as CSV", "CSV files (*.csv)", "-history.csv");
-  if (path.empty()) return false;
-  if (!writeFile(path, runHistoryCsv(history_))) return saveFailed("history", path);
-  rememberFolder(path);
-  return true;
+  return exportText("Export run history as CSV", "-history.csv", "history",
+                    runHistoryCsv(history_));
 }
 
 bool InsightWindow::exportPlot() {

@@ -110,7 +110,6 @@ class InsightWindow : public QWidget, public StepObserver {
     const Decimal& result = decimalOf(step.result, converted);
     points_.add(step.step, result, step.term, step.denominator);
     analyzer_.addStep(step.step, result, step.term, step.denominator);
-    if (firstWatched_ == 0) firstWatched_ = step.step;
     if (watchedFrom_ == 0) watchedFrom_ = step.step;
     if (!refreshPending_) scheduleRefresh();
   }
@@ -136,10 +135,6 @@ class InsightWindow : public QWidget, public StepObserver {
   void scheduleRefresh();
   // Forgets the series watched so far: the plot, the estimate and the stop reason.
   void forget();
-  // The analyzer counts the rounding of the steps it was given; when the window
-  // opened in the middle of a run, the trusted digits are capped by the rounding the
-  // steps it missed can have made.
-  void capForUnseenSteps(insight::Report& r) const;
   // The state of a run the window opened on (paused, or running): its latest step
   // as the first kept point.
   void takeRunSoFar();
@@ -158,6 +153,9 @@ class InsightWindow : public QWidget, public StepObserver {
                          const std::string& suffix);
   void rememberFolder(const std::string& path);
   bool writeFile(const std::string& path, const std::string& contents);
+  // Asks for a CSV file and writes `contents` to it.
+  bool exportText(const std::string& caption, const std::string& suffix, const std::string& what,
+                  const std::string& contents);
   bool saveFailed(const std::string& what, const std::string& path);
 
   SeriesEngine& engine_;
@@ -180,6 +178,7 @@ class InsightWindow : public QWidget, public StepObserver {
   QLabel* recognition_ = nullptr;
   QLabel* method_ = nullptr;
   QLabel* verdict_ = nullptr;
+  QLabel* rate_ = nullptr;
   QLabel* stopped_ = nullptr;
   QLabel* logging_ = nullptr;
   QPushButton* export_ = nullptr;
@@ -188,7 +187,6 @@ class InsightWindow : public QWidget, public StepObserver {
   bool refreshPending_ = false;
   Clock::time_point nextRefresh_{}, lastRefresh_{}, nextAnalysis_{};
   Clock::duration drawCost_{}, analysisCost_{};  // of the last redraw and the last report
-  int64_t firstWatched_ = 0;                     // the first step the analyzer saw since forget()
   int64_t watchedFrom_ = 0;                      // the first step stepMade brought since forget()
   int64_t shownFrom_ = 0;  // the first kept point's step: where the step axis starts
   int64_t refreshes_ = 0;

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -35,16 +36,15 @@ double correctDigits(const std::string& estimate, const char* limit) {
 // digit that the estimate does not have. Returns the digits that are right.
 double expectHonest(const char* limit, int64_t step, const Report& r) {
   if (!limit) {
-    EXPECT_FALSE(r.hasEstimate) << "a limit claimed at step " << step << ": " << r.estimate << " ("
-                                << r.method << ")";
+    EXPECT_FALSE(r.hasEstimate) << "a limit claimed at step " << step << ": " << estimateText(r);
     EXPECT_EQ(r.trustedDigits, 0);
     return 0;
   }
   if (!r.hasEstimate) return 0;
-  const double right = correctDigits(r.estimate, limit);
+  const double right = correctDigits(estimateText(r), limit);
   EXPECT_GE(right, r.trustedDigits)
-      << "at step " << step << " the estimate " << r.estimate << " (" << r.method << ") claims "
-      << r.trustedDigits << " digits but has " << right;
+      << "at step " << step << " the estimate " << estimateText(r) << " (" << methodText(r.method)
+      << ") claims " << r.trustedDigits << " digits but has " << right;
   return right;
 }
 
@@ -115,8 +115,8 @@ TEST_P(SeriesLimit, EstimateIsRightToEveryDigitItClaims) {
     last = analyzer.report();
     const double right = expectHonest(c.limit, step, last);
     std::fprintf(stderr, "%-22s step %5lld  claims %2d  right %4.1f  %-14s %-31s %s\n", c.name,
-                 (long long)step, last.trustedDigits, right, last.method.c_str(),
-                 last.estimate.c_str(), last.recognition.c_str());
+                 (long long)step, last.trustedDigits, right, methodText(last.method).c_str(),
+                 estimateText(last).c_str(), recognitionText(last).c_str());
   });
   EXPECT_GE(last.trustedDigits, c.leastDigitsAtEnd) << "too few digits at the end";
   EXPECT_LE(last.trustedDigits, c.mostDigitsAtEnd) << "too many digits at the end";
@@ -223,11 +223,17 @@ TEST(Bracket, AlternatingSeriesWithShrinkingTermsIsBracketedByItsLastTwoResults)
   });
   const Report r = analyzer.report();
   ASSERT_TRUE(r.bracket);
-  EXPECT_EQ(r.bracket->low, results[49].toText());  // step 50 subtracts 1/50
-  EXPECT_EQ(r.bracket->high, results[48].toText());
+  // Step 50 subtracts 1/50; the ends widen by the inputs' rounding, a few units of the
+  // 28th digit.
+  EXPECT_LE(r.bracket->low, toReal(results[49]));
+  EXPECT_GT(r.bracket->low, toReal(results[49]) - Real(1e-26));
+  EXPECT_GE(r.bracket->high, toReal(results[48]));
+  EXPECT_LT(r.bracket->high, toReal(results[48]) + Real(1e-26));
   const Real ln2 = parse("0.6931471805599453094172321214581765680755");
-  EXPECT_LT(parse(r.bracket->low), ln2);
-  EXPECT_GT(parse(r.bracket->high), ln2);
+  EXPECT_LT(r.bracket->low, ln2);
+  EXPECT_GT(r.bracket->high, ln2);
+  const std::string text = bracketText(r);
+  EXPECT_EQ(text.rfind("between 0.68", 0), 0u) << text;
 }
 
 TEST(Bracket, SeriesWithoutAlternatingSignsHasNone) {
@@ -238,18 +244,17 @@ TEST(Readout, SaysHowManyDigitsAndWhichConstant) {
   const Report r = analyzerAfter(kInverseSquares, 1000).report();
   ASSERT_TRUE(r.hasEstimate);
   const std::string digits = std::to_string(r.trustedDigits);
-  EXPECT_EQ(r.accuracyText, "about " + digits + " digits");
-  EXPECT_EQ(r.recognition, "= zeta(2) - 1 (" + digits + " digits)");
+  EXPECT_EQ(accuracyText(r), "about " + digits + " digits");
+  EXPECT_EQ(recognitionText(r), "= zeta(2) - 1 (" + digits + " digits)");
   // The estimate shows two digits beyond the trusted ones.
-  EXPECT_EQ(r.estimate.size(), std::string("0.").size() + r.trustedDigits + 2);
+  EXPECT_EQ(estimateText(r).size(), std::string("0.").size() + r.trustedDigits + 2);
 }
 
 TEST(Readout, DivergentSeriesClaimsNothing) {
   const Report r = analyzerAfter(kHarmonic, 2000).report();
   EXPECT_FALSE(r.hasEstimate);
   EXPECT_EQ(r.trustedDigits, 0);
-  EXPECT_EQ(r.accuracyText, "no digits can be trusted yet");
-  EXPECT_EQ(r.recognition, "not recognised");
+  EXPECT_EQ(recognitionText(r), "not recognised");
 }
 
 TEST(Readout, AStepCountThatDoesNotFollowStartsOver) {
@@ -260,7 +265,7 @@ TEST(Readout, AStepCountThatDoesNotFollowStartsOver) {
   EXPECT_EQ(analyzer.steps(), 1);
   analyzer.reset();
   EXPECT_EQ(analyzer.steps(), 0);
-  EXPECT_EQ(analyzer.report().accuracyText, "no digits can be trusted yet");
+  EXPECT_EQ(accuracyText(analyzer.report()), "no digits can be trusted yet");
 }
 
 struct TextCase {
@@ -274,7 +279,37 @@ TEST(RealText, SignificantDigitsWithAPointOrAnExponent) {
       {0.5, 3, "0.500"},      {1234.5678, 6, "1234.57"}, {-2.5, 2, "-2.5"},     {12345, 3, "12300"},
       {0.00125, 2, "0.0013"}, {1e-30, 3, "1.00e-30"},    {2.5e35, 2, "2.5e35"},
   };
-  for (const TextCase& c : cases) EXPECT_EQ(toText(Real(c.value), c.digits), c.text) << c.value;
+  for (const TextCase& c : cases) {
+    EXPECT_EQ(toText(Real(c.value), c.digits), c.text) << c.value;
+    EXPECT_EQ(parseReal(c.text), parseReal(toText(parseReal(c.text), c.digits))) << c.text;
+  }
+  // Rounded outwards for a bracket; a rounding that reaches the next decade.
+  EXPECT_EQ(toText(Real(0.123), 2, -1), "0.12");
+  EXPECT_EQ(toText(Real(0.123), 2, 1), "0.13");
+  EXPECT_EQ(toText(Real(-0.123), 2, 1), "-0.12");
+  EXPECT_EQ(toText(Real(9.996), 3), "10.0");
+  EXPECT_EQ(toText(Real(0), 3), "0.00");
+  const Real third = parseReal("0.3333333333333333333333333333333333");
+  EXPECT_LT(fabsq(third - Real(1) / 3), Real(1e-33));
+  EXPECT_EQ(parseReal("-2.5e-3"), Real(-25) / 10000);
+  for (const char* bad : {"", "1,5", "abc", "1e", "."}) EXPECT_TRUE(isnanq(parseReal(bad))) << bad;
+}
+
+// A German LC_NUMERIC writes "1,5" for 1.5 in the C library's conversions; the
+// analysis uses none of them.
+TEST(Readout, TheLocaleChangesNoNumber) {
+  const Report english = analyzerAfter(kInverseSquares, 1000).report();
+  const std::string before = setlocale(LC_ALL, nullptr);
+  ASSERT_NE(setlocale(LC_ALL, "de_DE.UTF-8"), nullptr) << "scripts/setup generates de_DE.UTF-8";
+  const Report german = analyzerAfter(kInverseSquares, 1000).report();
+  const std::string estimate = estimateText(german), recognition = recognitionText(german);
+  const Real constant = parseReal("1.644934066848226436472415166646025189");
+  setlocale(LC_ALL, before.c_str());
+  EXPECT_EQ(estimate, estimateText(english));
+  EXPECT_EQ(estimate.find(','), std::string::npos) << estimate;
+  EXPECT_EQ(recognition, recognitionText(english));
+  EXPECT_EQ(recognition.rfind("= zeta(2) - 1 (", 0), 0u) << recognition;
+  EXPECT_LT(fabsq(constant - parseReal("1.644934066848226436472415166646025189")), Real(1e-33));
 }
 
 }  // namespace

@@ -78,14 +78,6 @@ TEST(ResultsName, ANumeratorOrNaturalStartThatIsNoNumberIsATypeMismatch) {
   EXPECT_EQ(resultsFileName({true, SeriesKind::Prime, "", "1", "P", "2"}), "RP()N1DPP2.txt");
 }
 
-TEST(ResultsSeriesKind, PrimesComeBeforeTheType) {
-  EXPECT_EQ(resultsSeriesKind(true, 1), SeriesKind::Prime);
-  EXPECT_EQ(resultsSeriesKind(false, 1), SeriesKind::Factorial);
-  EXPECT_EQ(resultsSeriesKind(false, 2), SeriesKind::Fibonacci);
-  EXPECT_EQ(resultsSeriesKind(false, 0), SeriesKind::Natural);
-  EXPECT_EQ(resultsSeriesKind(false, -1), SeriesKind::Natural);
-}
-
 TEST(ResultsLine, EachKindHasItsFieldsTrimmedAndJoinedWithCrLf) {
   const Variant tt = Decimal::fromInt(6), den = Decimal::fromInt(36);
   const Variant onumber = Decimal::fromText("-1.25"),

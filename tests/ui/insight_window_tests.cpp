@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <chrono>
+#include <clocale>
 #include <cmath>
 #include <set>
 #include <string>
@@ -98,12 +99,12 @@ const char* const kZeta2 = "1.644934066848226436472415166646025189";
 
 // The estimate agrees with the limit to the digits it claims.
 void expectRightToItsDigits(const insight::Report& r, const char* limit) {
-  ASSERT_TRUE(r.hasEstimate) << r.accuracyText;
-  const __float128 estimate = strtoflt128(r.estimate.c_str(), nullptr),
-                   exact = strtoflt128(limit, nullptr);
+  ASSERT_TRUE(r.hasEstimate) << insight::accuracyText(r);
+  const __float128 estimate = insight::parseReal(insight::estimateText(r)),
+                   exact = insight::parseReal(limit);
   const __float128 relative = fabsq((estimate - exact) / exact);
   EXPECT_LT(double(relative), std::pow(10.0, -r.trustedDigits))
-      << r.estimate << " claims " << r.trustedDigits << " digits of " << limit;
+      << insight::estimateText(r) << " claims " << r.trustedDigits << " digits of " << limit;
 }
 
 class InsightWindowTest : public test::EngineTest {
@@ -168,10 +169,23 @@ TEST_F(InsightWindowTest, TheDefaultRunShowsAnEstimateRightToTheDigitsItClaimsAn
   const insight::Report& r = insight().report();
   expectRightToItsDigits(r, kZeta2);
   EXPECT_GE(r.trustedDigits, 10);
-  EXPECT_EQ(r.recognition.rfind("= zeta(2) (", 0), 0u) << r.recognition;
-  EXPECT_FALSE(r.method.empty());
+  EXPECT_EQ(insight::recognitionText(r).rfind("= zeta(2) (", 0), 0u) << insight::recognitionText(r);
+  EXPECT_NE(r.method, insight::Method::None);
   EXPECT_EQ(insight().resultText(), toDecimal(s().onumber).toText())
       << "the raw result beside the estimate";
+}
+
+TEST_F(InsightWindowTest, UnderAGermanLocaleTheNumbersAndTheRecognitionStayTheSame) {
+  const std::string before = setlocale(LC_ALL, nullptr);
+  ASSERT_NE(setlocale(LC_ALL, "de_DE.UTF-8"), nullptr) << "scripts/setup generates de_DE.UTF-8";
+  insight();
+  runSteps(100000);
+  settle();
+  const insight::Report r = insight().report();
+  setlocale(LC_ALL, before.c_str());
+  expectRightToItsDigits(r, kZeta2);
+  EXPECT_EQ(insight::estimateText(r).find(','), std::string::npos) << insight::estimateText(r);
+  EXPECT_EQ(insight::recognitionText(r).rfind("= zeta(2) (", 0), 0u) << insight::recognitionText(r);
 }
 
 TEST_F(InsightWindowTest, OpenedInTheMiddleOfARunItStillClaimsNoDigitItLacks) {
@@ -482,8 +496,9 @@ TEST(PlotTicksTest, LogarithmicTicksAreWholePowersOrRoundValuesEachOnce) {
     const std::vector<Tick> ticks = logTicks(c.lo, c.hi, 6);
     expectRoundDistinctTicks(ticks, c.lo, c.hi, what);
     EXPECT_LE(ticks.size(), 10u) << what;
-    if (c.wholePowers)
+    if (c.wholePowers) {
       for (const Tick& t : ticks) EXPECT_EQ(t.value, std::round(t.value)) << what;
+    }
   }
   EXPECT_EQ(powerLabel(1e6), QStringLiteral("10⁶"));
   EXPECT_EQ(powerLabel(2e-5), QStringLiteral("2·10⁻⁵"));
@@ -601,7 +616,8 @@ TEST_F(InsightWindowTest, TheEstimateAndItsAccuracyShowWhileTheRunGoesOnAndAreNe
   int polls = 0;
   std::function<void()> poll = [&] {
     ++polls;
-    for (const char* field : {"Estimate:", "Accuracy:", "Method:", "Run:", "Steps:"})
+    for (const char* field :
+         {"Estimate:", "Accuracy:", "Converges:", "Rate:", "Method:", "Run:", "Steps:"})
       EXPECT_FALSE(insight().fieldText(field).empty()) << field << " blank during the run";
     const std::string estimate = insight().fieldText("Estimate:");
     if (engine().running() && estimate.rfind("1.64", 0) == 0 &&

@@ -47,11 +47,17 @@
 #include <thread>
 #include <vector>
 
-#if defined(__has_include)
-#if __has_include(<sanitizer/common_interface_defs.h>)
-#include <sanitizer/common_interface_defs.h>
+// The sanitizer's death callback exists only in a build with the address sanitizer
+// (its runtime defines the function); the header alone is on every machine with GCC.
+#if defined(__SANITIZE_ADDRESS__)
+#define QV_HAVE_SANITIZER_CALLBACK 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
 #define QV_HAVE_SANITIZER_CALLBACK 1
 #endif
+#endif
+#ifdef QV_HAVE_SANITIZER_CALLBACK
+#include <sanitizer/common_interface_defs.h>
 #endif
 
 #include "numeric/variant.h"

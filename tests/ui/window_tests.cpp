@@ -231,9 +231,11 @@ TEST_F(WindowTest, ClosingTheWindowTerminatesAtOnceWithoutAQuestion) {
 }
 
 TEST_F(WindowTest, ClosingDuringARunEndsItWithoutAnotherStepOrMessage) {
-  c().txSteps.setText("100000");  // an engine that ignored the close would ask here
+  // A checkpoint far beyond the first processing of events, on any machine; an
+  // engine that ignored the close would ask there.
+  c().txSteps.setText("100000000");
   std::string stepsAtClose;
-  QTimer::singleShot(20, [&] {
+  QTimer::singleShot(0, form().widget(), [&] {
     ASSERT_TRUE(engine().running()) << "the run should be executing";
     stepsAtClose = c().lbSteps.Caption();
     form().widget()->close();
