@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QStringList>
 
+#include "toolkit/program_signals.h"
 #include "ui/main_window.h"
 
 namespace {
@@ -75,6 +76,7 @@ int main(int argc, char** argv) {
   QApplication::setDesktopFileName(QStringLiteral("quorvane"));
   commandLine.process(app);
   qv::Form1 form;
+  qv::tk::handleProgramSignals(form.desktop());
   form.show();
   if (commandLine.insight()) form.openInsight();
   return QApplication::exec();

@@ -590,9 +590,9 @@ std::string InsightWindow::stopReason() const {
 }
 
 std::string InsightWindow::loggingText() const {
-  const std::string_view name = engine_.resultsFileOpen();
-  if (name.empty()) return "off (hold Ctrl while clicking Test to write every step to a file)";
-  return "every step is written to " + engine_.desktop().resultsFolder() + "/" + std::string(name);
+  const std::string path = engine_.resultsFilePath();
+  if (path.empty()) return "off (hold Ctrl while clicking Test to write every step to a file)";
+  return "every step is written to " + path;
 }
 
 void InsightWindow::updateTexts() {
