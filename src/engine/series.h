@@ -57,9 +57,16 @@ class SeriesEngine {
   // How many calls of RunSeries have begun; tells one call from the next.
   long calls() const { return calls_; }
 
+  // The name of the results file the window's inputs give now; kTypeMismatch when
+  // the numerator or the start value is no number.
+  std::string resultsFileNameOfInputs() const;
   // The name of the results file the run writes to; empty while none is open.
   std::string_view resultsFileOpen() const {
     return resultsFile_.isOpen() ? std::string_view(resultsName_) : "";
+  }
+  // The full path of the results file the run writes to; empty while none is open.
+  std::string resultsFilePath() const {
+    return resultsFile_.isOpen() ? resultsFolder_ + "/" + resultsName_ : std::string();
   }
   // How many of its lines wait in the program, not yet written (at most about a
   // millisecond's worth, and only while a call of RunSeries executes).
@@ -119,7 +126,8 @@ class SeriesEngine {
   bool numConverted_ = false;
   Decimal numAsDecimal_;
   ResultsFile resultsFile_;
-  std::string resultsName_;  // of the file last opened
+  std::string resultsName_;    // of the file last opened
+  std::string resultsFolder_;  // where it was opened
   // The prime source's search: the first prime from pt upward, as IsPrime finds it.
   NextPrime nextPrime_;
 };
