@@ -46,6 +46,7 @@
 #include <string>
 #include <vector>
 
+#include "bare_step.h"
 #include "engine/primes.h"
 #include "engine/series.h"
 #include "numeric/text.h"
@@ -190,38 +191,6 @@ LoggingFigures loggedAgainstUnlogged(long steps) {
     writes.push_back(nanosecondsPerLineWrite(path, steps, lineLength));
   }
   return {median(unlogged), median(logged), loggedSteps, ec ? 0 : bytes, median(writes)};
-}
-
-// The arithmetic of one default step with nothing shown: power in double, converted
-// to decimal, the term, the multipliers, the sum, the two thresholds, the negated
-// total and the convergence test.
-double nanosecondsPerBareStep(long steps) {
-  using namespace qv;
-  const Variant dPower = Variant::text("2");
-  const Decimal multP = Decimal::fromInt(1), multE = Decimal::fromInt(1);
-  const Decimal numerator = Decimal::fromDouble(1.0);  // converted once per value
-  Decimal onumber = Decimal::fromInt(1), rnumber;
-  double lastnumber = 0;
-  int32_t dn = 2;
-  long guard = 0;
-  const auto start = Clock::now();
-  for (long i = 0; i < steps; ++i) {
-    const Decimal den = Decimal::fromDouble(power(Variant::int32(dn), dPower));
-    const Decimal rec = numerator / den * multP;
-    onumber = onumber + rec;
-    if (Decimal::compare(rec, zeroThreshold()) < 0) break;
-    rnumber = rnumber - rec;
-    const Decimal shown = onumber * multE;
-    if (Decimal::compare(den, infinityThreshold()) > 0) break;
-    guard += shown.scale();
-    const double current = onumber.toDouble();
-    if (onumber.equalsDouble(lastnumber, current)) break;
-    lastnumber = current;
-    ++dn;
-  }
-  const double seconds = secondsSince(start);
-  if (guard == 42) std::puts("");
-  return seconds * 1e9 / double(steps);
 }
 
 // The first run's candidate at the k-th prime: the 10^6-th and 10^7-th primes.
@@ -481,14 +450,14 @@ int main(int argc, char** argv) {
   // The rounds interleave the samples: each times the window, the bare step and
   // every peer once, so a load that comes and goes meets them all alike; the ratio
   // to a peer is taken within each round.
-  nanosecondsPerBareStep(steps);  // warm-up
+  qv::bench::nanosecondsPerBareStep(steps);  // warm-up
   PeerFigures python{"python_decimal", pythonPeer};
   PeerFigures gp{"pari_gp", gpPeer};
   for (int i = 0; i < kSamples; ++i) {
     last = runInWindow(steps);
     rates.push_back(last.stepsPerSecond);
     fps.push_back(last.framesPerSecond);
-    bare.push_back(nanosecondsPerBareStep(steps));
+    bare.push_back(qv::bench::nanosecondsPerBareStep(steps));
     python.add(steps, last.stepsPerSecond);
     gp.add(steps, last.stepsPerSecond);
   }
