@@ -6,7 +6,9 @@
 //     results);
 //   - the arithmetic of the same step without any window work, in ns per step;
 //   - the Python decimal loop (bench/peer_series.py) doing the per-step work of a run;
-//   - the PARI/GP loop (bench/peer_series.gp) making the same sum, when gp is installed.
+//   - the PARI/GP loop (bench/peer_series.gp) making the same sum, when gp is installed;
+//   - the C loops of the same sum (bench/peer_series.c) in GCC's _Decimal128, in
+//     __float128 and in MPFR at 94 bits, built beside this program.
 // These are the median of five timed samples after a warm-up, each counting the
 // steps it really made; their samples interleave in rounds, and a ratio to a peer
 // is the median of the ratios within a round.
@@ -20,9 +22,9 @@
 // samples after a warm-up; the memory high-water mark of one long prime run; and,
 // for the record, what the trial division IsPrime costs per prime at the same points.
 //
-//   run_bench [steps] [prime-steps] [--window-only]
-// prime-steps 0 leaves the prime runs out; --window-only times the window alone
-// (for a profiler). Runs on the platform QT_QPA_PLATFORM names (offscreen when
+//   run_bench [steps] [prime-steps] [--window-only | --bare-only]
+// prime-steps 0 leaves the prime runs out; --window-only times the window alone and
+// --bare-only the bare step alone (for a profiler). Runs on the platform QT_QPA_PLATFORM names (offscreen when
 // unset); bench/run_all
 // runs it offscreen and under Xvfb.
 
@@ -30,6 +32,7 @@
 #include <unistd.h>
 #include <QApplication>
 #include <QEvent>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -253,24 +256,23 @@ long highWaterKb() {
 }
 
 struct MemoryFigures {
-  long atStart, after1e6, after1e7;
+  long atStart = 0;
+  std::vector<long> atCheckpoints;  // after 10^6, 2 * 10^6, ..., 10^7 steps
 };
 
 // One prime run from 2 with a checkpoint every 10^6 steps, answered OK up to the
-// 10th: the high-water mark before it, after 10^6 and after 10^7 steps.
+// 10th: the high-water mark before it and at every checkpoint.
 MemoryFigures primeRunMemory() {
   qv::Form1 form;
   form.show();
   qv::WindowControls& c = form.controls();
   c.ckPrime.setValue(1);
   c.txSteps.setText("1000000");
-  MemoryFigures m{highWaterKb(), 0, 0};
-  int checkpoints = 0;
+  MemoryFigures m;
+  m.atStart = highWaterKb();
   form.desktop().setMessageBoxHandler([&](const std::string&, int) {
-    ++checkpoints;
-    if (checkpoints == 1) m.after1e6 = highWaterKb();
-    if (checkpoints == 10) m.after1e7 = highWaterKb();
-    return checkpoints == 10 ? qv::tk::kAnswerCancel : qv::tk::kAnswerOk;
+    m.atCheckpoints.push_back(highWaterKb());
+    return m.atCheckpoints.size() == 10 ? qv::tk::kAnswerCancel : qv::tk::kAnswerOk;
   });
   for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
   c.Command1.click();
@@ -361,6 +363,19 @@ PeerSample gpPeer(long steps) {
   return readPeer(gp);
 }
 
+// The C loops, built beside this program (bench/CMakeLists.txt).
+PeerSample cPeer(const char* program, const char* type, long steps) {
+  const QString path = QCoreApplication::applicationDirPath() + "/" + program;
+  if (!QFileInfo(path).isExecutable())
+    return {0, 0, std::string(program) + " not built (MPFR needs libmpfr-dev)"};
+  QProcess peer;
+  peer.start(path, {type, QString::number(steps), "1"});
+  return readPeer(peer);
+}
+PeerSample decimal128Peer(long steps) { return cPeer("peer_series_c", "decimal128", steps); }
+PeerSample float128Peer(long steps) { return cPeer("peer_series_c", "float128", steps); }
+PeerSample mpfrPeer(long steps) { return cPeer("peer_series_mpfr", "mpfr", steps); }
+
 // A peer's samples and the window's ratio to it in each round.
 struct PeerFigures {
   PeerFigures(const char* n, PeerSample (*s)(long)) : name(n), sample(s) {}
@@ -413,8 +428,14 @@ void primeRuns(long steps) {
     std::printf("prime_run %-22s %.0f steps/s, natural %.0f steps/s, prime/natural %.2f\n",
                 start.name, f.prime, f.natural, f.ratio);
   }
-  std::printf("prime_run_vmhwm_kb            start %ld, after 1e6 steps %ld, after 1e7 steps %ld\n",
-              m.atStart, m.after1e6, m.after1e7);
+  if (!m.atCheckpoints.empty()) {
+    const auto [low, high] = std::minmax_element(m.atCheckpoints.begin(), m.atCheckpoints.end());
+    std::printf(
+        "prime_run_vmhwm_kb            start %ld, after 1e6 steps %ld, after %zue6 steps %ld\n",
+        m.atStart, m.atCheckpoints.front(), m.atCheckpoints.size(), m.atCheckpoints.back());
+    std::printf("prime_run_vmhwm_spread        %.2f %% over the %zu checkpoints (highest %ld kB)\n",
+                100.0 * double(*high - *low) / double(*low), m.atCheckpoints.size(), *high);
+  }
   const struct {
     const char* name;
     double from;
@@ -435,9 +456,15 @@ int main(int argc, char** argv) {
   const long steps = argc > 1 ? std::atol(argv[1]) : 1000000;
   const long primeSteps = argc > 2 ? std::atol(argv[2]) : 1000000;
   const bool windowOnly = argc > 3 && std::string(argv[3]) == "--window-only";
+  if (argc > 3 && std::string(argv[3]) == "--bare-only") {
+    std::vector<double> ns;
+    for (int i = 0; i <= kSamples; ++i) ns.push_back(qv::bench::nanosecondsPerBareStep(steps));
+    std::printf("bare step (no window)          %.1f ns\n", median(ns));
+    return 0;
+  }
 
   runInWindow(steps);  // warm-up
-  std::vector<double> rates, fps, bare;
+  std::vector<double> rates, fps, bare, windowToBare;
   WindowFigures last{};
   if (windowOnly) {
     for (int i = 0; i < kSamples; ++i) rates.push_back(runInWindow(steps).stepsPerSecond);
@@ -453,13 +480,20 @@ int main(int argc, char** argv) {
   qv::bench::nanosecondsPerBareStep(steps);  // warm-up
   PeerFigures python{"python_decimal", pythonPeer};
   PeerFigures gp{"pari_gp", gpPeer};
+  PeerFigures decimal128{"c_decimal128", decimal128Peer};
+  PeerFigures float128{"c_float128", float128Peer};
+  PeerFigures mpfr{"c_mpfr_94_bits", mpfrPeer};
   for (int i = 0; i < kSamples; ++i) {
     last = runInWindow(steps);
     rates.push_back(last.stepsPerSecond);
     fps.push_back(last.framesPerSecond);
     bare.push_back(qv::bench::nanosecondsPerBareStep(steps));
+    windowToBare.push_back(last.stepsPerSecond * bare.back() * 1e-9);
     python.add(steps, last.stepsPerSecond);
     gp.add(steps, last.stepsPerSecond);
+    decimal128.add(steps, last.stepsPerSecond);
+    float128.add(steps, last.stepsPerSecond);
+    mpfr.add(steps, last.stepsPerSecond);
   }
   const LoggingFigures log = loggedAgainstUnlogged(steps);
 
@@ -472,8 +506,14 @@ int main(int argc, char** argv) {
   std::printf("window texts of every step     FNV-1a %016llx\n",
               static_cast<unsigned long long>(hashOfEveryStepsTexts(steps)));
   std::printf("bare step (no window)          %.1f ns\n", median(bare));
+  std::printf("  window / bare step           %.2f (rounds %.2f to %.2f)\n", median(windowToBare),
+              *std::min_element(windowToBare.begin(), windowToBare.end()),
+              *std::max_element(windowToBare.begin(), windowToBare.end()));
   python.print();
   gp.print();
+  decimal128.print();
+  float128.print();
+  mpfr.print();
   std::printf("unlogged_steps_per_second     %.0f\n", log.unlogged);
   std::printf("logged_steps_per_second       %.0f\n", log.logged);
   std::printf("logged_vs_unlogged_ratio      %.2f\n", log.logged / log.unlogged);

@@ -7,9 +7,13 @@
 #include <string>
 #include <vector>
 
+<<<<<<< HEAD
 #include <unistd.h>
 
 #include "cli/command_line.h"
+=======
+#include "toolkit/program_signals.h"
+>>>>>>> main
 #include "ui/main_window.h"
 
 namespace {
@@ -74,6 +78,7 @@ int main(int argc, char** argv) {
   QApplication::setDesktopFileName(QStringLiteral("quorvane"));
   commandLine.process(app);
   qv::Form1 form;
+  qv::tk::handleProgramSignals(form.desktop());
   form.show();
   if (commandLine.insight()) form.openInsight();
   return QApplication::exec();

@@ -14,7 +14,7 @@ constexpr const char* kBounds =
 }  // namespace
 
 void SeriesEngine::reportStepFailure(const RunError& e) {
-  c_.Command3.setCaption("&End/Clear");
+  c_.Command3.setCaption(kEndClearCaption);
   std::string message = e.description();  // what the user was told, for the observer
   switch (e.number()) {
     case kTypeMismatch:
@@ -22,8 +22,7 @@ void SeriesEngine::reportStepFailure(const RunError& e) {
       desktop_.MsgBox(message, tk::kMbError);
       break;
     case kOverflow: {
-      const int type = c_.cbType.ListIndex();
-      if (type == 1 || type == 2) {
+      if (isSpecialSeries(seriesKindOf(c_))) {
         if (s_.num > 0)
           c_.lbZero.setCaption("~0");
         else

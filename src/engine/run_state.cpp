@@ -27,12 +27,8 @@ void SeriesEngine::ClearRun() {
   c_.lbZero.setCaption("");
   c_.lbInfinity.setVisible(false);
   c_.txDivisor.setText("");
-  if (c_.ckPrime.Value() == 1)
-    c_.txFunction.setText("P:");
-  else if (c_.cbType.ListIndex() == 1)
-    c_.txFunction.setText("Ft:");
-  else if (c_.cbType.ListIndex() == 2)
-    c_.txFunction.setText("Fb:");
+  if (const SeriesKind kind = seriesKindOf(c_); kind != SeriesKind::Natural)
+    c_.txFunction.setText(functionCaption(kind));
   s_.pt = 0;
   s_.ct = 0;
   s_.cs = 0;

@@ -45,6 +45,7 @@ const Decimal& infinityThreshold() {
 
 SeriesEngine::SeriesEngine(WindowControls& controls, tk::Desktop& desktop)
     : c_(controls), desktop_(desktop) {
+  desktop_.addOutputWriter([this] { writeWaitingLinesQuietly(); });
   desktop_.addCloser([this] { closeResultsFile(); });
 }
 
@@ -63,12 +64,13 @@ void SeriesEngine::RunSeries() {
   tk::Desktop::RunScope deferWidgets(desktop_);
   cause_ = CallEnd::Paused;
   try {
-    c_.Command3.setCaption("&Pause");
+    c_.Command3.setCaption(kPauseCaption);
     c_.lbZero.setCaption("");
     c_.lbInfinity.setVisible(false);
     if (s_.blStart) startBlock();
     for (;;) {
       Ending ending = step();
+      if (ending != Ending::Continue) writeWaitingLines();  // a failure is the last step's
       if (ending == Ending::Stop) return endCall(false);
       if (ending == Ending::End) return endCall(true);
       if (desktop_.terminated()) return;
@@ -76,6 +78,8 @@ void SeriesEngine::RunSeries() {
   } catch (const RunError& e) {
     reportStepFailure(e);
   }
+  // What a failure left waiting; when it cannot be written, the next step's line tells.
+  writeWaitingLinesQuietly();
 }
 
 void SeriesEngine::startBlock() {
@@ -85,9 +89,10 @@ void SeriesEngine::startBlock() {
   s_.intv = toInt16(parseLeadingNumber(c_.txInterval.Text()));            // B4
   s_.MultE = Decimal::fromDouble(parseLeadingNumber(c_.txMultE.Text()));  // B5
   s_.MultP = Decimal::fromDouble(parseLeadingNumber(c_.txMultP.Text()));  // B6
-  if (c_.ckPrime.Value() == 1) {                                          // B7
+  const SeriesKind kind = seriesKindOf(c_);                               // B7
+  if (kind == SeriesKind::Prime) {
     s_.pt = 2;
-  } else if (c_.cbType.ListIndex() == 1 || c_.cbType.ListIndex() == 2) {
+  } else if (isSpecialSeries(kind)) {
     s_.lt = Variant::int16(1);
     s_.dn = 1;
   } else {
@@ -119,14 +124,20 @@ void SeriesEngine::startBlock() {
 }
 
 SeriesEngine::Ending SeriesEngine::step() {
-  if (c_.cbType.ListIndex() == 1)
-    factorialDenominator();  // S1
-  else if (c_.cbType.ListIndex() == 2)
-    fibonacciDenominator();
-  else if (c_.ckPrime.Value() == 1)
-    primeDenominator();
-  else
-    naturalDenominator();
+  switch (seriesKindOf(c_)) {  // S1
+    case SeriesKind::Factorial:
+      factorialDenominator();
+      break;
+    case SeriesKind::Fibonacci:
+      fibonacciDenominator();
+      break;
+    case SeriesKind::Prime:
+      primeDenominator();
+      break;
+    case SeriesKind::Natural:
+      naturalDenominator();
+      break;
+  }
 
   Decimal convertedDen, convertedMultP, convertedTotal;
   const Decimal& den = toDecimal(s_.den, convertedDen);  // S2
@@ -234,7 +245,7 @@ void SeriesEngine::showResult() {
 // E1 (stop, no repaint) and E3 (end, repaint). The widgets follow the controls once
 // the call leaves its deferred-drawing scope either way.
 void SeriesEngine::endCall(bool repaint) {
-  c_.Command3.setCaption("&End/Clear");
+  c_.Command3.setCaption(kEndClearCaption);
   s_.blStop = false;
   s_.blPaused = true;
   if (repaint) desktop_.repaint();

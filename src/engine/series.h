@@ -10,6 +10,7 @@
 
 #include "engine/primes.h"
 #include "engine/run_state.h"
+#include "engine/series_kind.h"
 #include "engine/step_observer.h"
 #include "engine/window_controls.h"
 #include "numeric/error.h"
@@ -60,6 +61,9 @@ class SeriesEngine {
   std::string_view resultsFileOpen() const {
     return resultsFile_.isOpen() ? std::string_view(resultsName_) : "";
   }
+  // How many of its lines wait in the program, not yet written (at most about a
+  // millisecond's worth, and only while a call of RunSeries executes).
+  long resultsLinesWaiting() const { return resultsFile_.linesWaiting(); }
 
   // The one watcher told of every step, every call's ending and every clear; null
   // (the default) for none. The engine does not own it.
@@ -85,9 +89,12 @@ class SeriesEngine {
   void combineTerm();
 
   // The results file: opened at the start of a logged run (B9), one line per step
-  // (S9), closed by ClearRun and by the end of the program.
+  // (S9), closed by ClearRun and by the end of the program. Its lines wait in the
+  // program for a millisecond at most (results_log.cpp).
   void openResultsFile();
   void writeResultsLine();
+  void writeWaitingLines();  // kFileAccess when the write fails
+  void writeWaitingLinesQuietly() noexcept;
   void closeResultsFile();
 
   // Failure handlings (failures.cpp).

@@ -14,19 +14,49 @@
 
 namespace qv {
 
+static_assert(kMaxNumberText <= tk::DeferredText::kMaxChars);
+
 // Untrimmed keeps the leading blank of a value that is not negative.
 enum class TextForm { Untrimmed, Trimmed };
 
-void showNumber(tk::TextBox& box, const Variant& v, TextForm form);
-void showNumber(tk::TextBox& box, const Decimal& v, TextForm form);
-void showNumber(tk::Label& label, int32_t v, TextForm form);
-void showNumberAsToolTip(tk::Control& control, double v, TextForm form);
+// Inline: a run's step calls them five times, and most calls only replace the number
+// that a control waiting for its next frame keeps.
+template <class T>
+void showNumber(tk::TextBox& box, const T& v, TextForm form) {
+  if (form == TextForm::Trimmed)
+    box.setDeferredText<T, writeTrimmedNumberText>(v);
+  else
+    box.setDeferredText<T, writeNumberText>(v);
+}
 
-// The labels of the special sources' texts in txFunction.
-inline constexpr char kFactorialLabel[] = "Ft: ";
-inline constexpr char kFibonacciLabel[] = "Fb: ";
-inline constexpr char kGoldenRatioLabel[] = "GR: ";
-inline constexpr char kPrimeLabel[] = "P: ";
+// The kinds a step's numbers have are deferred; the others (and text, which may
+// fail to read as a number) are written at once.
+inline void showNumber(tk::TextBox& box, const Variant& v, TextForm form) {
+  switch (v.kind()) {
+    case Variant::Kind::Decimal:
+      return showNumber(box, v.asDecimal(), form);
+    case Variant::Kind::Double:
+      return showNumber(box, v.asDouble(), form);
+    case Variant::Kind::Int32:
+      return showNumber(box, v.asInt32(), form);
+    default:
+      return box.setText(form == TextForm::Trimmed ? trimmedNumberToText(v) : numberToText(v));
+  }
+}
+
+inline void showNumber(tk::Label& label, int32_t v, TextForm form) {
+  if (form == TextForm::Trimmed)
+    label.setDeferredCaption<int32_t, writeTrimmedNumberText>(v);
+  else
+    label.setDeferredCaption<int32_t, writeNumberText>(v);
+}
+
+inline void showNumberAsToolTip(tk::Control& control, double v, TextForm form) {
+  if (form == TextForm::Trimmed)
+    control.setDeferredToolTipText<double, writeTrimmedNumberText>(v);
+  else
+    control.setDeferredToolTipText<double, writeNumberText>(v);
+}
 
 namespace step_texts {
 
@@ -56,7 +86,8 @@ void labelled(const Variant& v, Set set) {
 
 }  // namespace step_texts
 
-// The label followed by the trimmed number-to-text of v ("Ft: 6", "P: 7").
+// The label (engine/series_kind.h) followed by the trimmed number-to-text of v
+// ("Ft: 6", "P: 7").
 template <const char* Label>
 void showLabelledNumber(tk::TextBox& box, const Variant& v) {
   step_texts::labelled<Label>(v, [&box](const auto& text) { box.setText(text); });

@@ -6,6 +6,10 @@
 
 namespace qv {
 
+// Command3's two captions: End/Clear, and Pause while a call of the run executes.
+inline constexpr char kEndClearCaption[] = "&End/Clear";
+inline constexpr char kPauseCaption[] = "&Pause";
+
 struct WindowControls {
   // Type
   tk::Frame Frame5{"Frame5"};

@@ -87,7 +87,7 @@ Decimal Decimal::fromDouble(double v) {
   if (a < 1e15 && a == std::trunc(a)) {
     // A whole number of at most 15 digits is its own 15-digit form, at scale 0.
     Decimal d;
-    d.mantissa_ = uint64_t(a);
+    d.setMantissa(uint64_t(a));
     d.negative_ = std::signbit(v);
     return d;
   }
@@ -113,13 +113,13 @@ Decimal Decimal::fromDouble(double v) {
   Decimal d;
   d.negative_ = std::signbit(v);
   if (scale < 0) {
-    d.mantissa_ = uint128(digits) * kUint128Pow10[-scale];
+    d.setMantissa(uint128(digits) * kUint128Pow10[-scale]);
     return d;
   }
   // A 16-digit rounding (1e15) keeps one zero, as the reference does.
   if (digits % 10 == 0)
     scale -= dropTrailingZeros(digits, std::min(scale, kMaxTrailingZerosDropped));
-  d.mantissa_ = digits;
+  d.setMantissa(digits);
   d.scale_ = uint8_t(scale);
   return d;
 }

@@ -374,7 +374,7 @@ void writeDigits(uint128 m, char* out) {
 Decimal Decimal::fromParts(uint128 m, int s, bool n) {
   if (m > kMaxMantissa || s < 0 || s > kMaxScale) throw RunError(kOverflow);
   Decimal d;
-  d.mantissa_ = m;
+  d.setMantissa(m);
   d.scale_ = uint8_t(s);
   d.negative_ = n;
   return d;
@@ -383,21 +383,21 @@ Decimal Decimal::fromParts(uint128 m, int s, bool n) {
 double Decimal::toDouble() const {
   // Two conversions and a division, each rounded: the reference's order, which is
   // not always the nearest double.
-  double high = double(uint32_t(mantissa_ >> 64)) * 18446744073709551616.0;
-  double v = (high + double(wide::low64(mantissa_))) / kPow10Double[scale_];
+  double high = double(high_) * 18446744073709551616.0;
+  double v = (high + double(low_)) / kPow10Double[scale_];
   return negative_ ? -v : v;
 }
 
 size_t Decimal::writeText(char* out) const {
   char* p = out;
-  if (mantissa_ == 0) {
+  if (isZero()) {
     *p = '0';
     return 1;
   }
   char buf[kDigitBuffer];
-  writeDigits(mantissa_, buf);
+  writeDigits(mantissa(), buf);
   const char* end = buf + kDigitBuffer;
-  const char* first = buf + kDigitBuffer - digitCount(mantissa_);
+  const char* first = buf + kDigitBuffer - digitCount(mantissa());
   int scale = scale_;
   while (scale > 0 && end[-1] == '0') {
     --end;
@@ -428,14 +428,14 @@ std::string Decimal::toText() const {
 
 // The operators build their result in place: the parts are in range by construction.
 Decimal operator+(const Decimal& a, const Decimal& b) {
-  Parts p = addParts(a.mantissa_, a.scale_, a.negative_, b.mantissa_, b.scale_, b.negative_);
+  Parts p = addParts(a.mantissa(), a.scale_, a.negative_, b.mantissa(), b.scale_, b.negative_);
   return Decimal::fromPartsUnchecked(p.mantissa, p.scale, p.negative);
 }
 
 Decimal operator-(const Decimal& a, const Decimal& b) {
-  Parts p = addParts(a.mantissa_, a.scale_, a.negative_, b.mantissa_, b.scale_, !b.negative_);
+  Parts p = addParts(a.mantissa(), a.scale_, a.negative_, b.mantissa(), b.scale_, !b.negative_);
   Decimal d;
-  d.mantissa_ = p.mantissa;
+  d.setMantissa(p.mantissa);
   d.scale_ = uint8_t(p.scale);
   d.negative_ = p.negative;
   return d;
@@ -476,28 +476,28 @@ Decimal operator*(const Decimal& a, const Decimal& b) {
   // A factor of exactly 1, the default of both multipliers of a run, keeps the other
   // factor's mantissa and scale (also for a zero: both mantissas are small and the
   // scales stay the other's); only the sign is the product's.
-  if (b.mantissa_ == 1 && b.scale_ == 0)
-    return Decimal::fromPartsUnchecked(a.mantissa_, a.scale_, negative);
-  if (a.mantissa_ == 1 && a.scale_ == 0)
-    return Decimal::fromPartsUnchecked(b.mantissa_, b.scale_, negative);
+  if (b.mantissa() == 1 && b.scale_ == 0)
+    return Decimal::fromPartsUnchecked(a.mantissa(), a.scale_, negative);
+  if (a.mantissa() == 1 && a.scale_ == 0)
+    return Decimal::fromPartsUnchecked(b.mantissa(), b.scale_, negative);
   uint128 m;
   int scale;
-  if (multiplyQuick(a.mantissa_, a.scale_, b.mantissa_, b.scale_, m, scale))
+  if (multiplyQuick(a.mantissa(), a.scale_, b.mantissa(), b.scale_, m, scale))
     return Decimal::fromPartsUnchecked(m, scale, negative);
-  Parts p = multiplyParts(a.mantissa_, a.scale_, a.negative_, b.mantissa_, b.scale_, b.negative_);
+  Parts p = multiplyParts(a.mantissa(), a.scale_, a.negative_, b.mantissa(), b.scale_, b.negative_);
   return Decimal::fromPartsUnchecked(p.mantissa, p.scale, p.negative);
 }
 
 Decimal operator/(const Decimal& a, const Decimal& b) {
-  Parts p = divideParts(a.mantissa_, a.scale_, a.negative_, b.mantissa_, b.scale_, b.negative_);
+  Parts p = divideParts(a.mantissa(), a.scale_, a.negative_, b.mantissa(), b.scale_, b.negative_);
   return Decimal::fromPartsUnchecked(p.mantissa, p.scale, p.negative);
 }
 
 int Decimal::compare(const Decimal& a, const Decimal& b) {
-  int signA = a.mantissa_ == 0 ? 0 : a.negative_ ? -1 : 1;
-  int signB = b.mantissa_ == 0 ? 0 : b.negative_ ? -1 : 1;
+  int signA = a.isZero() ? 0 : a.negative_ ? -1 : 1;
+  int signB = b.isZero() ? 0 : b.negative_ ? -1 : 1;
   if (signA != signB || signA == 0) return signA < signB ? -1 : signA > signB ? 1 : 0;
-  uint128 x = a.mantissa_, y = b.mantissa_;
+  uint128 x = a.mantissa(), y = b.mantissa();
   int magnitude;
   // A mantissa scaled past 128 bits is beyond any other mantissa (< 2^96).
   if (a.scale_ < b.scale_ && x > kMul128Limit[b.scale_ - a.scale_]) {
@@ -515,7 +515,7 @@ int Decimal::compare(const Decimal& a, const Decimal& b) {
 Decimal Decimal::truncate() const {
   Decimal d = *this;
   bool inexact;
-  d.mantissa_ = dividePow10(mantissa_, scale_, inexact);
+  d.setMantissa(dividePow10(mantissa(), scale_, inexact));
   d.scale_ = 0;
   return d;
 }
@@ -523,9 +523,9 @@ Decimal Decimal::truncate() const {
 Decimal Decimal::floor() const {
   Decimal d = *this;
   bool inexact;
-  d.mantissa_ = dividePow10(mantissa_, scale_, inexact);
+  d.setMantissa(dividePow10(mantissa(), scale_, inexact));
   d.scale_ = 0;
-  if (negative_ && inexact) ++d.mantissa_;
+  if (negative_ && inexact) d.setMantissa(d.mantissa() + 1);
   return d;
 }
 

@@ -27,7 +27,7 @@ class Decimal {
   // For parts already known to be in range.
   static constexpr Decimal fromPartsUnchecked(uint128 mantissa, int scale, bool negative) {
     Decimal d;
-    d.mantissa_ = mantissa;
+    d.setMantissa(mantissa);
     d.scale_ = uint8_t(scale);
     d.negative_ = negative;
     return d;
@@ -35,7 +35,7 @@ class Decimal {
   static constexpr Decimal fromInt(int32_t v) {
     Decimal d;
     d.negative_ = v < 0;
-    d.mantissa_ = v < 0 ? uint128(-int64_t(v)) : uint128(v);
+    d.low_ = v < 0 ? uint64_t(-int64_t(v)) : uint64_t(v);
     return d;
   }
   // The double rounded to 15 significant digits as the reference platform does it.
@@ -44,10 +44,10 @@ class Decimal {
   // exponents. kTypeMismatch for text that is no number, kOverflow beyond the range.
   static Decimal fromText(std::string_view text, Locale locale = Locale::EnglishUS);
 
-  uint128 mantissa() const { return mantissa_; }
+  constexpr uint128 mantissa() const { return uint128(high_) << 64 | low_; }
   int scale() const { return scale_; }
   bool negative() const { return negative_; }
-  bool isZero() const { return mantissa_ == 0; }
+  bool isZero() const { return (low_ | high_) == 0; }
 
   double toDouble() const;
   // All digits, no exponent, trailing fraction zeros dropped, "0" for any zero.
@@ -82,13 +82,27 @@ class Decimal {
 
   // The same value and the same stored form.
   bool identical(const Decimal& o) const {
-    return mantissa_ == o.mantissa_ && scale_ == o.scale_ && negative_ == o.negative_;
+    return low_ == o.low_ && high_ == o.high_ && scale_ == o.scale_ && negative_ == o.negative_;
   }
 
  private:
-  uint128 mantissa_ = 0;
+  constexpr void setMantissa(uint128 m) {
+    low_ = uint64_t(m);
+    high_ = uint32_t(m >> 64);
+  }
+
+  // The 96-bit mantissa in two parts, so that a decimal takes 16 bytes with 8-byte
+  // alignment: small enough to travel in two registers where a function takes or
+  // returns one, where a 128-bit member would make it 32 bytes passed through memory.
+  // The last two bytes are a member rather than padding, so that a copy moves two
+  // whole 8-byte words: a copy of only the 14 bytes in use reads an 8-byte word that
+  // straddles the two stores which wrote it, which the processor cannot forward.
+  uint64_t low_ = 0;
+  uint32_t high_ = 0;  // the mantissa's bits 64..95
   uint8_t scale_ = 0;
   bool negative_ = false;
+  uint16_t unused_ = 0;
 };
+static_assert(sizeof(Decimal) == 16);
 
 }  // namespace qv

@@ -130,8 +130,6 @@ void Control::syncWidget() {
   if (widget_->toolTip() != tip) widget_->setToolTip(tip);
 }
 
-bool Control::deferring() const { return desktop_ && desktop_->deferring(); }
-
 void Control::markDirty() {
   if (desktop_ && desktop_->deferring()) {
     if (!dirty_) {

@@ -41,6 +41,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "toolkit/desktop.h"
+
 class QWidget;
 
 namespace qv::tk {
@@ -75,9 +77,7 @@ class DeferredText {
                   alignof(T) <= kAlign);
     DeferredText t;
     std::memcpy(t.bytes_, &value, sizeof(T));
-    t.write_ = [](const unsigned char* bytes, char* out) {
-      return Write(*std::launder(reinterpret_cast<const T*>(bytes)), out);
-    };
+    t.write_ = &writeAs<T, Write>;
     return t;
   }
 
@@ -89,6 +89,10 @@ class DeferredText {
   friend class KeptText;
   static constexpr size_t kAlign = 16;
   DeferredText() = default;
+  template <class T, size_t (*Write)(const T&, char*)>
+  static size_t writeAs(const unsigned char* bytes, char* out) {
+    return Write(*std::launder(reinterpret_cast<const T*>(bytes)), out);
+  }
   alignas(kAlign) unsigned char bytes_[kMaxBytes]{};
   size_t (*write_)(const unsigned char*, char*) = nullptr;
 };
@@ -107,6 +111,14 @@ class KeptText {
   void defer(const DeferredText& t) {
     deferred_ = t;
     pending_ = true;
+  }
+  // A deferred text not yet written takes the value of another of the same kind in
+  // its place, as defer() would; false when the kept text is no such text.
+  template <class T, size_t (*Write)(const T&, char*)>
+  bool redefer(const T& value) {
+    if (!pending_ || deferred_.write_ != &DeferredText::writeAs<T, Write>) return false;
+    std::memcpy(deferred_.bytes_, &value, sizeof(T));
+    return true;
   }
   // A string replaces whatever was kept.
   void assign(std::string_view v) {
@@ -136,6 +148,13 @@ class Control {
   const std::string& ToolTipText() const { return toolTip_.str(); }
   void setToolTipText(std::string_view v);
   void setToolTipText(const DeferredText& v);
+  // setToolTipText(DeferredText::of<T, Write>(value)), made in place when the control
+  // waits for its next frame with a deferred tooltip of the same kind (a run's steps).
+  template <class T, size_t (*Write)(const T&, char*)>
+  void setDeferredToolTipText(const T& value) {
+    if (dirty_ && deferring() && toolTip_.redefer<T, Write>(value)) return;
+    setToolTipText(DeferredText::of<T, Write>(value));
+  }
 
   // Moves the focus to this control when it is enabled and shown; raises GotFocus.
   void SetFocus();
@@ -157,7 +176,7 @@ class Control {
  protected:
   void markDirty();
   // True while the desktop defers widget writing (a run executes).
-  bool deferring() const;
+  bool deferring() const { return desktop_ && desktop_->deferring(); }
   void attachWidget(QWidget* w);
   // Runs a handler unless the program has terminated.
   void raise(const Handler& h) const;
@@ -184,6 +203,15 @@ class TextBox : public Control {
   void setText(std::string_view v);  // raises Change
   // The same, deferred during a run while no Change handler is bound.
   void setText(const DeferredText& v);
+  // setText(DeferredText::of<T, Write>(value)), made in place when the box waits for
+  // its next frame with a deferred text of the same kind and no selection.
+  template <class T, size_t (*Write)(const T&, char*)>
+  void setDeferredText(const T& value) {
+    if (dirty_ && !Change && selStart_ == 0 && selLength_ == 0 && deferring() &&
+        text_.redefer<T, Write>(value))
+      return;
+    setText(DeferredText::of<T, Write>(value));
+  }
   bool Locked() const { return locked_; }
   void setLocked(bool v);
   bool FontItalic() const { return italic_; }
@@ -293,6 +321,12 @@ class Label : public Control {
   const std::string& Caption() const { return caption_.str(); }
   void setCaption(std::string_view v);
   void setCaption(const DeferredText& v);
+  // setCaption(DeferredText::of<T, Write>(value)), made in place as a text box's.
+  template <class T, size_t (*Write)(const T&, char*)>
+  void setDeferredCaption(const T& value) {
+    if (dirty_ && deferring() && caption_.redefer<T, Write>(value)) return;
+    setCaption(DeferredText::of<T, Write>(value));
+  }
   // 1 sends the label behind the other labels and images of its container.
   void ZOrder(int position);
 

@@ -14,7 +14,7 @@ void Command2_Click(SeriesEngine& engine) {
     engine.RunSeries();
   }
   s.blPaused = true;
-  engine.controls().Command3.setCaption("&End/Clear");
+  engine.controls().Command3.setCaption(kEndClearCaption);
 }
 
 // The first click pauses a running run (or only records a stop request when no run
@@ -38,7 +38,7 @@ void Command3_Click(SeriesEngine& engine) {
 
 void Form1_KeyDown(SeriesEngine& engine, int keyCode, int /*shift*/) {
   if (keyCode == tk::kKeyEscape) {
-    if (engine.state().limit == 0 || engine.controls().Command3.Caption() == "&End/Clear") {
+    if (engine.state().limit == 0 || engine.controls().Command3.Caption() == kEndClearCaption) {
       engine.desktop().terminate();
       return;
     }

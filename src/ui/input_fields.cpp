@@ -10,9 +10,7 @@ namespace {
 
 constexpr const char* kStartValueMessage = "Value must be greater than zero.";
 
-bool naturalNumbers(const WindowControls& c) {
-  return c.ckPrime.Value() == 0 && c.cbType.ListIndex() == 0;
-}
+bool naturalNumbers(const WindowControls& c) { return seriesKindOf(c) == SeriesKind::Natural; }
 
 int textLength(const tk::TextBox& box) { return static_cast<int>(box.Text().size()); }
 
@@ -67,22 +65,21 @@ void caretAtEnd(tk::TextBox& box) { box.setSelStart(textLength(box)); }
 
 void cbType_Click(SeriesEngine& engine) {
   WindowControls& c = engine.controls();
-  const int entry = c.cbType.ListIndex();
-  const bool special = entry == 1 || entry == 2;  // Factorial, Fibonacci
+  // The list's own kind; Primes Only gives way to factorials and Fibonacci numbers.
+  const SeriesKind kind = seriesKind(false, c.cbType.ListIndex());
+  const bool special = isSpecialSeries(kind);
   if (special) c.ckPrime.setValue(0);
   c.txPower.setText(special ? "1" : "2");
   c.txDenom.setLocked(special);
-  c.txDenom.setText(entry == 1 ? "Ft" : entry == 2 ? "Fb" : "2");
+  c.txDenom.setText(special ? seriesMark(kind) : "2");
   c.txDenom.setFontItalic(special);
-  c.txDenom.setToolTipText(entry == 1   ? "Factorial number series"
-                           : entry == 2 ? "Fibonacci number series"
-                                        : "Natural number series");
-  if (special) c.txFunction.setText(entry == 1 ? "Ft:" : "Fb:");
+  c.txDenom.setToolTipText(baseToolTip(kind));
+  if (special) c.txFunction.setText(functionCaption(kind));
   c.txFunction.setVisible(special);
-  // The factorial source uses the interval, so entry 1 leaves it as it was.
-  if (entry != 1) {
-    c.lbInterval.setEnabled(entry != 2);
-    c.txInterval.setEnabled(entry != 2);
+  // The factorial source uses the interval, so factorials leave it as it was.
+  if (kind != SeriesKind::Factorial) {
+    c.lbInterval.setEnabled(kind != SeriesKind::Fibonacci);
+    c.txInterval.setEnabled(kind != SeriesKind::Fibonacci);
   }
 }
 
@@ -115,16 +112,17 @@ void ckPrime_Click(SeriesEngine& engine) {
   const bool checked = c.ckPrime.Value() == 1;
   if (checked) {
     // Runs the series-type handler for "Zeta" also when entry 0 is already chosen.
-    c.cbType.setListIndex(0);
+    c.cbType.setListIndex(kZetaEntry);
     c.cbType.setLocked(true);
   } else {
     c.cbType.setLocked(false);
   }
   c.txDenom.setLocked(checked);
-  c.txDenom.setText(checked ? "P" : "2");
+  const SeriesKind kind = checked ? SeriesKind::Prime : SeriesKind::Natural;
+  c.txDenom.setText(checked ? seriesMark(kind) : "2");
   c.txDenom.setFontItalic(checked);
-  c.txDenom.setToolTipText(checked ? "Prime number series" : "Natural number series");
-  if (checked) c.txFunction.setText("P:");
+  c.txDenom.setToolTipText(baseToolTip(kind));
+  if (checked) c.txFunction.setText(functionCaption(kind));
   c.txFunction.setVisible(checked);
   c.lbInterval.setEnabled(!checked);
   c.txInterval.setEnabled(!checked);

@@ -55,13 +55,12 @@ constexpr std::array kRows = {
   ControlRow{pick<&W::lbInfinity>,   "Frame1(0)", 1000,   50,  315,  255, -1, "",                 "Infinite series",                                                   "Infinite series",          kHidden, 0},
   ControlRow{pick<&W::Label3_0>,     "Frame1(0)",    0,   90, 1335,  255, 23, "End of &Series",   "",                                                                  "",                         kPlain, 0},
   ControlRow{pick<&W::txSteps>,      "",           600, 3000,  975,  300, 15, "1000000",          "Sets the number of iterations (terms) to test",                     "Max",                      kPlain, 24},
-  ControlRow{pick<&W::Command3>,     "",           600, 3790, 1095,  375, 19, "&End/Clear",       "Click once to pause; click twice to clear",                         "",                         kPlain, 0},
+  ControlRow{pick<&W::Command3>,     "",           600, 3790, 1095,  375, 19, kEndClearCaption, "Click once to pause; click twice to clear",                         "",                         kPlain, 0},
   ControlRow{pick<&W::Command2>,     "",          1920, 3790, 1095,  375, 18, "&Iterate",         "Click to step through series one result at a time",                "",                         kPlain, 0},
   ControlRow{pick<&W::Command1>,     "",          3240, 3790, 1095,  375, 17, "&Test",            "To save data to a file, hold Ctrl key when clicking Test",          "",                         kDefaultButton, 0},
 };
 // clang-format on
 
-constexpr std::array<std::string_view, 3> kSeriesTypes = {"Zeta", "Factorial", "Fibonacci"};
 constexpr std::array<std::string_view, 7> kSequencePatterns = {
     "1 + x + x + x + ...", "1 - x + x - x + ...", "1 + x - x + x - ...", "+ x + x + x + ...",
     "- x + x - x + ...",   "+ x - x + x - ...",   "1 * x * x * x * ...",
@@ -70,7 +69,6 @@ constexpr std::array<std::string_view, 7> kSequencePatterns = {
 }  // namespace
 
 std::span<const ControlRow> windowLayout() { return kRows; }
-std::span<const std::string_view> seriesTypes() { return kSeriesTypes; }
 std::span<const std::string_view> sequencePatterns() { return kSequencePatterns; }
 
 }  // namespace qv

@@ -200,8 +200,8 @@ void Form1::Load() {
   if (loaded_) return;
   loaded_ = true;
   controls_.ckReciprocal.setValue(1);
-  for (std::string_view t : seriesTypes()) controls_.cbType.AddItem(t);
-  controls_.cbType.setListIndex(0);
+  for (std::string_view t : kSeriesTypes) controls_.cbType.AddItem(t);
+  controls_.cbType.setListIndex(kZetaEntry);
   for (std::string_view p : sequencePatterns()) controls_.cbSequence.AddItem(p);
   controls_.cbSequence.setListIndex(0);
 }

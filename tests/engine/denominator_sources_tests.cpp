@@ -330,7 +330,9 @@ TEST_P(LimitTest, SumOfReciprocalsStopsWhereTheDecimalArithmeticDoes) {
   EXPECT_TRUE(boxes().empty());
   EXPECT_EQ(c().lbZero.Caption(), "~0");
   EXPECT_EQ(c().lbSteps.Caption(), std::to_string(expected.steps));
-  EXPECT_EQ(c().txEnd.Text(), " " + expected.shown.toText());
+  std::string shown = " ";  // appended: GCC 12 warns falsely (-Wrestrict) on " " + text
+  shown += expected.shown.toText();
+  EXPECT_EQ(c().txEnd.Text(), shown);
   ASSERT_EQ(s().onumber.kind(), Variant::Kind::Decimal);
   EXPECT_EQ(s().onumber.asDecimal().toText(), expected.sum.toText());
   const Decimal off =
