@@ -7,13 +7,10 @@
 #include <string>
 #include <vector>
 
-<<<<<<< HEAD
 #include <unistd.h>
 
 #include "cli/command_line.h"
-=======
 #include "toolkit/program_signals.h"
->>>>>>> main
 #include "ui/main_window.h"
 
 namespace {

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -138,6 +139,9 @@ int runCommand(const Options& o, std::ostream& out, std::ostream& err, bool term
   }
   std::optional<LogFile> log;
   if (!o.log.empty()) {
+    // A write past a file size limit fails and the run reports it, as in the window,
+    // instead of the signal ending the program.
+    std::signal(SIGXFSZ, SIG_IGN);
     log.emplace(o.log);
     run.logInto(log->folder());
   }

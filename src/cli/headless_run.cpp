@@ -1,5 +1,6 @@
 #include "cli/headless_run.h"
 
+#include "engine/series_kind.h"
 #include "numeric/variant.h"
 #include "ui/commands.h"
 #include "ui/input_fields.h"
@@ -32,7 +33,7 @@ void startAsTheWindow(WindowControls& c, tk::Desktop& desktop) {
     }
   }
   c.ckReciprocal.setValue(1);
-  for (std::string_view t : seriesTypes()) c.cbType.AddItem(t);
+  for (std::string_view t : kSeriesTypes) c.cbType.AddItem(t);
   c.cbType.setListIndex(0);
   for (std::string_view p : sequencePatterns()) c.cbSequence.AddItem(p);
   c.cbSequence.setListIndex(0);
@@ -123,8 +124,8 @@ int HeadlessRun::answer(const std::string& text, int kind) {
 std::optional<HeadlessRun::Refusal> HeadlessRun::enter(const RunInputs& in) {
   WindowControls& c = controls_;
   messages_.clear();
-  if (in.source == Source::Factorial) c.cbType.setListIndex(1);
-  if (in.source == Source::Fibonacci) c.cbType.setListIndex(2);
+  if (in.source == Source::Factorial) c.cbType.setListIndex(kFactorialEntry);
+  if (in.source == Source::Fibonacci) c.cbType.setListIndex(kFibonacciEntry);
   if (in.source == Source::Prime) c.ckPrime.setValue(1);
   if (in.reciprocal) c.ckReciprocal.setValue(*in.reciprocal ? 1 : 0);
   if (in.pattern) c.cbSequence.setListIndex(*in.pattern);
@@ -218,7 +219,8 @@ Outcome HeadlessRun::run(std::optional<int32_t> steps, const Watch& watch) {
     default:
       if (marked) {
         o.stop = c.lbZero.Caption() == "~0" ? Stop::Zero : Stop::Infinity;
-        o.reason = std::string(c.cbType.ListIndex() == 1 ? "factorial" : "Fibonacci number") +
+        o.reason = std::string(seriesKindOf(c) == SeriesKind::Factorial ? "factorial"
+                                                                        : "Fibonacci number") +
                    " beyond the decimal range " + atStep(o.step) +
                    (o.stop == Stop::Zero ? " (~0)" : " (infinity)");
       } else {

@@ -13,6 +13,7 @@
 #include "cli/command_line.h"
 #include "cli/headless_run.h"
 #include "cli/options.h"
+#include "engine/series_kind.h"
 #include "engine_fixture.h"
 
 namespace qv {
@@ -35,8 +36,8 @@ std::string shown(const WindowControls& c) {
 
 // The same inputs as a user sets them in the window: the type and the boxes first.
 void enterInWindow(WindowControls& c, const RunInputs& in) {
-  if (in.source == Source::Factorial) c.cbType.setListIndex(1);
-  if (in.source == Source::Fibonacci) c.cbType.setListIndex(2);
+  if (in.source == Source::Factorial) c.cbType.setListIndex(kFactorialEntry);
+  if (in.source == Source::Fibonacci) c.cbType.setListIndex(kFibonacciEntry);
   if (in.source == Source::Prime) c.ckPrime.setValue(1);
   if (in.reciprocal) c.ckReciprocal.setValue(*in.reciprocal ? 1 : 0);
   if (in.pattern) c.cbSequence.setListIndex(*in.pattern);
