@@ -24,9 +24,8 @@
 //
 //   run_bench [steps] [prime-steps] [--window-only | --bare-only]
 // prime-steps 0 leaves the prime runs out; --window-only times the window alone and
-// --bare-only the bare step alone (for a profiler). Runs on the platform QT_QPA_PLATFORM names (offscreen when
-// unset); bench/run_all
-// runs it offscreen and under Xvfb.
+// --bare-only the bare step alone (for a profiler). Runs on the platform QT_QPA_PLATFORM names
+// (offscreen when unset); bench/run_all runs it offscreen and under Xvfb.
 
 #include <fcntl.h>
 #include <unistd.h>
