@@ -56,9 +56,114 @@ struct Candidate {
 
 // Two estimates check each other when they come from different families and, for
 // spread nodes, from different nodes: the Levin and Richardson models fitted to the
-// same far-apart nodes share the same bias where neither fits.
-bool independent(const Candidate& a, const Candidate& b) {
-  return a.family != b.family && (a.nodes != b.nodes || a.nodes == 0);
+// same far-apart nodes share the same bias where neither fits. The same family on the
+// two different sets of spread nodes checks itself too (the direction guard has
+// dropped what lies on the wrong side). Where the terms are irregular (the primes'
+// gaps) two estimates from the same consecutive window share that window's bias.
+bool independent(const Candidate& a, const Candidate& b, bool irregular) {
+  if (a.family == b.family) return a.nodes != b.nodes && a.nodes != 0 && b.nodes != 0;
+  if (a.nodes == 0 && b.nodes == 0) return !irregular;
+  return a.nodes != b.nodes || a.nodes == 0;
+}
+
+// What the changes of the kept points say before any acceleration.
+struct Trend {
+  bool shrinking = false;              // the newest quarter's changes below 0.9 times the oldest's
+  Verdict verdict = Verdict::Pending;  // a series without a limit, in words
+  double rate = 0;                     // GrowsLikePower: the power the result grows with
+  int direction = 0;  // +1 / -1: the latest changes all rise / all fall; 0: neither
+  double power = 0;   // the changes' steady power q of n^-q over the last three octaves; 0: none
+  double ratio = 0;   // the steady ratio of consecutive changes below 0.95; 0: none
+  bool irregular = false;  // the terms' sizes jump irregularly from step to step
+};
+
+// The index of the latest kept point at or below step n with a known change; -1: none.
+int pointAtOrBelow(const Points& p, Real n) {
+  int i = int(std::upper_bound(p.n.begin(), p.n.end(), n) - p.n.begin()) - 1;
+  while (i >= 0 && isnanq(p.a[i])) --i;
+  return i;
+}
+
+Trend trendOf(const Points& p) {
+  Trend t;
+  std::vector<Real> sizes;
+  for (int i = 0; i < p.size(); ++i)
+    if (!isnanq(p.a[i])) sizes.push_back(fabsq(p.a[i]));
+  if (sizes.size() < 2) return t;
+  const size_t quarter = std::max<size_t>(1, sizes.size() / 4);
+  Real older = 0, newer = 0;
+  for (size_t i = 0; i < quarter; ++i) {
+    older += sizes[i];
+    newer += sizes[sizes.size() - 1 - i];
+  }
+  const int last = p.size() - 1;
+  const int recent = std::min(16, p.consecutive - 1);
+  int rises = 0, falls = 0, flips = 0;
+  for (int i = last - recent + 1; i <= last; ++i) {
+    rises += p.a[i] > 0;
+    falls += p.a[i] < 0;
+    if (i > last - recent + 1 && ((p.a[i] > 0 && p.a[i - 1] < 0) || (p.a[i] < 0 && p.a[i - 1] > 0)))
+      ++flips;
+  }
+  t.shrinking = newer == 0 || 10 * newer < 9 * older;
+  if (newer > 0 && newer >= older) {
+    // The changes keep their size or grow: no limit. (Changes that shrink, however
+    // slowly, may still reach a limit: 1/(1000 + n)^2 hardly shrinks over 20 steps.)
+    t.verdict =
+        recent >= 2 && flips == recent - 1 ? Verdict::Oscillates : Verdict::TermsDoNotShrink;
+    return t;
+  }
+  if (recent >= 2 && rises == recent) t.direction = 1;
+  if (recent >= 2 && falls == recent) t.direction = -1;
+
+  // The irregularity of the terms: the second differences of log |term| against the first.
+  Real first = 0, second = 0;
+  int counted = 0;
+  for (int i = last; i > last - recent + 2 && i >= 2; --i) {
+    if (!(p.g[i] > 0 && p.g[i - 1] > 0 && p.g[i - 2] > 0)) continue;
+    const Real d1 = logq(p.g[i] / p.g[i - 1]), d0 = logq(p.g[i - 1] / p.g[i - 2]);
+    first += fabsq(d1);
+    second = std::max(second, fabsq(d1 - d0));
+    ++counted;
+  }
+  t.irregular = counted > 0 && second > Real(0.3) * first / counted;
+
+  // A steady ratio of consecutive changes: geometric convergence.
+  if (recent >= 9 && !t.irregular) {
+    Real lo = kInfinity, hi = 0, sum = 0;
+    for (int i = last - 7; i <= last; ++i) {
+      if (p.a[i - 1] == 0) return t;
+      const Real r = fabsq(p.a[i] / p.a[i - 1]);
+      lo = std::min(lo, r);
+      hi = std::max(hi, r);
+      sum += r;
+    }
+    const Real mean = sum / 8;
+    if (mean < Real(0.95) && hi - lo < Real(0.1) * mean) t.ratio = double(mean);
+  }
+
+  // Changes of one sign like n^-q: the local power over each of the last three octaves.
+  const Real n = p.n.back();
+  const bool alternates = recent >= 2 && flips == recent - 1;
+  if ((t.direction != 0 || alternates) && n >= 64) {
+    double q[3];
+    for (int j = 0; j < 3; ++j) {
+      const int hi = pointAtOrBelow(p, n / (1 << j)), lo = pointAtOrBelow(p, n / (2 << j));
+      if (hi < 0 || lo < 0 || lo >= hi || p.a[hi] == 0 || p.a[lo] == 0) return t;
+      q[j] = double(-logq(fabsq(p.a[hi] / p.a[lo])) / logq(p.n[hi] / p.n[lo]));
+    }
+    // Steady relative to its size: changes like (c + n)^-q with a large start c have a
+    // small local power that grows with n.
+    if (q[0] > 0.05 && std::fabs(q[0] - q[1]) < 0.01 * q[0] &&
+        std::fabs(q[1] - q[2]) < 0.02 * q[0]) {
+      t.power = q[0];
+      if (q[0] <= 1.003 && t.direction != 0) {
+        t.verdict = std::fabs(q[0] - 1) <= 0.003 ? Verdict::GrowsLikeLog : Verdict::GrowsLikePower;
+        t.rate = 1 - q[0];
+      }
+    }
+  }
+  return t;
 }
 
 // The points with every result moved by +-delta, and the differences with them (an
@@ -222,6 +327,30 @@ int trustedDigitsFor(Real estimate, Real error, bool slow) {
   return digits <= 0 ? 0 : digits >= 28 ? 28 : int(digits);
 }
 
+// How the result approaches the estimate, and how many steps the raw result would
+// need to come as close as the estimate's trusted digits.
+void nameConvergence(Report& r, const Trend& trend, bool settled, Real rawError, Real n) {
+  const double target = double(fabsq(r.estimate)) * std::pow(10.0, -r.trustedDigits);
+  const double raw = double(rawError);
+  if (settled) {
+    r.convergence = Convergence::Settled;
+    return;
+  }
+  if (trend.ratio > 0) {
+    r.convergence = Convergence::Geometric;
+    r.rate = trend.ratio;
+    if (raw > target) r.rawSteps = double(n) + std::log(target / raw) / std::log(trend.ratio);
+  } else if (r.convergence == Convergence::Alternating) {
+    // The raw result's error is about half the latest change, which shrinks like n^-q.
+    if (trend.power > 0 && raw > target)
+      r.rawSteps = double(n) * std::pow(raw / target, 1 / trend.power);
+  } else if (trend.power > 1) {
+    r.convergence = Convergence::Algebraic;
+    r.rate = trend.power - 1;
+    if (raw > target) r.rawSteps = double(n) * std::pow(raw / target, 1 / r.rate);
+  }
+}
+
 }  // namespace
 
 void Analyzer::reset() {
@@ -287,6 +416,16 @@ Report Analyzer::report() const {
   const int shift = std::clamp(size / 8, 1, 16);
   const int room = size - 1 - 3 * shift;  // steps an estimate may reach back
 
+  // Nothing is accelerated before the changes are seen to shrink; changes that keep
+  // their size, or that shrink like 1/n or slower, are a series without a limit.
+  const Trend trend = trendOf(p);
+  if (trend.verdict != Verdict::Pending) {
+    r.verdict = trend.verdict;
+    r.rate = trend.rate;
+    return r;
+  }
+  if (!trend.shrinking) return r;
+
   const bool alternating = alternatingShrinking(p);
   if (alternating) {
     const Real last = p.s.back(), beforeLast = p.s[p.size() - 2];
@@ -341,6 +480,13 @@ Report Analyzer::report() const {
     }
   }
 
+  // The direction guard: a run whose latest changes all go one way ends beyond its
+  // newest result, never behind it (1/sqrt(n) is no zeta(1/2)).
+  if (trend.direction != 0) {
+    for (Candidate& c : candidates)
+      if ((c.estimate - newest) * trend.direction < -inputError) c.error = kInfinity;
+  }
+
   const Candidate* best = nullptr;
   for (const Candidate& c : candidates)
     if (finite(c.error) && (!best || c.error < best->error)) best = &c;
@@ -351,10 +497,12 @@ Report Analyzer::report() const {
   // confirmation; a vaguer one that disagrees with two agreeing estimates is outvoted.
   Real confirmed = kInfinity, nearest = kInfinity;
   for (const Candidate& c : candidates) {
-    if (!independent(c, *best) || !finite(c.error)) continue;
+    if (!independent(c, *best, trend.irregular) || !finite(c.error)) continue;
     const Real apart = fabsq(c.estimate - best->estimate);
     nearest = std::min(nearest, apart);
-    if (apart <= best->error + c.error) confirmed = std::min(confirmed, std::max(apart, c.error));
+    // Both estimates carry the inputs' rounding besides their own errors.
+    if (apart <= best->error + c.error + 2 * inputError)
+      confirmed = std::min(confirmed, std::max(apart, c.error));
   }
   // A settled sequence needs no confirmation: its tail is below the inputs' rounding.
   const bool settled = best == &candidates.front() && best->error <= inputError;
@@ -363,7 +511,8 @@ Report Analyzer::report() const {
   for (const Candidate& c : candidates) {
     if (&c == best || !finite(c.error) || settled) continue;
     const Real apart = fabsq(c.estimate - best->estimate);
-    if (apart > best->error + c.error && c.error < error) error = std::max(error, apart);
+    if (apart > best->error + c.error + 2 * inputError && c.error < error)
+      error = std::max(error, apart);
   }
   error += inputError;
 
@@ -382,7 +531,14 @@ Report Analyzer::report() const {
   r.hasEstimate = true;
   r.verdict = Verdict::Converges;
   r.estimate = best->estimate;
-  if (auto match = recognise(best->estimate, r.trustedDigits)) r.recognised = match;
+  nameConvergence(r, trend, settled, fabsq(best->estimate - newest), p.n.back());
+  // A form is named only when it agrees with every digit shown, the two beyond the
+  // trusted ones included: within a unit of the last one shown.
+  if (auto match = recognise(best->estimate, r.trustedDigits)) {
+    const Real shown = parseReal(toText(best->estimate, r.trustedDigits + 2));
+    const Real unit = powq(10, floorq(log10q(fabsq(shown))) - (r.trustedDigits + 1));
+    if (fabsq(match->value - shown) <= unit) r.recognised = match;
+  }
   return r;
 }
 

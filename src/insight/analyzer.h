@@ -39,7 +39,7 @@ class Analyzer {
     // A whole number in its plainest form needs no test beyond its size.
     const bool plainWhole =
         den.scale() == 0 && !den.negative() && den.mantissa() < kExactDenominatorLimit;
-    add(step, result, term, plainWhole || exactDenominator(den));
+    add(step, result, term, plainWhole || exactDenominator(den) ? nullptr : &den);
   }
   // The acceleration, accuracy and recognition on the kept window; a few ms at most.
   // When the first step given since the start was not step 1, the rounding of the
@@ -52,7 +52,9 @@ class Analyzer {
   static constexpr uint64_t kExactDenominatorLimit = 1000000000000000;  // 10^15
   // A denominator that is a whole number below 10^15: the term's quotient was exact.
   static bool exactDenominator(const qv::Decimal& den);
-  inline void add(int64_t step, const qv::Decimal& result, const qv::Decimal& term, bool termExact);
+  // inexactDen: the denominator when the term's quotient was not exact, else null.
+  inline void add(int64_t step, const qv::Decimal& result, const qv::Decimal& term,
+                  const qv::Decimal* inexactDen);
   void addAnchor(int64_t step, const qv::Decimal& result);
 
   static_assert((kWindow & (kWindow - 1)) == 0, "the ring position wraps by a mask");
@@ -116,14 +118,19 @@ inline double decimalUlp(double x) {
   return ulp;
 }
 
-// The relative error of a denominator that came from a double: its 15 digits
-// (half a unit in the 15th) plus the double power's own error.
-constexpr double kDoubleDenominatorError = 1e-14;
+// The relative error of a denominator that came from a double: half a unit of its own
+// 15th significant digit, plus the double power's own error (two units of its last bit).
+inline double inexactDenominatorError(const qv::Decimal& den) {
+  const double d = std::fabs(roughly(den));
+  if (!(d > 0)) return 1e-14;
+  const double unit = std::pow(10.0, std::floor(std::log10(d)) - 14);
+  return 0.5 * unit * (1 + 1e-12) / d + 4.5e-16;
+}
 
 }  // namespace detail
 
 inline void Analyzer::add(int64_t step, const qv::Decimal& result, const qv::Decimal& term,
-                          bool termExact) {
+                          const qv::Decimal* inexactDen) {
   using detail::decimalUlp;
   if (step != lastStep_ + 1) reset();
   const bool first = count_ == 0;
@@ -131,7 +138,8 @@ inline void Analyzer::add(int64_t step, const qv::Decimal& result, const qv::Dec
   const double s = detail::roughly(result), t = std::fabs(detail::roughly(term));
   const double ulpS = decimalUlp(s), ulpT = decimalUlp(t);
   // Two roundings at most made the term: the quotient and the term multiplier.
-  const double termError = ulpT + (termExact ? 0 : t * detail::kDoubleDenominatorError);
+  const double termError =
+      ulpT + (inexactDen ? t * detail::inexactDenominatorError(*inexactDen) : 0);
   // The pattern added or subtracted the term when the result moved by it; otherwise
   // it multiplied, and the result's error scales with the term.
   const bool additive = first || std::fabs(std::fabs(s - lastResult_) - t) <=

@@ -98,7 +98,7 @@ std::optional<Recognised> recognise(Real x, int trustedDigits) {
     const int cost = complexity(a, b) + (c ? 0 : -100);  // plain fractions first
     if (cost >= bestComplexity) return;
     bestComplexity = cost;
-    best = Recognised{formText(c, a, b), sharedDigits(x, value, trustedDigits)};
+    best = Recognised{formText(c, a, b), sharedDigits(x, value, trustedDigits), value};
   };
   for (int s = 1; s <= kMaxDenominator; ++s) {
     const double r = std::nearbyint(xd * s);

@@ -39,6 +39,7 @@ struct Bracket {
 struct Recognised {
   std::string form;  // "zeta(2) - 1", "3/4*pi^2 + 1/2", "1/2"
   int digits = 0;    // significant digits the form and the estimate share
+  Real value = 0;    // the form's value
 };
 
 struct Report {
