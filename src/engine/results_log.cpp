@@ -1,15 +1,26 @@
 // Where the per-step results file plugs into a run: opened by the start block of a
 // logged run (B9), one line after every step while logging is on (S9), closed by
 // ClearRun and when the program ends.
-#include "engine/series.h"
-
+//
+// The lines wait in the results file's buffer and are written when it fills, once
+// they have waited about a millisecond, before every message box, at the end of
+// every call of RunSeries, by ClearRun and when the program ends. The millisecond is
+// timed without a clock read of its own: the event pump's last look at the clock
+// before the first waiting line starts it, and the pump's later looks (every 30 to
+// 125 us of a run) find it passed. The delay is short of a millisecond by more than
+// the pump's usual gap between two looks, so no line waits longer than that.
+#include <chrono>
 #include <string>
+
+#include "engine/series.h"
+#include "results/folders.h"
 
 namespace qv {
 
 namespace {
 
 constexpr const char* kSavingTip = "Results are being saved to a file in ";
+constexpr auto kLineDelay = std::chrono::microseconds(750);
 
 // The run holds at most one results file, so its file number is always the first.
 constexpr int16_t kResultsFileNumber = 1;
@@ -19,10 +30,28 @@ constexpr int16_t kResultsFileNumber = 1;
 // A logged run started again while the file of its earlier start is still open
 // closes that file first and then starts as afresh.
 void SeriesEngine::openResultsFile() {
-  resultsFile_.close();
-  const std::string folder = desktop_.resultsFolder();
+  closeResultsFile();
+  const std::string& program = desktop_.programFolder();
+  const auto& probe = desktop_.folderWritableProbe();
+  const bool inProgramFolder = probe ? probe(program) : programFolderServes(program);
+  std::string folder = program;
+  if (!inProgramFolder) {
+    folder = desktop_.userDataFolder().empty() ? userDataFolder() : desktop_.userDataFolder();
+    if (folder.empty())
+      throw RunError(kFileAccess, program +
+                                      ": no results file goes here, and there is no data folder "
+                                      "(neither XDG_DATA_HOME nor HOME is an absolute path)");
+  }
   c_.Command1.setToolTipText(kSavingTip + folder);
+  if (!inProgramFolder) prepareDataFolder(folder);
   s_.intF = kResultsFileNumber;
+  std::string fileName = resultsFileNameOfInputs();
+  resultsFile_.create(folder, fileName);
+  resultsName_ = std::move(fileName);
+  resultsFolder_ = std::move(folder);
+}
+
+std::string SeriesEngine::resultsFileNameOfInputs() const {
   ResultsNameInputs name;
   name.reciprocal = c_.ckReciprocal.Value() == 1;
   name.kind = seriesKindOf(c_);
@@ -32,15 +61,30 @@ void SeriesEngine::openResultsFile() {
   name.numerator = c_.txNum.Text();
   name.denominator = c_.txDenom.Text();
   name.power = c_.txPower.Text();
-  std::string fileName = resultsFileName(name);
-  resultsFile_.create(folder, fileName);
-  resultsName_ = std::move(fileName);
+  return resultsFileName(name);
 }
 
 void SeriesEngine::writeResultsLine() {
+  const bool first = !resultsFile_.holdsLines();
   resultsFile_.writeLine(seriesKindOf(c_), {s_.pt - 1, s_.tt, s_.den, s_.onumber, s_.rec});
+  if (first)
+    desktop_.armOutputDelay(kLineDelay);
+  else if (desktop_.outputDue())
+    writeWaitingLines();
 }
 
-void SeriesEngine::closeResultsFile() { resultsFile_.close(); }
+void SeriesEngine::writeWaitingLines() {
+  resultsFile_.flush();
+  desktop_.outputWritten();
+}
+
+void SeriesEngine::writeWaitingLinesQuietly() noexcept {
+  if (resultsFile_.flushQuietly()) desktop_.outputWritten();
+}
+
+void SeriesEngine::closeResultsFile() {
+  resultsFile_.close();
+  desktop_.outputWritten();
+}
 
 }  // namespace qv

@@ -45,6 +45,7 @@ const Decimal& infinityThreshold() {
 
 SeriesEngine::SeriesEngine(WindowControls& controls, tk::Desktop& desktop)
     : c_(controls), desktop_(desktop) {
+  desktop_.addOutputWriter([this] { writeWaitingLinesQuietly(); });
   desktop_.addCloser([this] { closeResultsFile(); });
 }
 
@@ -69,6 +70,7 @@ void SeriesEngine::RunSeries() {
     if (s_.blStart) startBlock();
     for (;;) {
       Ending ending = step();
+      if (ending != Ending::Continue) writeWaitingLines();  // a failure is the last step's
       if (ending == Ending::Stop) return endCall(false);
       if (ending == Ending::End) return endCall(true);
       if (desktop_.terminated()) return;
@@ -76,6 +78,8 @@ void SeriesEngine::RunSeries() {
   } catch (const RunError& e) {
     reportStepFailure(e);
   }
+  // What a failure left waiting; when it cannot be written, the next step's line tells.
+  writeWaitingLinesQuietly();
 }
 
 void SeriesEngine::startBlock() {

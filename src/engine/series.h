@@ -57,10 +57,20 @@ class SeriesEngine {
   // How many calls of RunSeries have begun; tells one call from the next.
   long calls() const { return calls_; }
 
+  // The name of the results file the window's inputs give now; kTypeMismatch when
+  // the numerator or the start value is no number.
+  std::string resultsFileNameOfInputs() const;
   // The name of the results file the run writes to; empty while none is open.
   std::string_view resultsFileOpen() const {
     return resultsFile_.isOpen() ? std::string_view(resultsName_) : "";
   }
+  // The full path of the results file the run writes to; empty while none is open.
+  std::string resultsFilePath() const {
+    return resultsFile_.isOpen() ? resultsFolder_ + "/" + resultsName_ : std::string();
+  }
+  // How many of its lines wait in the program, not yet written (at most about a
+  // millisecond's worth, and only while a call of RunSeries executes).
+  long resultsLinesWaiting() const { return resultsFile_.linesWaiting(); }
 
   // The one watcher told of every step, every call's ending and every clear; null
   // (the default) for none. The engine does not own it.
@@ -86,9 +96,12 @@ class SeriesEngine {
   void combineTerm();
 
   // The results file: opened at the start of a logged run (B9), one line per step
-  // (S9), closed by ClearRun and by the end of the program.
+  // (S9), closed by ClearRun and by the end of the program. Its lines wait in the
+  // program for a millisecond at most (results_log.cpp).
   void openResultsFile();
   void writeResultsLine();
+  void writeWaitingLines();  // kFileAccess when the write fails
+  void writeWaitingLinesQuietly() noexcept;
   void closeResultsFile();
 
   // Failure handlings (failures.cpp).
@@ -119,7 +132,8 @@ class SeriesEngine {
   std::string exponentText_;  // the text of dPower exponentAsNumber_ was read from
   Variant exponentAsNumber_;
   ResultsFile resultsFile_;
-  std::string resultsName_;  // of the file last opened
+  std::string resultsName_;    // of the file last opened
+  std::string resultsFolder_;  // where it was opened
   // The prime source's search: the first prime from pt upward, as IsPrime finds it.
   NextPrime nextPrime_;
 };

@@ -26,10 +26,12 @@ enum ErrorNumber : int {
   // (logging switched on after the run had started).
   kBadFileNumber = 52,
   // A results file name refused before any file operation: it holds "/" (which
-  // would lead out of the folder) or a NUL character.
+  // would lead out of the folder) or a control character (below 0x20, or 0x7F).
   kBadFileName = 64,
-  // The operating system refused an operation on the results file (remove, create,
-  // write, a short write, a folder at the path); the description is its own.
+  // The operating system refused an operation on the results file or its folder
+  // (remove, create, write, a short write, a folder at the path), the folder is not
+  // safe to write in, or another running copy of the program writes the file; the
+  // description names the path first.
   kFileAccess = 75,
 };
 

@@ -1,11 +1,14 @@
 #include "results/results.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "numeric/error.h"
 #include "numeric/text.h"
@@ -14,33 +17,95 @@ namespace qv {
 
 namespace {
 
-constexpr std::string_view kSeparator = "  ;  ";
-constexpr std::string_view kLineEnd = "\r\n";
+constexpr char kSeparator[] = {' ', ' ', ';', ' ', ' '};
 
-[[noreturn]] void failWithSystemError(int error) {
-  throw RunError(kFileAccess, std::strerror(error));
+[[noreturn]] void failAt(const std::string& path, int error) {
+  throw RunError(kFileAccess, path + ": " + std::strerror(error));
+}
+
+[[noreturn]] void failAsWrittenElsewhere(const std::string& path) {
+  throw RunError(kFileAccess,
+                 path + ": another running copy of Quorvane writes this file; it is left as it is");
 }
 
 // A number piece of the name: the text read as a number, written back trimmed.
 std::string numberPiece(std::string_view text) { return trimmedNumberToText(textToNumber(text)); }
 
-void appendField(std::string& out, const Variant& v) {
-  char buf[kMaxNumberText];
-  out.append(buf, writeTrimmedNumberText(v, buf));
+char* writeField(char* out, const Variant& v) { return out + writeTrimmedNumberText(v, out); }
+
+char* writeSeparator(char* out) {
+  std::memcpy(out, kSeparator, sizeof kSeparator);
+  return out + sizeof kSeparator;
 }
 
-// Removes what stands at the path when it is a regular file or a symbolic link
-// (the link itself). A folder fails; anything else stays for the exclusive
-// creation to refuse.
-void removeEarlierFile(const std::string& path) {
-  struct stat st;
-  if (::lstat(path.c_str(), &st) != 0) {
-    if (errno == ENOENT) return;
-    failWithSystemError(errno);
+bool isControlCharacter(char ch) {
+  const auto c = static_cast<unsigned char>(ch);
+  return c < 0x20 || c == 0x7F;
+}
+
+bool sameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// A descriptor closed when it goes out of scope.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd = -1) : fd_(fd) {}
+  ~Descriptor() { reset(); }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return fd_; }
+  int release() { return std::exchange(fd_, -1); }
+  void reset(int fd = -1) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
   }
-  if (S_ISDIR(st.st_mode)) failWithSystemError(EISDIR);
-  if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) return;
-  if (::unlink(path.c_str()) != 0 && errno != ENOENT) failWithSystemError(errno);
+
+ private:
+  int fd_;
+};
+
+// Removes what stands at `name` in the folder when it is a regular file or a
+// symbolic link (the link itself). A folder fails; anything else stays for the
+// exclusive creation to refuse. A regular file is locked first, and the lock is kept
+// in `earlier` until the new file holds its own: a file that another copy of the
+// program holds locked is never removed.
+void removeEarlierFile(int folder, const std::string& name, const std::string& path,
+                       Descriptor& earlier) {
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    struct stat st;
+    if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno == ENOENT) return;
+      failAt(path, errno);
+    }
+    if (S_ISDIR(st.st_mode)) failAt(path, EISDIR);
+    if (S_ISREG(st.st_mode)) {
+      earlier.reset(::openat(folder, name.c_str(),
+                             O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+      if (earlier.get() < 0) {
+        if (errno == ENOENT || errno == ELOOP) continue;  // replaced meanwhile: look again
+        if (errno != EACCES) failAt(path, errno);
+        // A file this user may not even read is no file of this user's copies.
+      } else {
+        struct stat opened;
+        if (::fstat(earlier.get(), &opened) != 0 || !sameFile(opened, st)) continue;
+        if (::flock(earlier.get(), LOCK_EX | LOCK_NB) != 0) {
+          if (errno == EWOULDBLOCK) failAsWrittenElsewhere(path);
+          failAt(path, errno);
+        }
+        // Only a holder of this lock replaces the file, so the name still leads to
+        // it unless something besides the program replaced it meanwhile.
+        struct stat now;
+        if (::fstatat(folder, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || !sameFile(now, st))
+          continue;
+      }
+    } else if (!S_ISLNK(st.st_mode)) {
+      return;
+    }
+    if (::unlinkat(folder, name.c_str(), 0) != 0 && errno != ENOENT) failAt(path, errno);
+    return;
+  }
+  failAt(path, EAGAIN);
 }
 
 }  // namespace
@@ -72,26 +137,30 @@ std::string resultsFileName(const ResultsNameInputs& in) {
   return name;
 }
 
-void appendResultsLine(std::string& out, SeriesKind kind, const StepValues& v) {
+size_t writeResultsLine(char* out, SeriesKind kind, const StepValues& v) {
+  char* at = out;
   switch (kind) {
     case SeriesKind::Prime:
-      appendField(out, v.prime);
-      out += kSeparator;
+      at = writeSeparator(at + writeTrimmedNumberText(v.prime, at));
       break;
     case SeriesKind::Factorial:
     case SeriesKind::Fibonacci:
-      appendField(out, v.tt);
-      out += kSeparator;
+      at = writeSeparator(writeField(at, v.tt));
       break;
     case SeriesKind::Natural:
       break;
   }
-  appendField(out, v.den);
-  out += kSeparator;
-  appendField(out, v.onumber);
-  out += kSeparator;
-  appendField(out, v.rec);
-  out += kLineEnd;
+  at = writeSeparator(writeField(at, v.den));
+  at = writeSeparator(writeField(at, v.onumber));
+  at = writeField(at, v.rec);
+  at[0] = '\r';
+  at[1] = '\n';
+  return size_t(at + 2 - out);
+}
+
+void appendResultsLine(std::string& out, SeriesKind kind, const StepValues& v) {
+  char line[kMaxResultsLine];
+  out.append(line, writeResultsLine(line, kind, v));
 }
 
 bool FileExists(const std::string& path) {
@@ -101,37 +170,106 @@ bool FileExists(const std::string& path) {
 
 void ResultsFile::create(std::string_view folder, std::string_view name) {
   close();
-  if (name.find('/') != std::string_view::npos || name.find('\0') != std::string_view::npos)
-    throw RunError(kBadFileName,
-                   "Bad file name: a results file name cannot hold \"/\" or a NUL character");
-  std::string path(folder);
-  path += '/';
-  path += name;
-  if (FileExists(path)) removeEarlierFile(path);
-  const int fd =
-      ::open(path.c_str(), O_CREAT | O_EXCL | O_NOFOLLOW | O_WRONLY | O_APPEND | O_CLOEXEC, 0666);
-  if (fd < 0) failWithSystemError(errno);
-  fd_ = fd;
+  for (char ch : name)
+    if (ch == '/' || isControlCharacter(ch))
+      throw RunError(kBadFileName,
+                     "Bad file name: a results file name cannot hold \"/\" or a control character");
+  const std::string nameText(name);
+  std::string folderText(folder);
+  path_ = folderText + '/' + nameText;
+  Descriptor dir(::open(folderText.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.get() < 0) failAt(folderText, errno);
+  Descriptor earlier;
+  removeEarlierFile(dir.get(), nameText, path_, earlier);
+  Descriptor file(::openat(dir.get(), nameText.c_str(),
+                           O_CREAT | O_EXCL | O_NOFOLLOW | O_WRONLY | O_APPEND | O_CLOEXEC, 0666));
+  if (file.get() < 0) failAt(path_, errno);
+  if (::flock(file.get(), LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EWOULDBLOCK) failAsWrittenElsewhere(path_);
+    failAt(path_, errno);
+  }
+  // Another copy that removed this file and made its own in the moment before the
+  // lock was taken owns the name now.
+  struct stat made, atName;
+  if (::fstat(file.get(), &made) != 0 ||
+      ::fstatat(dir.get(), nameText.c_str(), &atName, AT_SYMLINK_NOFOLLOW) != 0 ||
+      !sameFile(made, atName))
+    failAsWrittenElsewhere(path_);
+  if (!buffer_) {
+    capacity_ = kBufferBytes + kMaxResultsLine;
+    buffer_ = std::make_unique<char[]>(capacity_);
+  }
+  used_ = 0;
+  written_ = 0;
+  fd_ = file.release();
+}
+
+char* ResultsFile::room(size_t bytes) {
+  if (used_ + bytes > capacity_) {
+    // Only lines that a failed write left waiting grow the buffer.
+    const size_t grown = std::max(2 * capacity_, used_ + bytes);
+    auto bigger = std::make_unique<char[]>(grown);
+    std::memcpy(bigger.get(), buffer_.get(), used_);
+    buffer_ = std::move(bigger);
+    capacity_ = grown;
+  }
+  return buffer_.get() + used_;
 }
 
 void ResultsFile::writeLine(SeriesKind kind, const StepValues& v) {
   if (fd_ < 0) throw RunError(kBadFileNumber);
-  line_.clear();
-  appendResultsLine(line_, kind, v);
-  ssize_t written;
-  do {
-    written = ::write(fd_, line_.data(), line_.size());
-  } while (written < 0 && errno == EINTR);
-  if (written < 0) failWithSystemError(errno);
-  if (size_t(written) != line_.size())
-    throw RunError(kFileAccess, "Short write: " + std::to_string(written) + " of " +
-                                    std::to_string(line_.size()) +
-                                    " bytes of the line reached the results file");
+  used_ += writeResultsLine(room(kMaxResultsLine), kind, v);
+  if (used_ >= kBufferBytes) flush();
 }
 
-void ResultsFile::close() {
+int ResultsFile::writeWaiting() noexcept {
+  size_t done = 0;
+  int error = 0;
+  while (done < used_) {
+    const ssize_t n = ::write(fd_, buffer_.get() + done, used_ - done);
+    if (n > 0) {
+      done += size_t(n);
+    } else if (n == 0) {
+      error = EIO;
+      break;
+    } else if (errno != EINTR) {
+      error = errno;
+      break;
+    }
+  }
+  // What reached the file of a line cut short is cut off again.
+  size_t whole = done;
+  while (whole > 0 && buffer_[whole - 1] != '\n') --whole;
+  if (whole != done) ::ftruncate(fd_, written_ + off_t(whole));
+  written_ += off_t(whole);
+  std::memmove(buffer_.get(), buffer_.get() + whole, used_ - whole);
+  used_ -= whole;
+  return error;
+}
+
+void ResultsFile::flush() {
+  if (used_ == 0 || fd_ < 0) return;
+  const int error = writeWaiting();
+  if (error == 0) return;
+  throw RunError(kFileAccess, path_ + ": " + std::strerror(error) +
+                                  " (the file ends with its last whole line; the lines not "
+                                  "written wait for the next write)");
+}
+
+bool ResultsFile::flushQuietly() noexcept {
+  if (used_ == 0 || fd_ < 0) return true;
+  return writeWaiting() == 0;
+}
+
+long ResultsFile::linesWaiting() const {
+  return long(std::count(buffer_.get(), buffer_.get() + used_, '\n'));
+}
+
+void ResultsFile::close() noexcept {
   if (fd_ < 0) return;
-  ::close(fd_);
+  flushQuietly();
+  used_ = 0;
+  ::close(fd_);  // releases the lock
   fd_ = -1;
 }
 

@@ -1,21 +1,32 @@
 #pragma once
 // The per-step results file of a logged run: its name, built from the run's inputs;
-// the file itself, created afresh in one folder and appended to one line per step;
-// and the existence probe FileExists. Plain values in, text and files out.
+// the file itself, created afresh in one folder and appended to line by line; and
+// the existence probe FileExists. Plain values in, text and files out.
 //
 // The file never leaves its folder and never writes through a link:
-//   - a name holding "/" or a NUL character is refused before any file operation;
+//   - a name holding "/" or a control character is refused before any file operation;
 //   - only what stands at the exact path is removed, and only a regular file or a
 //     symbolic link itself (never what the link points to); a folder there stays
-//     and fails the creation;
+//     and fails the creation, and so does a pipe or any other kind of file;
 //   - the new file is created exclusively and without following a link, so a link
 //     or file planted between the removal and the creation fails it too.
-// Each line reaches the operating system in one write as soon as it is made, with
-// nothing held back in the program, so a killed program leaves only complete lines.
+// A file that another running copy of the program writes is never replaced: each
+// copy holds an exclusive advisory lock (flock) on its file while it is open, and
+// takes the lock of an earlier file before it removes it.
+//
+// Lines collect in the program and reach the system in one write when they fill
+// kBufferBytes, or when the owner calls flush() (the run does so 1 ms after the
+// first waiting line, before every message box, at the end of every call and at
+// close). A write that fails or comes up short leaves the file ending with its last
+// whole line: what reached the file of a cut line is cut off again, and the lines not
+// written stay waiting, so the next write starts on a fresh line with nothing lost.
+#include <sys/types.h>
 
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include "numeric/text.h"
 #include "numeric/variant.h"
 
 namespace qv {
@@ -75,6 +86,10 @@ struct StepValues {
 // Appends the step's line: each field as trimmed number to text, joined by "  ;  ",
 // ended by a carriage return and a line feed.
 void appendResultsLine(std::string& out, SeriesKind kind, const StepValues& v);
+// The same written at `out`, which has room for kMaxResultsLine characters; gives
+// its length.
+inline constexpr size_t kMaxResultsLine = 4 * kMaxNumberText + 3 * 5 + 2;
+size_t writeResultsLine(char* out, SeriesKind kind, const StepValues& v);
 
 // True when anything stands at the path: a file, a folder, a symbolic link (also
 // one that leads nowhere). Never fails; any error gives False.
@@ -82,29 +97,54 @@ bool FileExists(const std::string& path);
 
 class ResultsFile {
  public:
+  // The lines wait in the program until they fill this much.
+  static constexpr size_t kBufferBytes = size_t(1) << 20;
+
   ResultsFile() = default;
   ~ResultsFile() { close(); }
   ResultsFile(const ResultsFile&) = delete;
   ResultsFile& operator=(const ResultsFile&) = delete;
 
   // Creates the file `name` in `folder` (joined by "/"), empty, replacing a regular
-  // file or a symbolic link of that name. Closes a file still open first. Fails
-  // with kBadFileName for a name with "/" or NUL (nothing touched), and with
-  // kFileAccess and the system's description for every refusal of the system,
-  // a folder at the path included ("Is a directory").
+  // file or a symbolic link of that name, and locks it. Closes a file still open
+  // first. Fails with kBadFileName for a name with "/" or a control character
+  // (nothing touched), and with kFileAccess for every refusal of the system (the
+  // path, then the system's description: a folder at the path gives
+  // "<path>: Is a directory") and for a file another running copy writes.
   void create(std::string_view folder, std::string_view name);
 
-  // Writes the step's line in one write. kBadFileNumber when no file is open;
-  // kFileAccess for a failed or short write.
+  // Adds the step's line; writes what waits once it fills kBufferBytes.
+  // kBadFileNumber when no file is open; kFileAccess when that write fails.
   void writeLine(SeriesKind kind, const StepValues& v);
 
-  // Closes the file if one is open; its lines stay.
-  void close();
+  // Writes every waiting line. On a failed or short write the file is cut back to
+  // its last whole line, the lines not written keep waiting, and kFileAccess names
+  // the path and the system's description.
+  void flush();
+  // The same without the exception: true when nothing waits any more.
+  bool flushQuietly() noexcept;
+  bool holdsLines() const { return used_ > 0; }
+  // How many lines wait (counted, for checks from outside).
+  long linesWaiting() const;
+
+  // Writes what waits (quietly; what cannot be written is lost), releases the
+  // lock and closes the file if one is open; its lines stay.
+  void close() noexcept;
   bool isOpen() const { return fd_ >= 0; }
+  // The path of the file open, or last tried.
+  const std::string& path() const { return path_; }
 
  private:
+  // Writes the waiting lines; 0, or the errno of the write that failed.
+  int writeWaiting() noexcept;
+  char* room(size_t bytes);
+
   int fd_ = -1;
-  std::string line_;  // reused from line to line; holds nothing across a write
+  std::string path_;
+  std::unique_ptr<char[]> buffer_;
+  size_t capacity_ = 0;
+  size_t used_ = 0;
+  off_t written_ = 0;  // bytes of whole lines in the file
 };
 
 }  // namespace qv

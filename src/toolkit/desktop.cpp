@@ -2,15 +2,10 @@
 
 #include <QCoreApplication>
 #include <QMessageBox>
-#include <QStandardPaths>
 #include <QWidget>
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "toolkit/controls.h"
 
@@ -22,19 +17,11 @@ std::string withoutTrailingSeparators(std::string folder) {
   return folder;
 }
 
+// As the system names it: the bytes of the link, never through a text encoding.
 std::string defaultProgramFolder() {
-  std::string folder;
-  if (QCoreApplication::instance()) {
-    folder = QCoreApplication::applicationDirPath().toStdString();
-  } else {
-    std::error_code ec;
-    folder = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path().string();
-  }
-  return withoutTrailingSeparators(std::move(folder));
-}
-
-bool userMayWriteTo(const std::string& folder) {
-  return ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+  std::error_code ec;
+  return withoutTrailingSeparators(
+      std::filesystem::read_symlink("/proc/self/exe", ec).parent_path().string());
 }
 
 QMessageBox::Icon iconOf(int kind) {
@@ -58,6 +45,7 @@ Desktop::~Desktop() {
 }
 
 int Desktop::MsgBox(const std::string& text, int kind) {
+  writeOutput();
   flush();
   if (messageBox_) return messageBox_(text, kind);
   QMessageBox box(iconOf(kind), QStringLiteral("Quorvane"), QString::fromStdString(text),
@@ -81,6 +69,7 @@ void Desktop::pollEvents() {
   const auto now = Clock::now();
   adaptClockStride(now - lastClockRead_);
   lastClockRead_ = now;
+  if (now >= outputDueAt_) outputDue_ = true;
   if (now - lastPoll_ < pollInterval_) return;
   lastPoll_ = now;
   syncIfFrameDue(now);
@@ -136,6 +125,7 @@ void Desktop::endRun() {
 void Desktop::terminate() {
   if (terminated_) return;
   terminated_ = true;
+  writeOutput();
   for (auto& close : closers_) close();
   if (terminate_) {
     terminate_();
@@ -148,19 +138,8 @@ void Desktop::setTerminateHandler(TerminateHandler h) { terminate_ = std::move(h
 
 void Desktop::addCloser(std::function<void()> closer) { closers_.push_back(std::move(closer)); }
 
-std::string Desktop::resultsFolder() {
-  const bool writable =
-      folderWritable_ ? folderWritable_(programFolder_) : userMayWriteTo(programFolder_);
-  if (writable) return programFolder_;
-  std::string data = userDataFolder_;
-  if (data.empty())
-    data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation).toStdString();
-  if (data.empty()) return programFolder_;  // no home: the run fails on the program's folder
-  data = withoutTrailingSeparators(std::move(data));
-  // Only the data folder itself is made; when that fails, creating the file fails
-  // with the system's reason.
-  ::mkdir(data.c_str(), 0700);
-  return data;
+void Desktop::writeOutput() {
+  for (auto& write : outputWriters_) write();
 }
 
 void Desktop::registerControl(Control* c) {

@@ -1,7 +1,7 @@
 #pragma once
 // The toolkit's services besides the controls: message boxes, the event pump,
-// repaint, terminate and the program folder. One Desktop exists per window; tests
-// replace the message-box and terminate seams.
+// repaint, terminate, the program folder and the output that waits in the program. One Desktop
+// exists per window; tests replace the message-box and terminate seams.
 //
 // When widgets are written (the sync rule). Writing a Qt widget is slow next to a
 // step of a run (a line edit's setText costs microseconds, a repaint of the window
@@ -62,7 +62,7 @@ class Desktop {
   Desktop& operator=(const Desktop&) = delete;
 
   // Modal box titled "Quorvane"; returns 1 (OK) or 2 (Cancel). Brings every control
-  // up to date on screen first.
+  // up to date on screen and writes the waiting output first.
   int MsgBox(const std::string& text, int kind);
   void setMessageBoxHandler(MessageBoxHandler h);  // tests: scripted answers
 
@@ -107,7 +107,8 @@ class Desktop {
   // How many times deferred mode brought dirty widgets up to date (frames shown).
   std::int64_t framesSynced() const { return framesSynced_; }
 
-  // Ends the program at once: the registered closers run (the results file), then
+  // Ends the program at once: the waiting output is written and the registered
+  // closers run (the results file), then
   // the process exits. Tests install a handler to observe it instead; terminate then
   // returns, terminated() is true and no control raises a handler any more.
   void terminate();
@@ -115,18 +116,37 @@ class Desktop {
   void setTerminateHandler(TerminateHandler h);
   void addCloser(std::function<void()> closer);
 
-  // The folder that holds the program, without a trailing separator.
+  // The folder that holds the program, without a trailing separator, as the
+  // system names it (bytes, whatever their encoding).
   const std::string& programFolder() const { return programFolder_; }
   void setProgramFolder(std::string folder) { programFolder_ = std::move(folder); }
 
-  // The folder results files go to: the program's folder when the user may write
-  // there; otherwise (an installed program in a system folder) the user's data
-  // folder for the program, created when missing, with its parent only as found.
-  // Tests replace the writability probe and the data folder.
+  // Seams of the results file's folder (the choice itself is the engine's): a probe
+  // that replaces the test whether the program's folder serves, and a data folder
+  // that replaces the user's. Unset (empty) by default.
   using FolderProbe = std::function<bool(const std::string& folder)>;
-  std::string resultsFolder();
   void setFolderWritableProbe(FolderProbe probe) { folderWritable_ = std::move(probe); }
+  const FolderProbe& folderWritableProbe() const { return folderWritable_; }
   void setUserDataFolder(std::string folder) { userDataFolder_ = std::move(folder); }
+  const std::string& userDataFolder() const { return userDataFolder_; }
+
+  // Output that waits in the program (the results file's lines). Every writer added
+  // here runs before every message box and when the program terminates (before the
+  // closers). Inside a run, an output can also ask to be written once a delay has
+  // passed: armOutputDelay() starts it from the event pump's last look at the clock
+  // (it reads no clock itself), and the pump's looks at the clock mark it due;
+  // outputDue() is then true until outputWritten() or the next armOutputDelay().
+  void addOutputWriter(std::function<void()> write) { outputWriters_.push_back(std::move(write)); }
+  void writeOutput();
+  void armOutputDelay(Clock::duration delay) {
+    outputDueAt_ = lastClockRead_ + delay;
+    outputDue_ = false;
+  }
+  bool outputDue() const { return outputDue_; }
+  void outputWritten() {
+    outputDueAt_ = Clock::time_point::max();
+    outputDue_ = false;
+  }
 
   // Every control of the window is registered once; its settings then follow the
   // sync rule. The window is what repaint() redraws and what message boxes belong to.
@@ -157,7 +177,10 @@ class Desktop {
   std::vector<Control*> dirty_;
   std::string programFolder_;
   FolderProbe folderWritable_;
-  std::string userDataFolder_;  // empty: the platform's data folder for the program
+  std::string userDataFolder_;  // empty: the user's data folder for the program
+  std::vector<std::function<void()>> outputWriters_;
+  Clock::time_point outputDueAt_ = Clock::time_point::max();
+  bool outputDue_ = false;
   QWidget* window_ = nullptr;
   Control* focus_ = nullptr;  // the control that has, or last had, the focus
   int runDepth_ = 0;

@@ -1,18 +1,26 @@
 // A run started with Ctrl logs every step to its results file: where the file goes,
 // what it holds byte for byte, how the start fails when the file cannot be made
 // safely, what a step does when no file is open, and that the lines survive the
-// program's end, also a kill.
+// program's end, also a kill, a signal and a file size limit.
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <QTemporaryDir>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "engine_fixture.h"
+#include "results/folders.h"
+#include "step_record.h"
 
 namespace qv {
 namespace {
@@ -54,9 +62,11 @@ class ResultsFileTest : public test::EngineTest {
   fs::path defaultFile() const { return folder() / kDefaultName; }
   void holdCtrl() { pressKey(Qt::Key_Control); }
   // The line the window's outputs of the last step give (natural numbers, MultE 1).
-  std::string shownLine() {
-    return c().txDivisor.Text() + "  ;  " + trim(c().txEnd.Text()) + "  ;  " +
-           c().txProduct.Text() + "\r\n";
+  std::string shownLine() { return shownLineOf(form()); }
+  static std::string shownLineOf(Form1& f) {
+    const WindowControls& w = f.controls();
+    return w.txDivisor.Text() + "  ;  " + trim(w.txEnd.Text()) + "  ;  " + w.txProduct.Text() +
+           "\r\n";
   }
 };
 
@@ -144,7 +154,7 @@ TEST_F(ResultsFileTest, AFolderAtThePathFailsTheStartAndTheNextTestTriesAgain) {
   fs::create_directory(defaultFile());
   checkpointEvery(1);
   holdCtrl();
-  expectBox("Is a directory", tk::kMbOk);
+  expectBox(defaultFile().string() + ": Is a directory", tk::kMbOk);
   test();
   EXPECT_TRUE(s().blStart) << "the start block did not complete";
   EXPECT_EQ(c().lbSteps.Caption(), "");
@@ -162,7 +172,8 @@ TEST_F(ResultsFileTest, AnExponentWithTwoSlashesFailsTheStartWithNoFileOrFolderM
   const auto cwdEntries = entriesOf(cwdBefore);
   c().txPower.setText("1/2/3");
   holdCtrl();
-  expectBox("Bad file name: a results file name cannot hold \"/\" or a NUL character", tk::kMbOk);
+  expectBox("Bad file name: a results file name cannot hold \"/\" or a control character",
+            tk::kMbOk);
   test();
   EXPECT_TRUE(s().blStart);
   EXPECT_EQ(c().lbSteps.Caption(), "");
@@ -238,53 +249,296 @@ TEST_F(ResultsFileTest, AProgramFolderTheUserCannotWriteSendsTheFileToTheUsersDa
       << "no other folder";
 }
 
-// A child process runs the default series logged in its own offscreen window and
-// is killed mid-run: every line in the file is complete.
-TEST_F(ResultsFileTest, AProgramKilledMidRunLeavesOnlyCompleteLines) {
-  const std::string childFolder = programFolder();
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    ::execl(QV_LOGGED_RUN_CHILD, QV_LOGGED_RUN_CHILD, childFolder.c_str(),
+// The same user starts the program twice with the same inputs: the second copy's
+// logged start fails and leaves the file that the first one writes alone.
+TEST_F(ResultsFileTest, ASecondCopyDoesNotReplaceTheFileTheFirstWrites) {
+  holdCtrl();
+  runSteps(2);
+  Form1 second;
+  second.desktop().setProgramFolder(programFolder());
+  std::vector<std::string> secondBoxes;
+  second.desktop().setMessageBoxHandler([&](const std::string& text, int) {
+    secondBoxes.push_back(text);
+    return tk::kAnswerCancel;
+  });
+  second.show();
+  second.engine().state().blPrint = true;
+  second.controls().txSteps.setText("2");
+  second.controls().Command1.click();
+  EXPECT_EQ(secondBoxes, std::vector<std::string>{
+                             defaultFile().string() +
+                             ": another running copy of Quorvane writes this file; it is left "
+                             "as it is"});
+  EXPECT_TRUE(second.engine().state().blStart);
+
+  expectBox("Continue?", tk::kMbOkCancelExclamation, tk::kAnswerCancel);
+  test();  // the first copy goes on writing into the file that has the name
+  const std::string lines = contents(defaultFile());
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 4);
+  endClear();
+  secondBoxes.clear();
+  second.controls().Command1.click();
+  EXPECT_EQ(secondBoxes, std::vector<std::string>{"Continue?"}) << "free once the first closed it";
+  EXPECT_EQ(contents(defaultFile()), "4  ;  1.25  ;  0.25\r\n" + shownLineOf(second));
+}
+
+// The environment of a test, put back at its end.
+class ScopedEnvironment {
+ public:
+  void set(const char* name, const std::optional<std::string>& value) {
+    const char* old = std::getenv(name);
+    saved_.push_back({name, old ? std::optional<std::string>(old) : std::nullopt});
+    if (value)
+      ::setenv(name, value->c_str(), 1);
+    else
+      ::unsetenv(name);
+  }
+  ~ScopedEnvironment() {
+    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+      if (it->second)
+        ::setenv(it->first.c_str(), it->second->c_str(), 1);
+      else
+        ::unsetenv(it->first.c_str());
+    }
+  }
+
+ private:
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+mode_t modeOf(const fs::path& p) {
+  struct stat st;
+  return ::lstat(p.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// An installed program on a fresh account: HOME has no .local/share yet, and
+// XDG_DATA_HOME holds a relative path, which does not count.
+TEST_F(ResultsFileTest, AnInstalledProgramLogsToTheDataFolderItMakesOnAFreshAccount) {
+  QTemporaryDir home;
+  const fs::path homePath = home.path().toStdString();
+  ScopedEnvironment env;
+  env.set("HOME", homePath.string());
+  env.set("XDG_DATA_HOME", "relative/data");
+  desktop().setProgramFolder(packageBinFolder());  // where the package installs it
+  holdCtrl();
+  iterate();
+  const fs::path data = homePath / ".local/share/Quorvane";
+  EXPECT_EQ(contents(data / kDefaultName), "4  ;  1.25  ;  0.25\r\n");
+  EXPECT_EQ(c().Command1.ToolTipText(), kSavingTip + data.string());
+  for (const fs::path& made : {homePath / ".local", homePath / ".local/share", data})
+    EXPECT_EQ(modeOf(made), 0700u) << made;
+  EXPECT_FALSE(fs::exists(fs::path(packageBinFolder()) / kDefaultName));
+}
+
+TEST_F(ResultsFileTest, ADataFolderThatIsALinkFailsTheStartNamingIt) {
+  QTemporaryDir home;
+  const fs::path homePath = home.path().toStdString();
+  fs::create_directories(homePath / ".local/share");
+  fs::create_directory(homePath / "planted");
+  const fs::path data = homePath / ".local/share/Quorvane";
+  fs::create_directory_symlink(homePath / "planted", data);
+  ScopedEnvironment env;
+  env.set("HOME", homePath.string());
+  env.set("XDG_DATA_HOME", std::nullopt);
+  desktop().setFolderWritableProbe([](const std::string&) { return false; });
+  holdCtrl();
+  expectBox(data.string() + ": a symbolic link; results files go only to a real folder of your own",
+            tk::kMbOk);
+  iterate();
+  EXPECT_TRUE(s().blStart);
+  EXPECT_TRUE(fs::is_empty(homePath / "planted"));
+}
+
+// The child process of the tests below: the default series logged in its own
+// offscreen window (logged_run_child), its standard output in a file.
+class LoggedRunChild {
+ public:
+  LoggedRunChild(const std::string& program, const std::string& folder, const std::string& record,
+                 long steps, const std::string& output,
+                 std::optional<rlim_t> fileSizeLimit = std::nullopt, const std::string& home = {}) {
+    pid_ = ::fork();
+    if (pid_ != 0) return;
+    const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (out >= 0) ::dup2(out, 1);
+    if (!home.empty()) ::setenv("HOME", home.c_str(), 1);
+    if (fileSizeLimit) {
+      rlimit limit;
+      ::getrlimit(RLIMIT_FSIZE, &limit);
+      limit.rlim_cur = *fileSizeLimit;
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    const std::string stepsText = std::to_string(steps);
+    ::execl(program.c_str(), program.c_str(), folder.c_str(), record.c_str(), stepsText.c_str(),
             static_cast<char*>(nullptr));
     ::_exit(127);
   }
-  int status = 0;
-  bool exitedEarly = false;
-  const bool linesWritten = waitUntil(
-      [&] {
-        if (::waitpid(child, &status, WNOHANG) == child) exitedEarly = true;
-        std::error_code ec;
-        const auto size = fs::file_size(defaultFile(), ec);
-        return exitedEarly || (!ec && size > 64 * 1024);
-      },
-      60000);
-  ::kill(child, SIGKILL);
-  if (!exitedEarly) ::waitpid(child, &status, 0);
-  ASSERT_FALSE(exitedEarly) << "the child ended by itself, status " << status;
-  ASSERT_TRUE(linesWritten) << "the child wrote too little";
-  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+  pid_t pid() const { return pid_; }
+  // The status once it ended.
+  int wait() {
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    return status;
+  }
+  bool ended(int& status) { return ::waitpid(pid_, &status, WNOHANG) == pid_; }
 
-  // Every line whose write returned is whole. The system copies a write page by page
-  // and gives up between two pages when the process is being killed, so only the line
-  // in flight at the kill may be cut, and then exactly at a page boundary of the file.
-  std::string text = contents(defaultFile());
-  ASSERT_GE(text.size(), 2u);
-  if (text.substr(text.size() - 2) != "\r\n") {
-    ASSERT_EQ(text.size() % static_cast<size_t>(::sysconf(_SC_PAGESIZE)), 0u)
+ private:
+  pid_t pid_;
+};
+
+// The record the child notes its steps in, mapped here too.
+class SharedRecord {
+ public:
+  explicit SharedRecord(const fs::path& path) : path_(path) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+    if (fd >= 0 && ::ftruncate(fd, sizeof(test::StepRecord)) == 0) {
+      void* m =
+          ::mmap(nullptr, sizeof(test::StepRecord), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+      if (m != MAP_FAILED) record_ = static_cast<test::StepRecord*>(m);
+    }
+    if (fd >= 0) ::close(fd);
+  }
+  ~SharedRecord() {
+    if (record_) ::munmap(record_, sizeof(test::StepRecord));
+  }
+  const test::StepRecord* operator->() const { return record_; }
+  bool valid() const { return record_ != nullptr; }
+  std::string path() const { return path_.string(); }
+
+ private:
+  fs::path path_;
+  test::StepRecord* record_ = nullptr;
+};
+
+// The default run's lines, checked: every one whole, line n of step n. Gives how
+// many; a line cut short counts only at the end and only where a kill in flight can
+// cut one (see below), else it fails.
+long wholeDefaultLines(std::string text, bool cutAllowed) {
+  if (!text.empty() && text.substr(text.size() - std::min<size_t>(2, text.size())) != "\r\n") {
+    EXPECT_TRUE(cutAllowed) << "the file ends inside a line";
+    // The system copies a write page by page and gives up between two pages when the
+    // process is being killed, so only a write in flight at the kill is cut, and then
+    // exactly at a page boundary of the file.
+    EXPECT_EQ(text.size() % static_cast<size_t>(::sysconf(_SC_PAGESIZE)), 0u)
         << "the file ends inside a line, away from a page boundary";
-    text.erase(text.rfind("\r\n") + 2);
+    const size_t end = text.rfind("\r\n");
+    text.erase(end == std::string::npos ? 0 : end + 2);
   }
   std::istringstream lines(text);
   std::string line;
-  long n = 2;
+  long n = 0;
   while (std::getline(lines, line, '\n')) {
-    const std::string expectedStart = std::to_string(n * n) + "  ;  ";
-    ASSERT_EQ(line.substr(0, expectedStart.size()), expectedStart) << "line " << n - 1;
-    ASSERT_EQ(std::count(line.begin(), line.end(), ';'), 2) << "line " << n - 1;
-    ASSERT_EQ(line.back(), '\r') << "line " << n - 1;
     ++n;
+    const std::string expectedStart = std::to_string((n + 1) * (n + 1)) + "  ;  ";
+    EXPECT_EQ(line.substr(0, expectedStart.size()), expectedStart) << "line " << n;
+    EXPECT_EQ(std::count(line.begin(), line.end(), ';'), 2) << "line " << n;
+    EXPECT_EQ(line.back(), '\r') << "line " << n;
+    if (::testing::Test::HasFailure()) break;
   }
+  return n;
+}
+
+class LoggedChildTest : public ResultsFileTest {
+ protected:
+  fs::path record() const { return folder() / "record"; }
+  fs::path output() const { return folder() / "boxes.txt"; }
+  // Waits until the child has made `steps` steps or ended by itself.
+  bool waitForSteps(LoggedRunChild& child, const SharedRecord& rec, long steps, int& status,
+                    bool& exitedEarly) {
+    return waitUntil(
+        [&] {
+          if (child.ended(status)) exitedEarly = true;
+          return exitedEarly || rec->last.load() >= steps;
+        },
+        60000);
+  }
+};
+
+// A kill can lose only the lines of the last millisecond: those that waited in the
+// program, all made less than 1 ms of the child's own running before its last step
+// (its CPU time, which a machine's load does not stretch).
+TEST_F(LoggedChildTest, AProgramKilledMidRunLeavesWholeLinesAndLosesAtMostTheLastMillisecond) {
+  SharedRecord rec(record());
+  ASSERT_TRUE(rec.valid());
+  LoggedRunChild child(QV_LOGGED_RUN_CHILD, folder().string(), rec.path(), 0, output().string());
+  ASSERT_GE(child.pid(), 0);
+  int status = 0;
+  bool exitedEarly = false;
+  const bool madeSteps = waitForSteps(child, rec, 40000, status, exitedEarly);
+  ::kill(child.pid(), SIGKILL);
+  if (!exitedEarly) status = child.wait();
+  ASSERT_FALSE(exitedEarly) << "the child ended by itself, status " << status;
+  ASSERT_TRUE(madeSteps) << "the child made too few steps";
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+
+  const long lines = wholeDefaultLines(contents(defaultFile()), true);
+  const long last = rec->last.load();
+  ASSERT_GE(last, lines);
+  ASSERT_LT(last - lines, test::StepRecord::kSteps) << "far more lines lost than the record holds";
+  if (last > lines) {
+    const auto& firstLost = rec->at(lines + 1);
+    ASSERT_EQ(firstLost.count, lines + 1);
+    EXPECT_LT(rec->at(last).cpuNs - firstLost.cpuNs, 1000000)
+        << "lines " << lines + 1 << " to " << last << " were lost";
+  }
+}
+
+// SIGTERM, SIGINT and SIGHUP end the program as closing its window does: every step
+// made has its line in the file.
+TEST_F(LoggedChildTest, ATerminationSignalWritesEveryLineBeforeTheProgramEnds) {
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(::strsignal(signal));
+    SharedRecord rec(record());
+    ASSERT_TRUE(rec.valid());
+    LoggedRunChild child(QV_LOGGED_RUN_CHILD, folder().string(), rec.path(), 0, output().string());
+    int status = 0;
+    bool exitedEarly = false;
+    ASSERT_TRUE(waitForSteps(child, rec, 20000, status, exitedEarly));
+    ASSERT_FALSE(exitedEarly) << "status " << status;
+    ::kill(child.pid(), signal);
+    status = child.wait();
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    EXPECT_EQ(wholeDefaultLines(contents(defaultFile()), false), rec->last.load());
+  }
+}
+
+// Under a file size limit the write that passes it fails with "File too large": the
+// program is not killed, the run says so, the file ends with a whole line, and a
+// second try (Test) fails the same way and adds no cut line either.
+TEST_F(LoggedChildTest, AFileSizeLimitFailsTheRunWithWholeLinesInsteadOfKillingIt) {
+  constexpr rlim_t kLimit = 64 * 1024;
+  LoggedRunChild child(QV_LOGGED_RUN_CHILD, folder().string(), "-", 1000000, output().string(),
+                       kLimit);
+  const int status = child.wait();
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  const std::string text = contents(defaultFile());
+  EXPECT_GT(text.size(), kLimit - 100);
+  EXPECT_LE(text.size(), kLimit);
+  wholeDefaultLines(text, false);
+  const std::string failure = defaultFile().string() + ": File too large";
+  std::istringstream boxes(contents(output()));
+  std::string box;
+  int failures = 0;
+  while (std::getline(boxes, box)) {
+    EXPECT_EQ(box.rfind(failure, 0), 0u) << box;
+    ++failures;
+  }
+  EXPECT_EQ(failures, 2);
+}
+
+// The program's own folder as the system names it: a name that is no UTF-8 text
+// serves as well as any other.
+TEST_F(LoggedChildTest, AProgramFolderWhoseNameIsNoUtf8TextServesAsItIs) {
+  const fs::path own = folder() / "caf\xe9";
+  fs::create_directory(own);
+  const fs::path program = own / "logged_run_child";
+  fs::copy_file(QV_LOGGED_RUN_CHILD, program);
+  QTemporaryDir home;
+  LoggedRunChild child(program.string(), "-", "-", 3, output().string(), std::nullopt,
+                       home.path().toStdString());
+  const int status = child.wait();
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  EXPECT_EQ(wholeDefaultLines(contents(own / kDefaultName), false), 3);
+  EXPECT_TRUE(fs::is_empty(home.path().toStdString())) << "no data folder made";
 }
 
 }  // namespace

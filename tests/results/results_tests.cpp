@@ -142,16 +142,32 @@ class ResultsFileTest : public ::testing::Test {
   fs::path root_, folder_;
 };
 
-TEST_F(ResultsFileTest, AnEarlierFileOfTheNameIsReplacedAndEachLineIsOnDiskAtOnce) {
+TEST_F(ResultsFileTest, AnEarlierFileOfTheNameIsReplacedAndTheLinesWaitUntilWritten) {
   write(at("run.txt"), "an earlier run's line\r\n");
   ResultsFile f;
   f.create(folder_.string(), "run.txt");
   EXPECT_EQ(contents(at("run.txt")), "");
   writeStep(f, 4);
-  EXPECT_EQ(contents(at("run.txt")), "4  ;  4  ;  4\r\n") << "the line waits in the program";
+  EXPECT_TRUE(f.holdsLines());
+  EXPECT_EQ(contents(at("run.txt")), "");
+  f.flush();
+  EXPECT_FALSE(f.holdsLines());
+  EXPECT_EQ(contents(at("run.txt")), "4  ;  4  ;  4\r\n");
   writeStep(f, 9);
   f.close();
   EXPECT_EQ(contents(at("run.txt")), "4  ;  4  ;  4\r\n9  ;  9  ;  9\r\n");
+}
+
+TEST_F(ResultsFileTest, TheLinesAreWrittenOnceTheyFillTheBuffer) {
+  ResultsFile f;
+  f.create(folder_.string(), "run.txt");
+  const size_t line = std::string("100000  ;  100000  ;  100000\r\n").size();
+  int n = 100000;
+  while (size_t(n - 100000) * line < ResultsFile::kBufferBytes - line) writeStep(f, n++);
+  EXPECT_EQ(fs::file_size(at("run.txt")), 0u);
+  writeStep(f, n++);
+  EXPECT_EQ(fs::file_size(at("run.txt")), size_t(n - 100000) * line);
+  EXPECT_FALSE(f.holdsLines());
 }
 
 TEST_F(ResultsFileTest, ASymbolicLinkIsReplacedAndItsTargetLeftAlone) {
@@ -162,6 +178,7 @@ TEST_F(ResultsFileTest, ASymbolicLinkIsReplacedAndItsTargetLeftAlone) {
   ResultsFile f;
   f.create(folder_.string(), "run.txt");
   writeStep(f, 4);
+  f.flush();
   EXPECT_EQ(contents(outside), "keep");
   EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(at("run.txt"))));
   EXPECT_EQ(contents(at("run.txt")), "4  ;  4  ;  4\r\n");
@@ -170,63 +187,119 @@ TEST_F(ResultsFileTest, ASymbolicLinkIsReplacedAndItsTargetLeftAlone) {
   EXPECT_FALSE(fs::exists(root_ / "nowhere"));
 }
 
+TEST_F(ResultsFileTest, AHardLinkIsReplacedAndTheOtherNameKeepsItsContent) {
+  write(root_ / "other.txt", "keep");
+  fs::create_hard_link(root_ / "other.txt", at("run.txt"));
+  ResultsFile f;
+  f.create(folder_.string(), "run.txt");
+  writeStep(f, 4);
+  f.close();
+  EXPECT_EQ(contents(root_ / "other.txt"), "keep");
+  EXPECT_EQ(contents(at("run.txt")), "4  ;  4  ;  4\r\n");
+}
+
 TEST_F(ResultsFileTest, AFolderOrOtherNonFileAtThePathStaysAndFailsTheCreation) {
   fs::create_directory(at("run.txt"));
   ASSERT_EQ(::mkfifo(at("pipe.txt").c_str(), 0600), 0);
   ResultsFile f;
   RunError folder = failureOf([&] { f.create(folder_.string(), "run.txt"); });
   EXPECT_EQ(folder.number(), kFileAccess);
-  EXPECT_EQ(folder.description(), "Is a directory");
+  EXPECT_EQ(folder.description(), at("run.txt").string() + ": Is a directory");
   RunError pipe = failureOf([&] { f.create(folder_.string(), "pipe.txt"); });
-  EXPECT_EQ(pipe.description(), "File exists");
+  EXPECT_EQ(pipe.description(), at("pipe.txt").string() + ": File exists");
   EXPECT_TRUE(fs::is_directory(at("run.txt")));
   EXPECT_TRUE(fs::is_fifo(at("pipe.txt")));
   EXPECT_FALSE(f.isOpen());
 }
 
-TEST_F(ResultsFileTest, ANameWithASlashOrNulIsRefusedBeforeAnythingIsTouched) {
+TEST_F(ResultsFileTest, ANameWithASlashOrAControlCharacterIsRefusedBeforeAnythingIsTouched) {
   fs::create_directory(at("R(x)N1D2P1-2"));  // where "1-2/3.txt" would lead
   ResultsFile f;
-  for (std::string name : {std::string("R(x)N1D2P1-2/3.txt"), std::string("a\0b.txt", 7)}) {
+  for (std::string bad : {std::string("1-2/3"),
+                          std::string("1\0"
+                                      "2",
+                                      3),
+                          std::string("1\t2"), std::string("1\n2"),
+                          std::string("1\x1b"
+                                      "2"),
+                          std::string("1\x01"
+                                      "2"),
+                          std::string("1\x7f"
+                                      "2")}) {
+    const std::string name = "R(x)N1D2P" + bad + ".txt";
     RunError e = failureOf([&] { f.create(folder_.string(), name); });
-    EXPECT_EQ(e.number(), kBadFileName);
+    EXPECT_EQ(e.number(), kBadFileName) << int(bad[1]);
+    EXPECT_EQ(e.description(),
+              "Bad file name: a results file name cannot hold \"/\" or a control character");
   }
   EXPECT_TRUE(fs::is_empty(at("R(x)N1D2P1-2")));
-  EXPECT_FALSE(fs::exists(at("a")));
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 1);
 }
 
-TEST_F(ResultsFileTest, SystemRefusalsCarryTheSystemsDescription) {
+TEST_F(ResultsFileTest, SystemRefusalsNameThePathAndCarryTheSystemsDescription) {
   ResultsFile f;
-  RunError missing = failureOf([&] { f.create((folder_ / "gone").string(), "run.txt"); });
+  const fs::path gone = folder_ / "gone";
+  RunError missing = failureOf([&] { f.create(gone.string(), "run.txt"); });
   EXPECT_EQ(missing.number(), kFileAccess);
-  EXPECT_EQ(missing.description(), "No such file or directory");
+  EXPECT_EQ(missing.description(), gone.string() + ": No such file or directory");
   RunError none = failureOf([&] { writeStep(f, 4); });
   EXPECT_EQ(none.number(), kBadFileNumber);
   EXPECT_EQ(none.description(), "Bad file number: no results file is open");
 }
 
-// A file size limit that falls inside the second line makes its write short and
-// the third fail outright; each is an error of its own step.
-TEST_F(ResultsFileTest, AShortOrFailedWriteIsAnError) {
+// A file size limit that falls inside the third line: the write stops there, the cut
+// line goes again, and once the limit is lifted the waiting lines follow on a fresh
+// line, so the file holds every line whole.
+TEST_F(ResultsFileTest, AFailedOrShortWriteLeavesOnlyWholeLinesAndTheRestWaits) {
   ResultsFile f;
   f.create(folder_.string(), "run.txt");
   rlimit old;
   ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
   const auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
   rlimit small = old;
-  small.rlim_cur = 20;
+  small.rlim_cur = 40;  // the lines are 15 bytes each
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  std::string shortWrite, failedWrite;
+  std::string failure, afterFailure, afterSecondFailure;
+  bool waitedAfterFailure = false;
   try {
-    writeStep(f, 4);  // 15 bytes
-    shortWrite = failureOf([&] { writeStep(f, 9); }).description();
-    failedWrite = failureOf([&] { writeStep(f, 16); }).description();
+    for (int n : {4, 5, 6, 7}) writeStep(f, n);
+    failure = failureOf([&] { f.flush(); }).description();
+    afterFailure = contents(at("run.txt"));
+    waitedAfterFailure = f.holdsLines();
+    writeStep(f, 8);
+    afterSecondFailure = failureOf([&] { f.flush(); }).description();
   } catch (...) {
   }
   ::setrlimit(RLIMIT_FSIZE, &old);
   ::signal(SIGXFSZ, oldHandler);
-  EXPECT_EQ(shortWrite, "Short write: 5 of 15 bytes of the line reached the results file");
-  EXPECT_EQ(failedWrite, "File too large");
+  EXPECT_EQ(failure.rfind(at("run.txt").string() + ": File too large", 0), 0u) << failure;
+  EXPECT_NE(failure.find("the file ends with its last whole line"), std::string::npos);
+  EXPECT_EQ(afterFailure, "4  ;  4  ;  4\r\n5  ;  5  ;  5\r\n");
+  EXPECT_TRUE(waitedAfterFailure);
+  EXPECT_EQ(afterSecondFailure, failure);
+  f.flush();
+  EXPECT_EQ(
+      contents(at("run.txt")),
+      "4  ;  4  ;  4\r\n5  ;  5  ;  5\r\n6  ;  6  ;  6\r\n7  ;  7  ;  7\r\n8  ;  8  ;  8\r\n");
+}
+
+TEST_F(ResultsFileTest, AFileAnotherCopyWritesIsNotReplacedTillThatCopyClosesIt) {
+  ResultsFile first, second;
+  first.create(folder_.string(), "run.txt");
+  writeStep(first, 4);
+  first.flush();
+  RunError e = failureOf([&] { second.create(folder_.string(), "run.txt"); });
+  EXPECT_EQ(e.number(), kFileAccess);
+  EXPECT_EQ(e.description(), at("run.txt").string() +
+                                 ": another running copy of Quorvane writes this file; it is left "
+                                 "as it is");
+  EXPECT_FALSE(second.isOpen());
+  writeStep(first, 9);
+  first.close();
+  EXPECT_EQ(contents(at("run.txt")), "4  ;  4  ;  4\r\n9  ;  9  ;  9\r\n")
+      << "the first copy kept writing into the file that has the name";
+  second.create(folder_.string(), "run.txt");
+  EXPECT_EQ(contents(at("run.txt")), "");
 }
 
 TEST_F(ResultsFileTest, FileExistsSeesFilesFoldersAndLinksAndNeverFails) {

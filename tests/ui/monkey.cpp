@@ -955,8 +955,9 @@ void Monkey::check(bool nested) {
   checkOpenResultsFile();
 }
 
-// A logged run writes one line for every step it counts: the open file holds as many
-// lines as ct has grown since it was opened (at ct 0). Only an overflow of the
+// A logged run writes one line for every step it counts: the open file and the lines
+// still waiting in the program hold as many lines as ct has grown since it was opened
+// (at ct 0). Only an overflow of the
 // step's counters, reported as the bounds failure, counts a step without its line.
 void Monkey::checkOpenResultsFile() {
   const std::string open(form_->engine().resultsFileOpen());
@@ -967,7 +968,7 @@ void Monkey::checkOpenResultsFile() {
     return;
   }
   const bool opened = open != openFile_;
-  const long lines = files_[open].lines;
+  const long lines = files_[open].lines + form_->engine().resultsLinesWaiting();
   const long expected = opened ? s().ct : openLines_ + (s().ct - openCt_);
   const long least = opened ? 0 : openLines_;
   expect(bounds ? lines >= least && lines <= expected : lines == expected,
