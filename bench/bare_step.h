@@ -16,7 +16,7 @@ namespace qv::bench {
 // total and the convergence test.
 inline double nanosecondsPerBareStep(long steps) {
   using namespace qv;
-  const Variant dPower = Variant::text("2");
+  const Variant dPower = toDouble(Variant::text("2"));  // read once, as a run reads it
   const Decimal multP = Decimal::fromInt(1), multE = Decimal::fromInt(1);
   const Decimal numerator = Decimal::fromDouble(1.0);  // converted once per value
   Decimal onumber = Decimal::fromInt(1), rnumber;

@@ -1,5 +1,7 @@
 #include "cli/headless_run.h"
 
+#include <algorithm>
+
 #include "engine/series_kind.h"
 #include "numeric/variant.h"
 #include "ui/commands.h"
@@ -68,23 +70,8 @@ class HeadlessRun::Observer final : public StepObserver {
     if (analyzer_) analyzer_->reset();
   }
   void stepMade(const StepView& step) override {
-    if (watch_.progress) watch_.progress->store(step.step, std::memory_order_relaxed);
-    if (analyzer_) {
-      if (step.result.kind() == Variant::Kind::Decimal)
-        analyzer_->addStep(step.step, step.result.asDecimal(), step.term, step.denominator);
-      else
-        analyzer_->addStep(step.step, decimalOf(step.result), step.term, step.denominator);
-    }
-    if (step.step == nextRow_) {
-      watch_.row(run_.texts());
-      nextRow_ = step.step <= INT32_MAX - watch_.every ? step.step + watch_.every : 0;
-    }
-    if (step.step == limit_) {
-      limitReached_ = true;
-      Command3_Click(run_.engine_);
-    } else if (watch_.cancel && watch_.cancel->load(std::memory_order_relaxed)) {
-      Command3_Click(run_.engine_);
-    }
+    if (analyzer_) analyze(step);
+    if (step.step >= nextLook_) look(step.step);
   }
   void callEnded(const CallEnding& ending) override { ending_ = ending; }
   void runCleared() override {}
@@ -94,10 +81,39 @@ class HeadlessRun::Observer final : public StepObserver {
   insight::Analyzer* analyzer() const { return analyzer_.get(); }
 
  private:
+  // The progress count and a given-up sweep are looked at every so many steps, a
+  // row and the limit at their own steps: most steps cost one comparison here.
+  static constexpr int32_t kLookStride = 4096;
+
+  void analyze(const StepView& step) {
+    if (step.result.kind() == Variant::Kind::Decimal)
+      analyzer_->addStep(step.step, step.result.asDecimal(), step.term, step.denominator);
+    else
+      analyzer_->addStep(step.step, decimalOf(step.result), step.term, step.denominator);
+  }
+
+  void look(int32_t step) {
+    if (watch_.progress) watch_.progress->store(step, std::memory_order_relaxed);
+    if (step == nextRow_) {
+      watch_.row(run_.texts());
+      nextRow_ = step <= INT32_MAX - watch_.every ? step + watch_.every : 0;
+    }
+    if (step == limit_) {
+      limitReached_ = true;
+      Command3_Click(run_.engine_);
+    } else if (watch_.cancel && watch_.cancel->load(std::memory_order_relaxed)) {
+      Command3_Click(run_.engine_);
+    }
+    nextLook_ = step <= INT32_MAX - kLookStride ? step + kLookStride : INT32_MAX;
+    if (nextRow_ > step) nextLook_ = std::min(nextLook_, nextRow_);
+    if (limit_ > step) nextLook_ = std::min(nextLook_, limit_);
+  }
+
   HeadlessRun& run_;
   int32_t limit_;
   const Watch& watch_;
   int32_t nextRow_ = 0;
+  int32_t nextLook_ = 1;
   bool limitReached_ = false;
   std::optional<CallEnding> ending_;
   std::unique_ptr<insight::Analyzer> analyzer_;
