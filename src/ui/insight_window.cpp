@@ -20,6 +20,7 @@
 #include <cmath>
 
 #include "engine/series.h"
+#include "engine/series_kind.h"
 #include "insight/report.h"
 #include "numeric/error.h"
 
@@ -244,6 +245,25 @@ Decimal InsightWindow::convertedDecimal(const Variant& v) {
   } catch (const RunError&) {
     return Decimal();
   }
+}
+
+void InsightWindow::learnBase(int64_t step) {
+  const RunState& s = engine_.state();
+  if (seriesKindOf(engine_.controls()) != SeriesKind::Natural) {
+    analyzer_.setNaturalBase(std::nullopt);
+    return;
+  }
+  double power = 0;
+  try {
+    power = toDouble(s.dPower);
+  } catch (const RunError&) {
+    analyzer_.setNaturalBase(std::nullopt);
+    return;
+  }
+  // The step has advanced dn past its base: the first base was dn - step * interval.
+  const double interval = s.intv;
+  analyzer_.setNaturalBase(insight::NaturalBase{double(s.dn) - double(step) * interval, interval,
+                                                s.num > 0 ? power : -power});
 }
 
 void InsightWindow::forget() {
