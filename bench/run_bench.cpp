@@ -24,9 +24,8 @@
 //
 //   run_bench [steps] [prime-steps] [--window-only | --bare-only]
 // prime-steps 0 leaves the prime runs out; --window-only times the window alone and
-// --bare-only the bare step alone (for a profiler). Runs on the platform QT_QPA_PLATFORM names (offscreen when
-// unset); bench/run_all
-// runs it offscreen and under Xvfb.
+// --bare-only the bare step alone (for a profiler). Runs on the platform QT_QPA_PLATFORM names
+// (offscreen when unset); bench/run_all runs it offscreen and under Xvfb.
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -200,7 +199,7 @@ LoggingFigures loggedAgainstUnlogged(long steps) {
 // total and the convergence test.
 double nanosecondsPerBareStep(long steps) {
   using namespace qv;
-  const Variant dPower = Variant::text("2");
+  const Variant dPower = toDouble(Variant::text("2"));  // read once, as a run reads it
   const Decimal multP = Decimal::fromInt(1), multE = Decimal::fromInt(1);
   const Decimal numerator = Decimal::fromDouble(1.0);  // converted once per value
   Decimal onumber = Decimal::fromInt(1), rnumber;

@@ -16,9 +16,22 @@ namespace {
 class CommandLine {
  public:
   CommandLine() : help_(parser_.addHelpOption()), version_(parser_.addVersionOption()) {
-    parser_.setApplicationDescription(
-        QStringLiteral("Runs number series of the terms numerator / base ^ exponent and shows "
-                       "where their sums and products settle."));
+    // The one text of the program's help; the manual page is made from it.
+    parser_.setApplicationDescription(QStringLiteral(
+        "Runs number series of the terms numerator / base ^ exponent and shows where their sums "
+        "and products settle.\n"
+        "\n"
+        "Keys:\n"
+        "  F2                    Opens or closes the Insight window (plot, limit estimate,\n"
+        "                        run history).\n"
+        "  Escape                Pauses a running run; otherwise ends the program.\n"
+        "  Ctrl+click on Test    Starts a run that writes every step to its results file.\n"
+        "\n"
+        "Results files:\n"
+        "  A logged run writes one line per step to a file named after its inputs (the\n"
+        "  defaults give R(1 + x + x + x + ...)N1D2P2.txt), in the folder that holds the\n"
+        "  program, or in ~/.local/share/Quorvane when that folder is not writable (an\n"
+        "  installed program)."));
     parser_.addOption(insight_);
   }
 
