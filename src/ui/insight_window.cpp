@@ -80,6 +80,9 @@ std::string methodExplained(insight::Method m) {
   if (m == insight::Method::Richardson)
     return "Richardson: Richardson extrapolation, which fits the results to powers of 1/step "
            "and takes their limit";
+  if (m == insight::Method::EulerMaclaurin)
+    return "E-algorithm (Euler-Maclaurin exponents): the results fitted to the powers of the "
+           "base that the tail of a sum over natural numbers has, and their limit taken";
   if (m == insight::Method::LastResult)
     return "last result: the latest result itself; no acceleration improved on it";
   return method;
