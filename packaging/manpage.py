@@ -51,8 +51,9 @@ def option_term(term):
 def parse_help(text, program):
     """(synopsis, description paragraphs, [(title, items)]) of a --help text.
 
-    An item is ("entry", term, text) for an indented two-column line and its
-    continuation lines, or ("para", text) for other lines."""
+    An item is ("entry", term, text) for an indented two-column line (a gap of two
+    spaces or more) and its deeper indented continuation lines, or ("para", text)
+    for a run of other lines."""
     lines = text.rstrip("\n").split("\n")
     if not lines or not lines[0].startswith("Usage: "):
         raise SystemExit("manpage.py: --help does not start with 'Usage: '")
@@ -67,7 +68,7 @@ def parse_help(text, program):
             items.append(("break",))
             continue
         heading = re.match(r"^(\S.*):$", raw)
-        entry = re.match(r"^  (\S.*?)(?: {2,}(\S.*))?$", raw)
+        entry = re.match(r"^ {1,2}(\S.*?) {2,}(\S.*)$", raw)
         more = re.match(r"^ {3,}(\S.*)$", raw)
         if heading:
             blocks.append((heading.group(1), []))
@@ -75,7 +76,7 @@ def parse_help(text, program):
             term, body = items[-1][1], items[-1][2]
             items[-1] = ("entry", term, (body + " " + more.group(1)).strip())
         elif entry:
-            items.append(("entry", entry.group(1), entry.group(2) or ""))
+            items.append(("entry", entry.group(1), entry.group(2)))
         elif items and items[-1][0] == "para":
             items[-1] = ("para", items[-1][1] + " " + raw.strip())
         else:
@@ -122,6 +123,8 @@ def main(argv):
         "@DESCRIPTION@": sum(([".PP", line(escape(p))] for p in description), [])[1:],
         "@SECTIONS@": [],
     }
+    # The options first, as manual pages have them; the other blocks in their order.
+    sections.sort(key=lambda block: block[0] != "Options")
     for title, items in sections:
         generated["@SECTIONS@"].append(".SH " + escape(title.upper()))
         generated["@SECTIONS@"] += render_items(items, title == "Options")
