@@ -479,7 +479,7 @@ void InsightWindow::refresh() {
   updateTexts();
   ++refreshes_;
   lastRefresh_ = Clock::now();
-  drawCost_ = lastRefresh_ - drawStart;
+  drawCost_ = (lastRefresh_ - drawStart) + plot_->lastPaintCost();
   nextRefresh_ =
       lastRefresh_ + std::max<Clock::duration>(kFrameInterval, drawCost_ * kRedrawCostFactor);
 }
