@@ -3,7 +3,13 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QStringList>
+#include <iostream>
+#include <string>
+#include <vector>
 
+#include <unistd.h>
+
+#include "cli/command_line.h"
 #include "toolkit/program_signals.h"
 #include "ui/main_window.h"
 
@@ -65,6 +71,12 @@ class CommandLine {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // `quorvane run` and `quorvane sweep` need no display and no application object.
+  if (argc > 1 && qv::cli::isSubcommand(argv[1])) {
+    std::ios::sync_with_stdio(false);
+    return qv::cli::runSubcommand(std::vector<std::string>(argv + 1, argv + argc), std::cout,
+                                  std::cerr, ::isatty(STDERR_FILENO) == 1);
+  }
   QCoreApplication::setApplicationName(QStringLiteral("Quorvane"));
   QCoreApplication::setApplicationVersion(QStringLiteral(QV_VERSION));
   CommandLine commandLine;

@@ -109,6 +109,9 @@ class SeriesEngine {
   void reportMultiplierFailure(const RunError& e);  // lets the step go on at S8
   void showResult();                                // S7c and S7d
 
+  // The exponent dPower as power() takes it in S1.
+  const Variant& exponent();
+
   // The numerator as the decimal a step divides (S2). The conversion of the same
   // double always gives the same decimal, so it is made once per value.
   const Decimal& numeratorAsDecimal();
@@ -125,6 +128,9 @@ class SeriesEngine {
   double convertedNum_ = 0;
   bool numConverted_ = false;
   Decimal numAsDecimal_;
+  bool exponentRead_ = false;
+  std::string exponentText_;  // the text of dPower exponentAsNumber_ was read from
+  Variant exponentAsNumber_;
   ResultsFile resultsFile_;
   std::string resultsName_;    // of the file last opened
   std::string resultsFolder_;  // where it was opened
