@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "engine_fixture.h"
+#include "support/engine_fixture.h"
 #include "ui/insight_plot.h"
 #include "ui/insight_points.h"
 #include "ui/insight_window.h"
