@@ -49,8 +49,12 @@ std::string fixedText(double v, int decimals) {
   const long long m = std::llround(std::fabs(v) * scale);
   std::string fraction = std::to_string(m % (long long)scale);
   fraction.insert(0, size_t(decimals) - fraction.size(), '0');
-  return (v < 0 && m != 0 ? "-" : "") + std::to_string(m / (long long)scale) +
-         (decimals > 0 ? "." + fraction : "");
+  // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on a literal put
+  // before a temporary string in a Release build.
+  std::string text = v < 0 && m != 0 ? "-" : "";
+  text += std::to_string(m / (long long)scale);
+  if (decimals > 0) text.append(".").append(fraction);
+  return text;
 }
 
 std::string digitsWord(int n) { return std::to_string(n) + (n == 1 ? " digit" : " digits"); }
