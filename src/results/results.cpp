@@ -240,10 +240,8 @@ int ResultsFile::writeWaiting() noexcept {
   // What reached the file of a line cut short is cut off again.
   size_t whole = done;
   while (whole > 0 && buffer_[whole - 1] != '\n') --whole;
-  if (whole != done) {
-    // The write's own error is the one reported; a cut that fails as well leaves
-    // the piece of the line in the file.
-    [[maybe_unused]] const int cut = ::ftruncate(fd_, written_ + off_t(whole));
+  if (whole != done && ::ftruncate(fd_, written_ + off_t(whole)) != 0) {
+    // The cut stays in the file; the failed write's own error is what the step reports.
   }
   written_ += off_t(whole);
   std::memmove(buffer_.get(), buffer_.get() + whole, used_ - whole);
