@@ -94,9 +94,15 @@ int main(int argc, char** argv) {
         if (!dump.empty() && e.expect == table::Expect::Limit)
           sink = [&](int64_t n, const std::vector<std::string>& sums) {
             std::ofstream out(dump + "/" + e.name + "@" + std::to_string(n) + ".txt");
+            out << "# limit " << e.limit << " digits " << e.limitDigits << '\n';
             for (const std::string& s : sums) out << s << '\n';
           };
         audits[i] = audit::auditSeries(e, steps, kCells, sink);
+        if (!dump.empty() && e.expect == table::Expect::Limit) {
+          std::ofstream claims(dump + "/" + e.name + ".claims");
+          for (const audit::Cell& c : audits[i].cells)
+            if (c.step != 0) claims << c.step << ' ' << c.claimed << ' ' << c.right << '\n';
+        }
       }
     });
   }

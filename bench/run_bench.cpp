@@ -26,9 +26,8 @@
 //   run_bench [steps] [prime-steps] [--window-only | --bare-only | --logged-only]
 // prime-steps 0 leaves the prime runs out; --window-only times the window alone,
 // --bare-only the bare step alone (for a profiler) and --logged-only the logged
-// runs beside the unlogged ones alone. Runs on the platform QT_QPA_PLATFORM names (offscreen when
-// unset); bench/run_all
-// runs it offscreen and under Xvfb.
+// runs beside the unlogged ones alone. Runs on the platform QT_QPA_PLATFORM names
+// (offscreen when unset); bench/run_all runs it offscreen and under Xvfb.
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -51,6 +50,7 @@
 #include <string>
 #include <vector>
 
+#include "bare_step.h"
 #include "engine/primes.h"
 #include "engine/series.h"
 #include "numeric/text.h"
@@ -266,38 +266,6 @@ void printLogging(const LoggingFigures& log, int pairs) {
   if (log.lineNs + log.writeNs > 0)
     std::printf("logged_ratio_ceiling          %.2f\n",
                 (1e9 / log.unlogged) / (1e9 / log.unlogged + log.lineNs + log.writeNs));
-}
-
-// The arithmetic of one default step with nothing shown: power in double, converted
-// to decimal, the term, the multipliers, the sum, the two thresholds, the negated
-// total and the convergence test.
-double nanosecondsPerBareStep(long steps) {
-  using namespace qv;
-  const Variant dPower = Variant::text("2");
-  const Decimal multP = Decimal::fromInt(1), multE = Decimal::fromInt(1);
-  const Decimal numerator = Decimal::fromDouble(1.0);  // converted once per value
-  Decimal onumber = Decimal::fromInt(1), rnumber;
-  double lastnumber = 0;
-  int32_t dn = 2;
-  long guard = 0;
-  const auto start = Clock::now();
-  for (long i = 0; i < steps; ++i) {
-    const Decimal den = Decimal::fromDouble(power(Variant::int32(dn), dPower));
-    const Decimal rec = numerator / den * multP;
-    onumber = onumber + rec;
-    if (Decimal::compare(rec, zeroThreshold()) < 0) break;
-    rnumber = rnumber - rec;
-    const Decimal shown = onumber * multE;
-    if (Decimal::compare(den, infinityThreshold()) > 0) break;
-    guard += shown.scale();
-    const double current = onumber.toDouble();
-    if (onumber.equalsDouble(lastnumber, current)) break;
-    lastnumber = current;
-    ++dn;
-  }
-  const double seconds = secondsSince(start);
-  if (guard == 42) std::puts("");
-  return seconds * 1e9 / double(steps);
 }
 
 // The first run's candidate at the k-th prime: the 10^6-th and 10^7-th primes.
@@ -562,7 +530,7 @@ int main(int argc, char** argv) {
   const bool windowOnly = argc > 3 && std::string(argv[3]) == "--window-only";
   if (argc > 3 && std::string(argv[3]) == "--bare-only") {
     std::vector<double> ns;
-    for (int i = 0; i <= kSamples; ++i) ns.push_back(nanosecondsPerBareStep(steps));
+    for (int i = 0; i <= kSamples; ++i) ns.push_back(qv::bench::nanosecondsPerBareStep(steps));
     std::printf("bare step (no window)          %.1f ns\n", median(ns));
     return 0;
   }
@@ -586,7 +554,7 @@ int main(int argc, char** argv) {
   // The rounds interleave the samples: each times the window, the bare step and
   // every peer once, so a load that comes and goes meets them all alike; the ratio
   // to a peer is taken within each round.
-  nanosecondsPerBareStep(steps);  // warm-up
+  qv::bench::nanosecondsPerBareStep(steps);  // warm-up
   PeerFigures python{"python_decimal", pythonPeer};
   PeerFigures gp{"pari_gp", gpPeer};
   PeerFigures decimal128{"c_decimal128", decimal128Peer};
@@ -596,7 +564,7 @@ int main(int argc, char** argv) {
     last = runInWindow(steps);
     rates.push_back(last.stepsPerSecond);
     fps.push_back(last.framesPerSecond);
-    bare.push_back(nanosecondsPerBareStep(steps));
+    bare.push_back(qv::bench::nanosecondsPerBareStep(steps));
     windowToBare.push_back(last.stepsPerSecond * bare.back() * 1e-9);
     python.add(steps, last.stepsPerSecond);
     gp.add(steps, last.stepsPerSecond);

@@ -3,7 +3,13 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QStringList>
+#include <iostream>
+#include <string>
+#include <vector>
 
+#include <unistd.h>
+
+#include "cli/command_line.h"
 #include "toolkit/program_signals.h"
 #include "ui/main_window.h"
 
@@ -16,9 +22,22 @@ namespace {
 class CommandLine {
  public:
   CommandLine() : help_(parser_.addHelpOption()), version_(parser_.addVersionOption()) {
-    parser_.setApplicationDescription(
-        QStringLiteral("Runs number series of the terms numerator / base ^ exponent and shows "
-                       "where their sums and products settle."));
+    // The one text of the program's help; the manual page is made from it.
+    parser_.setApplicationDescription(QStringLiteral(
+        "Runs number series of the terms numerator / base ^ exponent and shows where their sums "
+        "and products settle.\n"
+        "\n"
+        "Keys:\n"
+        "  F2                    Opens or closes the Insight window (plot, limit estimate,\n"
+        "                        run history).\n"
+        "  Escape                Pauses a running run; otherwise ends the program.\n"
+        "  Ctrl+click on Test    Starts a run that writes every step to its results file.\n"
+        "\n"
+        "Results files:\n"
+        "  A logged run writes one line per step to a file named after its inputs (the\n"
+        "  defaults give R(1 + x + x + x + ...)N1D2P2.txt), in the folder that holds the\n"
+        "  program, or in ~/.local/share/Quorvane when that folder is not writable (an\n"
+        "  installed program)."));
     parser_.addOption(insight_);
   }
 
@@ -52,6 +71,12 @@ class CommandLine {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // `quorvane run` and `quorvane sweep` need no display and no application object.
+  if (argc > 1 && qv::cli::isSubcommand(argv[1])) {
+    std::ios::sync_with_stdio(false);
+    return qv::cli::runSubcommand(std::vector<std::string>(argv + 1, argv + argc), std::cout,
+                                  std::cerr, ::isatty(STDERR_FILENO) == 1);
+  }
   QCoreApplication::setApplicationName(QStringLiteral("Quorvane"));
   QCoreApplication::setApplicationVersion(QStringLiteral(QV_VERSION));
   CommandLine commandLine;

@@ -47,7 +47,8 @@ struct SeriesAudit {
   std::string wrongVerdict;
 };
 
-// Receives the partial sums ("n S_n" lines) around and below N for the peers.
+// Receives the partial sums ("n S_n" lines) for the peers at N: the last 64 up to N
+// and those at N j / 50 for j = 1..50.
 using DumpSink = std::function<void(int64_t n, const std::vector<std::string>& sums)>;
 
 inline bool noLimit(Verdict v) { return v != Verdict::Pending && v != Verdict::Converges; }
@@ -83,7 +84,8 @@ SeriesAudit auditSeries(const table::Entry& e, int64_t steps, const int64_t (&ce
   if (dump) {
     for (int64_t n : cellSteps) {
       for (int64_t s = std::max<int64_t>(1, n - 63); s <= n; ++s) wanted.insert(s);
-      for (int j = 1; j <= 64; ++j) wanted.insert(std::max<int64_t>(1, n * j / 64));
+      if (n % 50 == 0)
+        for (int j = 1; j <= 50; ++j) wanted.insert(n * j / 50);
     }
   }
   std::vector<std::pair<int64_t, std::string>> sums;

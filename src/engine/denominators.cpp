@@ -18,8 +18,26 @@ Decimal powerAsDecimal(const Variant& base, const Variant& exponent) {
 
 }  // namespace
 
+// power() reads a text exponent as a number at every call; the same text always
+// reads as the same double, so it is read once per text. A text that is no number
+// goes to power() as it is, which fails on it as before.
+const Variant& SeriesEngine::exponent() {
+  if (s_.dPower.kind() != Variant::Kind::Text) return s_.dPower;
+  const std::string& text = s_.dPower.asText();
+  if (exponentRead_ && text == exponentText_) return exponentAsNumber_;
+  exponentRead_ = false;
+  try {
+    exponentAsNumber_ = Variant(toDouble(s_.dPower));
+  } catch (const RunError&) {
+    return s_.dPower;
+  }
+  exponentText_ = text;
+  exponentRead_ = true;
+  return exponentAsNumber_;
+}
+
 void SeriesEngine::naturalDenominator() {
-  s_.den = powerAsDecimal(Variant::int32(s_.dn), s_.dPower);
+  s_.den = powerAsDecimal(Variant::int32(s_.dn), exponent());
 }
 
 // dn! rebuilt from 1 at every step. A product beyond the decimal range fails with lt
@@ -36,7 +54,7 @@ void SeriesEngine::factorialDenominator() {
   }
   s_.lt = Variant::int16(1);
   showLabelledNumber<kFactorialLabel>(c_.txFunction, s_.tt);
-  s_.den = powerAsDecimal(s_.tt, s_.dPower);
+  s_.den = powerAsDecimal(s_.tt, exponent());
 }
 
 // The pair plt, lt advances by one; the tooltip shows their quotient, which tends to
@@ -47,14 +65,14 @@ void SeriesEngine::fibonacciDenominator() {
   s_.lt = s_.tt;
   showLabelledNumber<kFibonacciLabel>(c_.txFunction, s_.tt);
   showLabelledNumberAsToolTip<kGoldenRatioLabel>(c_.txFunction, divide(s_.lt, s_.plt));
-  s_.den = powerAsDecimal(s_.tt, s_.dPower);
+  s_.den = powerAsDecimal(s_.tt, exponent());
 }
 
 // pt is the first candidate to test; afterwards it stays one above the prime used.
 void SeriesEngine::primeDenominator() {
   s_.pt = nextPrime_.from(s_.pt);
   showLabelledNumber<kPrimeLabel>(c_.txFunction, s_.pt);
-  s_.den = powerAsDecimal(s_.pt, s_.dPower);
+  s_.den = powerAsDecimal(s_.pt, exponent());
   s_.pt = s_.pt + 1;
 }
 

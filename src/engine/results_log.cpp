@@ -45,6 +45,13 @@ void SeriesEngine::openResultsFile() {
   c_.Command1.setToolTipText(kSavingTip + folder);
   if (!inProgramFolder) prepareDataFolder(folder);
   s_.intF = kResultsFileNumber;
+  std::string fileName = resultsFileNameOfInputs();
+  resultsFile_.create(folder, fileName);
+  resultsName_ = std::move(fileName);
+  resultsFolder_ = std::move(folder);
+}
+
+std::string SeriesEngine::resultsFileNameOfInputs() const {
   ResultsNameInputs name;
   name.reciprocal = c_.ckReciprocal.Value() == 1;
   name.kind = seriesKindOf(c_);
@@ -54,9 +61,7 @@ void SeriesEngine::openResultsFile() {
   name.numerator = c_.txNum.Text();
   name.denominator = c_.txDenom.Text();
   name.power = c_.txPower.Text();
-  std::string fileName = resultsFileName(name);
-  resultsFile_.create(folder, fileName);
-  resultsName_ = std::move(fileName);
+  return resultsFileName(name);
 }
 
 void SeriesEngine::writeResultsLine() {

@@ -141,11 +141,16 @@ SeriesEngine::Ending SeriesEngine::step() {
 
   Decimal convertedDen, convertedMultP, convertedTotal;
   const Decimal& den = toDecimal(s_.den, convertedDen);  // S2
-  Decimal rec = s_.num > 0 ? numeratorAsDecimal() / den : den;
-  s_.rec = rec;
+  // The term goes straight from each operation into s_.rec: a local copy in between
+  // would reach s_.rec through memory, read back in one piece from the two halves
+  // just written, which the processor cannot forward.
+  if (s_.num > 0)
+    s_.rec = numeratorAsDecimal() / den;
+  else
+    s_.rec = den;
   if (c_.ckReciprocal.Value() == 1) showNumber(c_.txDivisor, s_.den, TextForm::Trimmed);  // S3
-  rec = rec * toDecimal(s_.MultP, convertedMultP);                                        // S4
-  s_.rec = rec;
+  s_.rec = s_.rec.asDecimal() * toDecimal(s_.MultP, convertedMultP);                      // S4
+  const Decimal& rec = s_.rec.asDecimal();
   combineTerm();  // S5
 
   if (Decimal::compare(rec, zeroThreshold()) < 0) {  // S6

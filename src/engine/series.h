@@ -57,9 +57,16 @@ class SeriesEngine {
   // How many calls of RunSeries have begun; tells one call from the next.
   long calls() const { return calls_; }
 
+  // The name of the results file the window's inputs give now; kTypeMismatch when
+  // the numerator or the start value is no number.
+  std::string resultsFileNameOfInputs() const;
   // The name of the results file the run writes to; empty while none is open.
   std::string_view resultsFileOpen() const {
     return resultsFile_.isOpen() ? std::string_view(resultsName_) : "";
+  }
+  // The full path of the results file the run writes to; empty while none is open.
+  std::string resultsFilePath() const {
+    return resultsFile_.isOpen() ? resultsFolder_ + "/" + resultsName_ : std::string();
   }
   // How many of its lines wait in the program, not yet written (at most about a
   // millisecond's worth, and only while a call of RunSeries executes).
@@ -102,6 +109,9 @@ class SeriesEngine {
   void reportMultiplierFailure(const RunError& e);  // lets the step go on at S8
   void showResult();                                // S7c and S7d
 
+  // The exponent dPower as power() takes it in S1.
+  const Variant& exponent();
+
   // The numerator as the decimal a step divides (S2). The conversion of the same
   // double always gives the same decimal, so it is made once per value.
   const Decimal& numeratorAsDecimal();
@@ -118,8 +128,12 @@ class SeriesEngine {
   double convertedNum_ = 0;
   bool numConverted_ = false;
   Decimal numAsDecimal_;
+  bool exponentRead_ = false;
+  std::string exponentText_;  // the text of dPower exponentAsNumber_ was read from
+  Variant exponentAsNumber_;
   ResultsFile resultsFile_;
-  std::string resultsName_;  // of the file last opened
+  std::string resultsName_;    // of the file last opened
+  std::string resultsFolder_;  // where it was opened
   // The prime source's search: the first prime from pt upward, as IsPrime finds it.
   NextPrime nextPrime_;
 };

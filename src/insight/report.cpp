@@ -41,11 +41,16 @@ std::string wholeText(Whole w) {
   return s;
 }
 
-// A double in fixed notation with `decimals` places, without the C library's
-// locale-dependent point.
+// A double in fixed notation with `decimals` places (at most 6), without the C
+// library's locale-dependent point.
 std::string fixedText(double v, int decimals) {
-  return toText(Real(v), std::max(1, int(std::floor(std::log10(std::max(std::fabs(v), 1.0)))) + 1 +
-                                         decimals));
+  double scale = 1;
+  for (int i = 0; i < decimals; ++i) scale *= 10;
+  const long long m = std::llround(std::fabs(v) * scale);
+  std::string fraction = std::to_string(m % (long long)scale);
+  fraction.insert(0, size_t(decimals) - fraction.size(), '0');
+  return (v < 0 && m != 0 ? "-" : "") + std::to_string(m / (long long)scale) +
+         (decimals > 0 ? "." + fraction : "");
 }
 
 std::string digitsWord(int n) { return std::to_string(n) + (n == 1 ? " digit" : " digits"); }

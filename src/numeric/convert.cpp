@@ -204,12 +204,19 @@ Decimal Decimal::fromText(std::string_view text, Locale locale) {
 
 int Decimal::compareWithDouble(const Decimal& a, double b) { return compare(a, fromDouble(b)); }
 
-// The 15-digit decimal of v lies within 1.5e-14 of v relatively, or within 0.5e-28
-// where it is rounded to 28 places, and toDouble is within a few units in the last
-// place of a decimal: a difference beyond the slack below rules equality out.
+// When this decimal equals fromDouble(v), asDouble lies close to v: the 15 digits of
+// fromDouble are those of v scaled by a power of ten in double (at most two
+// roundings, a quarter of a unit of the 15th digit each) and rounded to an integer
+// (half a unit), so they lie within 0.75 units of the 15th digit, 7.5e-15 of v
+// relatively, or within 0.5e-28 where v is rounded to 28 places; and toDouble of a
+// decimal of that value, at whatever scale, is within three units in the last place
+// (7e-16 relatively). A difference beyond 2e-14 relatively, and 1e-27, rules equality
+// out, with more than twice the room the two errors need. Near the end of a slowly
+// settling run consecutive results differ by less than that, and only those steps
+// pay the conversion.
 bool Decimal::equalsDouble(double v, double asDouble) const {
   if (!(std::fabs(v) < 0x1p96)) return false;
-  if (std::fabs(asDouble - v) > std::fabs(v) * 1e-12 + 1e-27) return false;
+  if (std::fabs(asDouble - v) > std::fabs(v) * 2e-14 + 1e-27) return false;
   return compare(*this, fromDouble(v)) == 0;
 }
 

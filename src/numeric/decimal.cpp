@@ -462,12 +462,12 @@ std::string Decimal::toText() const {
 }
 
 // The operators build their result in place: the parts are in range by construction.
-Decimal operator+(const Decimal& a, const Decimal& b) {
+Decimal operator+(Decimal a, Decimal b) {
   Parts p = addParts(a.mantissa(), a.scale_, a.negative_, b.mantissa(), b.scale_, b.negative_);
   return Decimal::fromPartsUnchecked(p.mantissa, p.scale, p.negative);
 }
 
-Decimal operator-(const Decimal& a, const Decimal& b) {
+Decimal operator-(Decimal a, Decimal b) {
   Parts p = addParts(a.mantissa(), a.scale_, a.negative_, b.mantissa(), b.scale_, !b.negative_);
   Decimal d;
   d.setMantissa(p.mantissa);
@@ -506,7 +506,7 @@ namespace {
 }
 }  // namespace
 
-Decimal operator*(const Decimal& a, const Decimal& b) {
+Decimal operator*(Decimal a, Decimal b) {
   const bool negative = a.negative_ != b.negative_;
   // A factor of exactly 1, the default of both multipliers of a run, keeps the other
   // factor's mantissa and scale (also for a zero: both mantissas are small and the
@@ -523,12 +523,12 @@ Decimal operator*(const Decimal& a, const Decimal& b) {
   return Decimal::fromPartsUnchecked(p.mantissa, p.scale, p.negative);
 }
 
-Decimal operator/(const Decimal& a, const Decimal& b) {
+Decimal operator/(Decimal a, Decimal b) {
   Parts p = divideParts(a.mantissa(), a.scale_, a.negative_, b.mantissa(), b.scale_, b.negative_);
   return Decimal::fromPartsUnchecked(p.mantissa, p.scale, p.negative);
 }
 
-int Decimal::compare(const Decimal& a, const Decimal& b) {
+int Decimal::compareAnyScale(const Decimal& a, const Decimal& b) {
   int signA = a.isZero() ? 0 : a.negative_ ? -1 : 1;
   int signB = b.isZero() ? 0 : b.negative_ ? -1 : 1;
   if (signA != signB || signA == 0) return signA < signB ? -1 : signA > signB ? 1 : 0;

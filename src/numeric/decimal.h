@@ -56,18 +56,26 @@ class Decimal {
   static constexpr size_t kMaxText = 32;
   size_t writeText(char* out) const;
 
-  friend Decimal operator+(const Decimal& a, const Decimal& b);
-  friend Decimal operator-(const Decimal& a, const Decimal& b);
-  friend Decimal operator*(const Decimal& a, const Decimal& b);
-  friend Decimal operator/(const Decimal& a, const Decimal& b);  // kDivisionByZero
+  // By value: a decimal travels in two registers, where a reference would make the
+  // caller store it to memory and the callee load it back.
+  friend Decimal operator+(Decimal a, Decimal b);
+  friend Decimal operator-(Decimal a, Decimal b);
+  friend Decimal operator*(Decimal a, Decimal b);
+  friend Decimal operator/(Decimal a, Decimal b);  // kDivisionByZero
   Decimal operator-() const {
     Decimal d = *this;
     d.negative_ = !d.negative_;
     return d;
   }
 
-  // -1, 0, 1 by value; scale and the sign of zero do not matter.
-  static int compare(const Decimal& a, const Decimal& b);
+  // -1, 0, 1 by value; scale and the sign of zero do not matter. Inline for two
+  // values at the same scale and not negative (a run's thresholds meet its terms so),
+  // where the mantissas decide.
+  static int compare(const Decimal& a, const Decimal& b) {
+    if (a.scale_ != b.scale_ || a.negative_ || b.negative_) return compareAnyScale(a, b);
+    const uint128 x = a.mantissa(), y = b.mantissa();
+    return x < y ? -1 : x > y ? 1 : 0;
+  }
   // The double converted by fromDouble first (kOverflow when it does not convert).
   static int compareWithDouble(const Decimal& a, double b);
   // Equal to the double as the variant comparison sees it (the double converted by
@@ -86,6 +94,7 @@ class Decimal {
   }
 
  private:
+  static int compareAnyScale(const Decimal& a, const Decimal& b);
   constexpr void setMantissa(uint128 m) {
     low_ = uint64_t(m);
     high_ = uint32_t(m >> 64);

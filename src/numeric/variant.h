@@ -24,6 +24,22 @@ class Variant {
   Variant(std::string v) : value_(std::move(v)) {}  // NOLINT
   static Variant text(std::string_view v) { return Variant(std::string(v)); }
 
+  // A decimal stored in place when the variant holds one already, as a run's state
+  // does at every step: without the temporary variant of the implicit conversion,
+  // whose copy of the decimal goes through memory.
+  Variant& operator=(Decimal v) {
+    if (Decimal* held = std::get_if<4>(&value_))
+      *held = v;
+    else
+      value_.emplace<4>(v);
+    return *this;
+  }
+  Variant(const Variant&) = default;
+  Variant(Variant&&) = default;
+  Variant& operator=(const Variant&) = default;
+  Variant& operator=(Variant&&) = default;
+  ~Variant() = default;
+
   Kind kind() const { return static_cast<Kind>(value_.index()); }
   bool isEmpty() const { return kind() == Kind::Empty; }
 

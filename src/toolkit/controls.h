@@ -32,6 +32,7 @@
 // This header includes no Qt header, so the engine can use the controls without Qt.
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -63,6 +64,23 @@ enum KeyCode : int {
   kKeyF2 = 113
 };
 
+// Copies n bytes, whole 8-byte words through general registers where n allows. A
+// step's number was often written just before as two 8-byte halves (a decimal
+// returned in two registers); a copy that reads it back in one 16-byte piece cannot
+// take it from the two pending writes and waits for them to reach the cache.
+inline void copyByWords(void* to, const void* from, size_t n) {
+  if (n % 8 != 0) {
+    std::memcpy(to, from, n);
+    return;
+  }
+  for (size_t i = 0; i < n; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, static_cast<const unsigned char*>(from) + i, 8);
+    __asm__("" : "+r"(word));  // keeps the compiler from joining two words into one move
+    std::memcpy(static_cast<unsigned char*>(to) + i, &word, 8);
+  }
+}
+
 // A text given as a value and the function that writes it: at most kMaxBytes of a
 // trivially copyable value, at most kMaxChars characters of text.
 class DeferredText {
@@ -76,7 +94,7 @@ class DeferredText {
     static_assert(std::is_trivially_copyable_v<T> && sizeof(T) <= kMaxBytes &&
                   alignof(T) <= kAlign);
     DeferredText t;
-    std::memcpy(t.bytes_, &value, sizeof(T));
+    copyByWords(t.bytes_, &value, sizeof(T));
     t.write_ = &writeAs<T, Write>;
     return t;
   }
@@ -117,7 +135,7 @@ class KeptText {
   template <class T, size_t (*Write)(const T&, char*)>
   bool redefer(const T& value) {
     if (!pending_ || deferred_.write_ != &DeferredText::writeAs<T, Write>) return false;
-    std::memcpy(deferred_.bytes_, &value, sizeof(T));
+    copyByWords(deferred_.bytes_, &value, sizeof(T));
     return true;
   }
   // A string replaces whatever was kept.

@@ -15,7 +15,16 @@ void KeptPoints::clear() { *this = KeptPoints(); }
 void KeptPoints::keepLogSpaced(int64_t step, const Decimal& result, const Decimal& term,
                                const Decimal& denominator) {
   logSpaced_.push_back({step, result, term, denominator});
-  nextLogStep_ = std::max(step + 1, static_cast<int64_t>(std::ceil(double(step) * kStepRatio)));
+  // The step after a pair's first one completes the pair.
+  if (!pairOpen_) {
+    pairStart_ = step;
+    pairOpen_ = true;
+    nextLogStep_ = step + 1;
+    return;
+  }
+  pairOpen_ = false;
+  nextLogStep_ =
+      std::max(step + 1, static_cast<int64_t>(std::ceil(double(pairStart_) * kStepRatio)));
 }
 
 size_t KeptPoints::size() const {

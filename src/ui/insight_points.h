@@ -1,8 +1,10 @@
 #pragma once
 // The points of a run that the Insight window keeps: every step up to where steps
-// grow sparse on a logarithmic axis, then log-spaced steps (kPerDecade to a decade),
-// plus the latest step. So a run of 10^7 steps (or the 2^31 the step counter allows)
-// keeps a few thousand points, and a step costs one comparison and one copy.
+// grow sparse on a logarithmic axis, then log-spaced pairs of consecutive steps
+// (kPerDecade pairs to a decade), plus the latest step. A pair holds an odd and an
+// even step, so an alternating series keeps both of its sides however far it runs.
+// So a run of 10^7 steps (or the 2^31 the step counter allows) keeps a few thousand
+// points, and a step costs one comparison and one copy.
 
 #include <cstddef>
 #include <cstdint>
@@ -20,7 +22,7 @@ struct KeptPoint {
 
 class KeptPoints {
  public:
-  static constexpr int kPerDecade = 300;
+  static constexpr int kPerDecade = 150;
   // No run of at most 2^31 steps keeps more than this.
   static constexpr size_t kMaxPoints = 3000;
 
@@ -50,7 +52,9 @@ class KeptPoints {
 
   std::vector<KeptPoint> logSpaced_;
   int64_t nextLogStep_ = 0;
-  KeptPoint latest_;  // step 0: none (steps count from 1)
+  int64_t pairStart_ = 0;  // the first step of the latest log-spaced pair
+  bool pairOpen_ = false;  // the pair's second step is yet to come
+  KeptPoint latest_;       // step 0: none (steps count from 1)
 };
 
 // The kept points as CSV (RFC 4180): a header row "step,result,term,denominator",

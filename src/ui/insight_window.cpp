@@ -1,52 +1,39 @@
 #include "ui/insight_window.h"
 
 #include <QApplication>
+#include <QBoxLayout>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
-#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
+#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QSvgGenerator>
+#include <QTabWidget>
+#include <QTableWidget>
 #include <QTimer>
-#include <QVBoxLayout>
-#include <QtCharts/QChart>
-#include <QtCharts/QChartView>
-#include <QtCharts/QLineSeries>
-#include <QtCharts/QLogValueAxis>
-#include <QtCharts/QValueAxis>
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstdlib>
 
 #include "engine/series.h"
 #include "insight/report.h"
 #include "numeric/error.h"
+#include "ui/insight_plot.h"
+#include "ui/window_placement.h"
 
 namespace qv {
-
-// The chart view, timing its own painting: part of what a redraw costs.
-class InsightChartView : public QChartView {
- public:
-  using QChartView::QChartView;
-  InsightWindow::Clock::duration lastPaintCost() const { return lastPaintCost_; }
-
-  QLineSeries* results = nullptr;
-  QLineSeries* terms = nullptr;
-  QLogValueAxis* stepAxis = nullptr;
-  QValueAxis* resultAxis = nullptr;
-  QValueAxis* termAxis = nullptr;
-
- protected:
-  void paintEvent(QPaintEvent* e) override {
-    const auto start = InsightWindow::Clock::now();
-    QChartView::paintEvent(e);
-    lastPaintCost_ = InsightWindow::Clock::now() - start;
-  }
-
- private:
-  InsightWindow::Clock::duration lastPaintCost_{};
-};
 
 namespace {
 
@@ -59,11 +46,12 @@ constexpr int kAnalysisCostFactor = 100;
 constexpr auto kFrameInterval = 16ms;
 constexpr int kPlotPerDecade = 100;
 const double kPlotStepRatio = std::pow(10.0, 1.0 / kPlotPerDecade);
+// The size the window asks for, and the least it keeps its texts readable at.
+constexpr QSize kPreferredSize(900, 520);
+constexpr QSize kMinimumSize(330, 340);
 
-template <class Axis>
-void setRangeIfChanged(Axis* axis, double lo, double hi) {
-  if (axis->min() != lo || axis->max() != hi) axis->setRange(lo, hi);
-}
+// The one place the exports' folder is remembered between runs of the program.
+const char* const kExportFolderKey = "insight/exportFolder";
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
@@ -79,25 +67,91 @@ std::string oneLine(std::string text) {
   return out;
 }
 
-// The range a curve is drawn in: its values with a margin, widened to a grid of a
-// twentieth of the span's decade, never empty. A new range costs Qt Charts a layout
-// of the axis (milliseconds); on the grid a converging curve seldom asks for one.
-std::pair<double, double> paddedRange(double lo, double hi) {
-  if (!(lo <= hi) || !std::isfinite(lo) || !std::isfinite(hi)) return {0, 1};
-  double pad = (hi - lo) * 0.05;
-  if (pad == 0) pad = std::max(std::abs(hi) * 1e-9, 1e-12);
-  lo -= pad;
-  hi += pad;
-  const double grid = std::pow(10.0, std::floor(std::log10(hi - lo))) / 20;
-  return {std::floor(lo / grid) * grid, std::ceil(hi / grid) * grid};
+// What each method shown is, in plain words.
+std::string methodExplained(insight::Method m) {
+  const std::string method = insight::methodText(m);
+  if (m == insight::Method::WynnEpsilon)
+    return "Wynn epsilon: Wynn's epsilon algorithm, which extrapolates the latest results "
+           "(strong on alternating series and on errors that shrink by a fixed ratio)";
+  if (m == insight::Method::LevinU)
+    return "Levin u: Levin's u transform, made for sums whose terms shrink like a power of the "
+           "step (such as 1/n^2)";
+  if (m == insight::Method::Richardson)
+    return "Richardson: Richardson extrapolation, which fits the results to powers of 1/step "
+           "and takes their limit";
+  if (m == insight::Method::LastResult)
+    return "last result: the latest result itself; no acceleration improved on it";
+  return method;
 }
+
+struct Field {
+  const char* caption;
+  const char* tip;
+};
+
+// Every field's caption and what it means.
+const Field kFields[] = {
+    {"Steps:", "How many steps the run has made, and from which step this window watched it."},
+    {"Result:", "The run's latest result, with all 28 digits, as the main window shows it."},
+    {"Estimate:",
+     "Where the result is heading: the limit worked out from the results so far. Its digits "
+     "beyond the trusted ones (Accuracy) are a guess."},
+    {"Accuracy:",
+     "How many leading digits of the estimate can be trusted: each of them agrees with the "
+     "limit, allowing for the rounding of every step."},
+    {"Converges:", "Whether the series settles to a limit, or why it has none."},
+    {"Rate:",
+     "How fast the result approaches its limit: the error shrinking like a power of the step "
+     "(p), by a fixed ratio a step, or alternating; and how many steps the raw result alone "
+     "would need for the estimate's digits."},
+    {"Bracket:",
+     "For an alternating series with shrinking terms: the limit lies between two consecutive "
+     "results."},
+    {"Recognised:",
+     "A known constant (such as zeta(2) = pi^2/6) that the estimate matches to all its trusted "
+     "digits, or \"not recognised\"."},
+    {"Method:", "How the estimate was made from the results."},
+    {"Run:", "Why the run stopped last, or \"running\"."},
+    {"Logging:",
+     "Whether every step is written to a results file (hold Ctrl while clicking Test in the "
+     "main window), and the file's full path."},
+};
 
 QLabel* valueLabel(QWidget* parent) {
   auto* l = new QLabel(parent);
   l->setTextInteractionFlags(Qt::TextSelectableByMouse);
   l->setWordWrap(true);
-  l->setMinimumWidth(260);
+  l->setFocusPolicy(Qt::NoFocus);
   return l;
+}
+
+// The kept points one curve in kPlotPerDecade to a decade draws the same as all.
+template <class Keep>
+std::vector<size_t> thinned(const std::vector<KeptPoint>& all, Keep keep) {
+  std::vector<size_t> picked;
+  double nextStep = 0;
+  for (size_t i = 0; i < all.size(); ++i) {
+    if (!keep(all[i])) continue;
+    const double x = double(all[i].step);
+    if (x < nextStep && i + 1 < all.size()) continue;
+    nextStep = x * kPlotStepRatio;
+    picked.push_back(i);
+  }
+  return picked;
+}
+
+// Consecutive steps whose results move to one side and then the other, almost always.
+bool alternates(const std::vector<KeptPoint>& all) {
+  int turns = 0, triples = 0;
+  for (size_t i = 2; i < all.size() && triples < 60; ++i) {
+    if (all[i].step != all[i - 1].step + 1 || all[i - 1].step != all[i - 2].step + 1) continue;
+    const int a = Decimal::compare(all[i - 1].result, all[i - 2].result);
+    const int b = Decimal::compare(all[i].result, all[i - 1].result);
+    if (a == 0 || b == 0) continue;
+    ++triples;
+    if (a != b) ++turns;
+  }
+  return triples >= 4 && turns * 10 >= triples * 8;
 }
 
 }  // namespace
@@ -107,87 +161,153 @@ InsightWindow::InsightWindow(SeriesEngine& engine) : engine_(engine) {
   setWindowTitle(QStringLiteral("Quorvane Insight"));
   setAttribute(Qt::WA_ShowWithoutActivating);
   setAccessibleName(QStringLiteral("Insight"));
+  // The main window's typeface, at a size made for reading values.
+  if (QWidget* main = engine_.desktop().window()) {
+    QFont f = font();
+    f.setFamily(QFontInfo(main->font()).family());
+    setFont(f);
+  }
+  setMinimumSize(kMinimumSize);
 
-  auto* chart = new QChart();
-  chart->setTitle(QStringLiteral("Running result and log10 |term| by step"));
-  chart->legend()->setAlignment(Qt::AlignBottom);
-  chartView_ = new InsightChartView(chart, this);
-  chartView_->setRenderHint(QPainter::Antialiasing);
-  chartView_->setMinimumSize(560, 360);
-  chartView_->setFocusPolicy(Qt::NoFocus);
-
-  chartView_->results = new QLineSeries(chart);
-  chartView_->results->setName(QStringLiteral("result"));
-  chartView_->terms = new QLineSeries(chart);
-  chartView_->terms->setName(QStringLiteral("log10 |term|"));
-  chart->addSeries(chartView_->results);
-  chart->addSeries(chartView_->terms);
-
-  chartView_->stepAxis = new QLogValueAxis(chart);
-  chartView_->stepAxis->setBase(10);
-  chartView_->stepAxis->setLabelFormat(QStringLiteral("%g"));
-  chartView_->stepAxis->setTitleText(QStringLiteral("step"));
-  chartView_->stepAxis->setRange(1, 10);
-  chartView_->resultAxis = new QValueAxis(chart);
-  chartView_->resultAxis->setTitleText(QStringLiteral("result"));
-  chartView_->resultAxis->setLabelFormat(QStringLiteral("%.10g"));
-  chartView_->termAxis = new QValueAxis(chart);
-  chartView_->termAxis->setTitleText(QStringLiteral("log10 |term|"));
-  chartView_->termAxis->setLabelFormat(QStringLiteral("%.0f"));
-  chart->addAxis(chartView_->stepAxis, Qt::AlignBottom);
-  chart->addAxis(chartView_->resultAxis, Qt::AlignLeft);
-  chart->addAxis(chartView_->termAxis, Qt::AlignRight);
-  chartView_->results->attachAxis(chartView_->stepAxis);
-  chartView_->results->attachAxis(chartView_->resultAxis);
-  chartView_->terms->attachAxis(chartView_->stepAxis);
-  chartView_->terms->attachAxis(chartView_->termAxis);
+  plot_ = new InsightPlot(this);
+  plot_->setDescriber([this](const PlotCurve& c, size_t i) {
+    const int64_t step = i < c.steps.size() ? c.steps[i] : 0;
+    QString text = QStringLiteral("%1\nstep %2").arg(c.name).arg(step);
+    if (c.role == CurveRole::Overlay) {
+      return text + QStringLiteral("\n|result - estimate| = ") +
+             powerLabel(std::pow(10.0, c.points[i].y()));
+    }
+    for (const KeptPoint& p : points_.points())
+      if (p.step == step) {
+        text += QStringLiteral("\nresult %1\nterm %2\ndenominator %3")
+                    .arg(q(p.result.toText()), q(p.term.toText()), q(p.denominator.toText()));
+        if (c.role == CurveRole::Distance)
+          text += QStringLiteral("\n|result - estimate| = ") +
+                  QString::number(std::pow(10.0, c.points[i].y()), 'g', 3);
+        break;
+      }
+    return text;
+  });
 
   auto* facts = new QGridLayout();
   int row = 0;
-  auto addRow = [&](const char* caption, QLabel*& value) {
-    auto* c = new QLabel(QString::fromUtf8(caption), this);
+  auto addRow = [&](const Field& field, QLabel*& value) {
+    auto* c = new QLabel(QString::fromUtf8(field.caption), this);
     c->setAlignment(Qt::AlignRight | Qt::AlignTop);
     value = valueLabel(this);
     c->setBuddy(value);
+    c->setToolTip(QString::fromUtf8(field.tip));
+    value->setToolTip(QString::fromUtf8(field.tip));
+    value->setAccessibleName(QString::fromUtf8(field.caption).chopped(1));
     facts->addWidget(c, row, 0);
     facts->addWidget(value, row, 1);
+    fields_.push_back({field.caption, value});
     ++row;
   };
-  addRow("Steps:", steps_);
-  addRow("Result:", result_);
-  addRow("Estimate:", estimate_);
-  addRow("Accuracy:", accuracy_);
-  addRow("Convergence:", convergence_);
-  addRow("Bracket:", bracket_);
-  addRow("Recognised:", recognition_);
-  addRow("Method:", method_);
-  addRow("Run:", stopped_);
+  QLabel** values[] = {&steps_,   &result_,      &estimate_, &accuracy_, &verdict_, &rate_,
+                       &bracket_, &recognition_, &method_,   &stopped_,  &logging_};
+  for (size_t i = 0; i < std::size(kFields); ++i) addRow(kFields[i], *values[i]);
   facts->setRowStretch(row, 1);
   facts->setColumnStretch(1, 1);
+  auto* factsPage = new QWidget();
+  factsPage->setLayout(facts);
+  auto* factsScroll = new QScrollArea();
+  factsScroll->setWidget(factsPage);
+  factsScroll->setWidgetResizable(true);
+  factsScroll->setFrameShape(QFrame::NoFrame);
+  factsScroll->setFocusPolicy(Qt::NoFocus);
 
-  exportCsv_ = new QPushButton(QStringLiteral("Export points as CSV..."), this);
-  exportPlot_ = new QPushButton(QStringLiteral("Export plot as PNG..."), this);
-  connect(exportCsv_, &QPushButton::clicked, this, [this] { exportCsv(); });
-  connect(exportPlot_, &QPushButton::clicked, this, [this] { exportPlot(); });
+  historyTable_ = new QTableWidget(0, int(runHistoryColumns().size()));
+  QStringList headers;
+  for (const std::string& h : runHistoryColumns()) headers << q(h);
+  historyTable_->setHorizontalHeaderLabels(headers);
+  historyTable_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  historyTable_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  historyTable_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  historyTable_->setFocusPolicy(Qt::ClickFocus);
+  historyTable_->setToolTip(
+      QStringLiteral("Every run this window watched since the program started. Select rows to "
+                     "draw their distance to the limit on the plot beside the current run: the "
+                     "steeper curve converges faster."));
+  connect(historyTable_, &QTableWidget::itemSelectionChanged, this, [this] {
+    std::vector<int> rows;
+    for (const QModelIndex& i : historyTable_->selectionModel()->selectedRows())
+      rows.push_back(i.row());
+    std::sort(rows.begin(), rows.end());
+    overlaid_ = rows;
+    updatePlot(points_.points());
+  });
+  auto* exportHistory = new QPushButton(QStringLiteral("Export history as CSV..."));
+  exportHistory->setToolTip(QStringLiteral("Save the history table as a CSV file."));
+  exportHistory->setFocusPolicy(Qt::NoFocus);
+  connect(exportHistory, &QPushButton::clicked, this, [this] { this->exportHistory(); });
+  auto* historyPage = new QWidget();
+  auto* historyLayout = new QVBoxLayout(historyPage);
+  historyLayout->addWidget(historyTable_, 1);
+  historyLayout->addWidget(exportHistory, 0, Qt::AlignLeft);
+
+  tabs_ = new QTabWidget(this);
+  tabs_->addTab(factsScroll, QStringLiteral("This run"));
+  tabs_->addTab(historyPage, QStringLiteral("History"));
+  tabs_->setTabToolTip(0, QStringLiteral("The run being watched: its result, where it is heading "
+                                         "and how far that can be trusted."));
+  tabs_->setTabToolTip(1, QStringLiteral("The runs watched so far, to compare them."));
+  tabs_->setFocusPolicy(Qt::NoFocus);
+
+  export_ = new QPushButton(QStringLiteral("Export"), this);
+  export_->setToolTip(
+      QStringLiteral("Save the kept points as CSV, or the plot as a PNG or SVG picture."));
+  export_->setFocusPolicy(Qt::NoFocus);
+  auto* menu = new QMenu(export_);
+  menu->setToolTipsVisible(true);
+  auto addExport = [&](const char* text, const char* tip, bool (InsightWindow::*run)()) {
+    QAction* a = menu->addAction(QString::fromUtf8(text));
+    a->setToolTip(QString::fromUtf8(tip));
+    connect(a, &QAction::triggered, this, [this, run] { (this->*run)(); });
+  };
+  addExport("Points as CSV...",
+            "Every kept step (step, result, term, denominator) at full precision, as CSV.",
+            &InsightWindow::exportCsv);
+  addExport("Plot as PNG...", "The plot as a PNG picture at twice the screen's resolution.",
+            &InsightWindow::exportPlot);
+  addExport("Plot as SVG...", "The plot as an SVG drawing, sharp at any size.",
+            &InsightWindow::exportSvg);
+  addExport("History as CSV...", "The table of the runs watched, as CSV.",
+            &InsightWindow::exportHistory);
+  export_->setMenu(menu);
+  resetZoom_ = new QPushButton(QStringLiteral("Reset zoom"), this);
+  resetZoom_->setToolTip(
+      QStringLiteral("Show the whole run again after zooming in (drag a rectangle on the plot to "
+                     "zoom; a double click resets too)."));
+  resetZoom_->setFocusPolicy(Qt::NoFocus);
+  connect(resetZoom_, &QPushButton::clicked, this, [this] { plot_->resetZoom(); });
   auto* buttons = new QHBoxLayout();
-  buttons->addWidget(exportCsv_);
-  buttons->addWidget(exportPlot_);
+  buttons->addWidget(export_);
+  buttons->addWidget(resetZoom_);
   buttons->addStretch(1);
 
-  auto* side = new QVBoxLayout();
-  side->addLayout(facts, 1);
-  side->addLayout(buttons);
-  auto* top = new QHBoxLayout(this);
-  top->addWidget(chartView_, 3);
-  top->addLayout(side, 2);
+  body_ = new QBoxLayout(QBoxLayout::LeftToRight);
+  body_->addWidget(plot_, 3);
+  body_->addWidget(tabs_, 2);
+  auto* top = new QVBoxLayout(this);
+  top->addLayout(body_, 1);
+  top->addLayout(buttons);
+  resize(kPreferredSize);
+  // One family in every widget, also those whose class the platform gives a font.
+  for (QWidget* w : findChildren<QWidget*>()) {
+    QFont f = w->font();
+    f.setFamily(font().family());
+    w->setFont(f);
+  }
 
   timer_ = new QTimer(this);
   timer_->setSingleShot(true);
   timer_->setTimerType(Qt::PreciseTimer);
   connect(timer_, &QTimer::timeout, this, [this] { refresh(); });
 
-  saveFileDialog_ = [this](const std::string& caption, const std::string& filter) {
-    return QFileDialog::getSaveFileName(this, q(caption), QString(), q(filter)).toStdString();
+  saveFileDialog_ = [this](const std::string& caption, const std::string& filter,
+                           const std::string& suggested) {
+    return QFileDialog::getSaveFileName(this, q(caption), q(suggested), q(filter)).toStdString();
   };
   refresh();
 }
@@ -196,15 +316,25 @@ InsightWindow::~InsightWindow() {
   if (engine_.stepObserver() == this) engine_.setStepObserver(nullptr);
 }
 
+void InsightWindow::placeBeside(QWidget* main) {
+  QScreen* screen = main->screen();
+  if (!screen) return;
+  // The decoration a window manager adds, taken to be the main window's.
+  const QRect frame = main->frameGeometry(), client = main->geometry();
+  const QMargins decoration(client.left() - frame.left(), client.top() - frame.top(),
+                            frame.right() - client.right(), frame.bottom() - client.bottom());
+  const QSize extra(decoration.left() + decoration.right(), decoration.top() + decoration.bottom());
+  const Placement p = qv::placeBeside(frame, screen->availableGeometry(), kPreferredSize + extra,
+                                      minimumSize() + extra);
+  if (p.mainAt != frame.topLeft()) main->move(p.mainAt);
+  resize(p.second.size() - extra);
+  move(p.second.topLeft());
+}
+
 void InsightWindow::open() {
   if (isVisible()) return;
-  if (QWidget* main = engine_.desktop().window(); main && !testAttribute(Qt::WA_Moved)) {
-    // Beside Form1 where the screen has room, else where the window manager puts it.
-    const QRect frame = main->frameGeometry();
-    const QRect area = main->screen() ? main->screen()->availableGeometry() : QRect();
-    const QSize size = sizeHint().expandedTo(minimumSizeHint());
-    if (frame.right() + 8 + size.width() <= area.right()) move(frame.right() + 8, frame.top());
-  }
+  if (QWidget* main = engine_.desktop().window(); main && !testAttribute(Qt::WA_Moved))
+    placeBeside(main);
   // Shown without activation; where the platform activates it all the same (the
   // offscreen one does, so may a window manager), the window that had the focus
   // gets it back.
@@ -216,8 +346,10 @@ void InsightWindow::open() {
 void InsightWindow::showEvent(QShowEvent* e) {
   QWidget::showEvent(e);
   if (e->spontaneous()) return;
-  // Watching starts here: what came before is not known, so the plot starts afresh.
+  // Watching starts here: what came before is not known, so the plot starts afresh
+  // from the run's latest step.
   forget();
+  takeRunSoFar();
   engine_.setStepObserver(this);
   refresh();
 }
@@ -238,6 +370,12 @@ void InsightWindow::keyPressEvent(QKeyEvent* e) {
   QWidget::keyPressEvent(e);
 }
 
+void InsightWindow::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  body_->setDirection(width() < kStackBelowWidth ? QBoxLayout::TopToBottom
+                                                 : QBoxLayout::LeftToRight);
+}
+
 Decimal InsightWindow::convertedDecimal(const Variant& v) {
   try {
     return toDecimal(v);
@@ -251,9 +389,41 @@ void InsightWindow::forget() {
   analyzer_.reset();
   report_ = insight::Report{};
   ending_.reset();
+  watchedFrom_ = 0;
+  shownFrom_ = 0;
+  current_ = -1;
+  inputs_ = runInputs();
+}
+
+void InsightWindow::takeRunSoFar() {
+  const RunState& s = engine_.state();
+  if (s.ct <= 0) return;
+  Decimal converted;
+  const Decimal& result = decimalOf(s.onumber, converted);
+  const Decimal term = convertedDecimal(s.rec), den = convertedDecimal(s.den);
+  points_.add(s.ct, result, term, den);
+  analyzer_.addStep(s.ct, result, term, den);
+  shownFrom_ = s.ct;
+}
+
+std::string InsightWindow::runInputs() const {
+  try {
+    std::string name = engine_.resultsFileNameOfInputs();
+    if (name.ends_with(".txt")) name.resize(name.size() - 4);
+    return name;
+  } catch (const RunError&) {
+    return "series";  // inputs that are no numbers name no file
+  }
+}
+
+void InsightWindow::closeRecord() {
+  if (points_.empty()) return;
+  report_ = analyzer_.report();
+  updateRecord(points_.points());
 }
 
 void InsightWindow::runStarted() {
+  closeRecord();
   forget();
   // The spacing of the redraws holds from the run's start too: the first one of a
   // run comes when the run has gone on for as long as a redraw's share allows.
@@ -274,6 +444,7 @@ void InsightWindow::callEnded(const CallEnding& ending) {
 }
 
 void InsightWindow::runCleared() {
+  closeRecord();
   forget();
   refresh();
 }
@@ -290,6 +461,8 @@ void InsightWindow::refresh() {
   refreshPending_ = false;
   // The estimate is a number to read, the plot a picture to watch: the analyzer's
   // report (milliseconds) is made more rarely than the plot while a run goes on.
+  const std::vector<KeptPoint> all = points_.points();
+  bool reported = false;
   if (points_.empty()) {
     report_ = insight::Report{};
   } else if (!engine_.running() || start >= nextAnalysis_) {
@@ -298,61 +471,104 @@ void InsightWindow::refresh() {
     analysisCost_ = analysed - start;
     nextAnalysis_ =
         analysed + std::max<Clock::duration>(kFrameInterval, analysisCost_ * kAnalysisCostFactor);
+    reported = true;
   }
   const auto drawStart = Clock::now();
-  updatePlot(points_.points());
+  if (reported) updateRecord(all);
+  updatePlot(all);
   updateTexts();
   ++refreshes_;
   lastRefresh_ = Clock::now();
-  drawCost_ = (lastRefresh_ - drawStart) + chartView_->lastPaintCost();
+  drawCost_ = lastRefresh_ - drawStart;
   nextRefresh_ =
       lastRefresh_ + std::max<Clock::duration>(kFrameInterval, drawCost_ * kRedrawCostFactor);
 }
 
-void InsightWindow::updatePlot(const std::vector<KeptPoint>& all) {
-  // The plot is a few hundred pixels wide: kPlotPerDecade points to a decade draw the
-  // same curves as all the kept ones, at a fraction of Qt Charts' cost per point.
-  QList<QPointF> results, terms;
-  results.reserve(qsizetype(all.size()));
-  terms.reserve(qsizetype(all.size()));
-  double rlo = INFINITY, rhi = -INFINITY, tlo = INFINITY, thi = -INFINITY;
-  double nextStep = 0;
-  for (size_t i = 0; i < all.size(); ++i) {
-    const KeptPoint& p = all[i];
-    const double x = double(p.step);
-    if (x < nextStep && i + 1 < all.size()) continue;
-    nextStep = x * kPlotStepRatio;
-    const double r = p.result.toDouble();
-    results.append(QPointF(x, r));
-    rlo = std::min(rlo, r);
-    rhi = std::max(rhi, r);
-    if (!p.term.isZero()) {
-      const double t = std::log10(std::abs(p.term.toDouble()));
-      terms.append(QPointF(x, t));
-      tlo = std::min(tlo, t);
-      thi = std::max(thi, t);
-    }
+std::vector<QPointF> InsightWindow::distanceCurve(const std::vector<KeptPoint>& all,
+                                                  std::vector<int64_t>* steps) const {
+  std::vector<QPointF> curve;
+  if (!report_.hasEstimate || report_.trustedDigits <= 0) return curve;
+  const insight::Real e = report_.estimate;
+  // Below this the distance is within the estimate's own uncertainty.
+  const double floor = std::abs(double(e)) * std::pow(10.0, -report_.trustedDigits);
+  for (size_t i : thinned(all, [](const KeptPoint&) { return true; })) {
+    insight::Real d = insight::toReal(all[i].result) - e;
+    if (d < 0) d = -d;
+    if (!(double(d) > floor)) continue;
+    curve.push_back({std::log10(double(all[i].step)), std::log10(double(d))});
+    if (steps) steps->push_back(all[i].step);
   }
-  // Ranges first: each change of a range maps every point of the series again.
-  const double last = all.empty() ? 10.0 : std::max(10.0, double(all.back().step));
-  setRangeIfChanged(chartView_->stepAxis, 1, std::pow(10.0, std::ceil(std::log10(last))));
-  const auto [r0, r1] = paddedRange(rlo, rhi);
-  setRangeIfChanged(chartView_->resultAxis, r0, r1);
-  const auto [t0, t1] = paddedRange(std::floor(tlo), std::ceil(thi));
-  setRangeIfChanged(chartView_->termAxis, t0, t1);
-  chartView_->results->replace(results);
-  chartView_->terms->replace(terms);
+  return curve;
+}
+
+void InsightWindow::updatePlot(const std::vector<KeptPoint>& all) {
+  std::vector<PlotCurve> curves;
+  auto resultCurve = [&](const char* name, CurveRole role, auto keep) {
+    PlotCurve c{QString::fromUtf8(name), role, PlotAxis::Result, 0, {}, {}};
+    for (size_t i : thinned(all, keep)) {
+      c.points.push_back({std::log10(double(all[i].step)), all[i].result.toDouble()});
+      c.steps.push_back(all[i].step);
+    }
+    curves.push_back(std::move(c));
+  };
+  // An alternating series approaches from both sides: each side its own curve.
+  if (alternates(all)) {
+    resultCurve("result, odd steps", CurveRole::OddSteps,
+                [](const KeptPoint& p) { return p.step % 2 == 1; });
+    resultCurve("result, even steps", CurveRole::EvenSteps,
+                [](const KeptPoint& p) { return p.step % 2 == 0; });
+  } else {
+    resultCurve("result", CurveRole::Result, [](const KeptPoint&) { return true; });
+  }
+  PlotCurve terms{QStringLiteral("|term|"), CurveRole::Term, PlotAxis::Size, 0, {}, {}};
+  for (size_t i : thinned(all, [](const KeptPoint& p) { return !p.term.isZero(); })) {
+    terms.points.push_back(
+        {std::log10(double(all[i].step)), std::log10(std::abs(all[i].term.toDouble()))});
+    terms.steps.push_back(all[i].step);
+  }
+  curves.push_back(std::move(terms));
+  PlotCurve distance{
+      QStringLiteral("|result − estimate|"), CurveRole::Distance, PlotAxis::Size, 0, {}, {}};
+  distance.points = distanceCurve(all, &distance.steps);
+  if (!distance.points.empty()) curves.push_back(std::move(distance));
+  int64_t first = all.empty() ? 1 : all.front().step, last = all.empty() ? 10 : all.back().step;
+  int overlay = 0;
+  for (int row : overlaid_) {
+    if (row == current_ || row < 0 || size_t(row) >= history_.size()) continue;
+    const RunRecord& r = history_[size_t(row)];
+    PlotCurve c{QStringLiteral("run %1").arg(row + 1),
+                CurveRole::Overlay,
+                PlotAxis::Size,
+                overlay++,
+                r.distance,
+                {}};
+    for (const QPointF& p : r.distance) c.steps.push_back(std::llround(std::pow(10.0, p.x())));
+    if (r.firstStep > 0) first = std::min(first, r.firstStep);
+    last = std::max(last, r.steps);
+    curves.push_back(std::move(c));
+  }
+  plot_->setTitle(q(inputs_));
+  plot_->setCurves(std::move(curves), std::max<int64_t>(1, shownFrom_ ? shownFrom_ : first), last);
+  resetZoom_->setEnabled(plot_->zoomed());
 }
 
 std::string InsightWindow::resultText() const {
   return points_.empty() ? "none" : points_.latest().result.toText();
 }
 
-int InsightWindow::plottedPoints() const { return int(chartView_->results->count()); }
+int InsightWindow::plottedPoints() const {
+  int n = 0;
+  for (const PlotCurve& c : plot_->curves())
+    if (c.axis == PlotAxis::Result) n += int(c.points.size());
+  return n;
+}
 
 std::string InsightWindow::stopReason() const {
   if (engine_.running()) return "running";
-  if (!ending_) return points_.empty() ? "no run watched yet" : "not stopped";
+  if (!ending_) {
+    if (engine_.state().ct > 0) return engine_.state().blPaused ? "paused" : "stopped";
+    return points_.empty() ? "no run watched yet" : "not stopped";
+  }
   const std::string at = stepWord(ending_->step);
   switch (ending_->cause) {
     case CallEnd::Settled:
@@ -373,18 +589,138 @@ std::string InsightWindow::stopReason() const {
   return {};
 }
 
+std::string InsightWindow::loggingText() const {
+  const std::string path = engine_.resultsFilePath();
+  if (path.empty()) return "off (hold Ctrl while clicking Test to write every step to a file)";
+  return "every step is written to " + path;
+}
+
 void InsightWindow::updateTexts() {
-  steps_->setText(points_.empty() ? QStringLiteral("0") : QString::number(points_.lastStep()));
+  const int64_t ct = engine_.state().ct;
+  std::string steps;
+  if (watchedFrom_ > 0) {
+    steps = std::to_string(points_.lastStep());
+    if (watchedFrom_ > 1) steps += " (watched from step " + std::to_string(watchedFrom_) + ")";
+  } else if (ct > 0) {
+    steps = std::to_string(ct) + " so far; watched from the next step on";
+  } else {
+    steps = "0 (no run yet: click Test in the main window)";
+  }
+  steps_->setText(q(steps));
   result_->setText(q(resultText()));
-  estimate_->setText(q(insight::estimateText(report_)));
-  method_->setText(q(report_.hasEstimate ? insight::methodText(report_.method) : "none"));
-  accuracy_->setText(
-      q(points_.empty() ? std::string("no steps yet") : insight::accuracyText(report_)));
-  convergence_->setText(
-      q(points_.empty() ? std::string("no steps yet") : insight::convergenceText(report_)));
-  bracket_->setText(q(insight::bracketText(report_)));
+  using insight::Verdict;
+  const bool noLimit = report_.verdict != Verdict::Pending && report_.verdict != Verdict::Converges;
+  const std::string watched = report_.cappedForUnseenSteps
+                                  ? " (watched from step " + std::to_string(report_.firstStep) + ")"
+                                  : "";
+  if (points_.empty()) {
+    estimate_->setText(QStringLiteral("none yet (it needs steps)"));
+    accuracy_->setText(QStringLiteral("no steps yet"));
+    method_->setText(QStringLiteral("none yet"));
+  } else if (report_.hasEstimate) {
+    estimate_->setText(q(insight::estimateText(report_)));
+    const int d = report_.trustedDigits;
+    accuracy_->setText(q("about " + std::to_string(d) +
+                         (d == 1 ? " correct digit" : " correct digits") + watched));
+    method_->setText(q(methodExplained(report_.method)));
+  } else {
+    estimate_->setText(q(noLimit ? "none: " + insight::verdictText(report_)
+                                 : std::string("none yet: no digit can be trusted")));
+    accuracy_->setText(q(noLimit ? std::string("no digits: the series has no limit")
+                                 : "no digit can be trusted yet" + watched));
+    method_->setText(QStringLiteral("none yet"));
+  }
+  verdict_->setText(
+      q(points_.empty() ? std::string("not known yet (no steps)") : insight::verdictText(report_)));
+  rate_->setText(q(points_.empty() ? std::string("not known yet (no steps)")
+                                   : insight::convergenceText(report_)));
+  bracket_->setText(report_.bracket
+                        ? q(insight::bracketText(report_))
+                        : QStringLiteral("none (only an alternating series with shrinking "
+                                         "changes has one)"));
   recognition_->setText(q(insight::recognitionText(report_)));
   stopped_->setText(q(stopReason()));
+  logging_->setText(q(loggingText()));
+}
+
+std::string InsightWindow::fieldText(const std::string& caption) const {
+  for (const auto& [c, label] : fields_)
+    if (c == caption) return label->text().toStdString();
+  return {};
+}
+
+void InsightWindow::updateRecord(const std::vector<KeptPoint>& all) {
+  if (all.empty()) return;
+  if (current_ < 0) {
+    history_.push_back({});
+    current_ = int(history_.size()) - 1;
+  }
+  RunRecord& r = history_[size_t(current_)];
+  r.inputs = inputs_;
+  r.firstStep = all.front().step;
+  r.steps = all.back().step;
+  r.stopped = stopReason();
+  r.result = resultText();
+  r.estimate = insight::estimateText(report_);
+  r.digits = report_.hasEstimate ? report_.trustedDigits : 0;
+  r.verdict = insight::verdictText(report_);
+  r.rate = insight::convergenceText(report_);
+  r.recognised = insight::recognitionText(report_);
+  r.distance = distanceCurve(all);
+  updateHistoryTable();
+}
+
+void InsightWindow::updateHistoryTable() {
+  const QSignalBlocker quiet(historyTable_);
+  historyTable_->setRowCount(int(history_.size()));
+  for (size_t row = 0; row < history_.size(); ++row) {
+    const std::vector<std::string> fields = runHistoryFields(history_[row]);
+    for (size_t col = 0; col < fields.size(); ++col) {
+      QTableWidgetItem* item = historyTable_->item(int(row), int(col));
+      if (!item) {
+        item = new QTableWidgetItem();
+        historyTable_->setItem(int(row), int(col), item);
+      }
+      if (item->text() != q(fields[col])) item->setText(q(fields[col]));
+    }
+  }
+}
+
+void InsightWindow::selectHistoryRows(const std::vector<int>& rows) {
+  historyTable_->clearSelection();
+  for (int row : rows)
+    historyTable_->selectionModel()->select(
+        historyTable_->model()->index(row, 0),
+        QItemSelectionModel::Select | QItemSelectionModel::Rows);
+}
+
+std::string InsightWindow::suggestedName(const std::string& suffix) const {
+  return inputs_ + suffix;
+}
+
+std::string InsightWindow::withSuffix(const std::string& path, const std::string& suffix) {
+  const QString p = q(path);
+  if (p.endsWith(q(suffix), Qt::CaseInsensitive)) return path;
+  return path + suffix;
+}
+
+std::string InsightWindow::askForFile(const std::string& caption, const std::string& filter,
+                                      const std::string& suffix) {
+  QSettings settings(QStringLiteral("Quorvane"), QStringLiteral("Quorvane"));
+  QString folder = settings.value(QString::fromUtf8(kExportFolderKey)).toString();
+  if (folder.isEmpty() || !QFileInfo(folder).isDir())
+    folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  if (folder.isEmpty() || !QFileInfo(folder).isDir()) folder = QDir::homePath();
+  const std::string suggested = QDir(folder).filePath(q(suggestedName(suffix))).toStdString();
+  const std::string path = saveFileDialog_(caption, filter, suggested);
+  if (path.empty()) return path;
+  const std::string extension = suffix.substr(suffix.rfind('.'));
+  return withSuffix(path, extension);
+}
+
+void InsightWindow::rememberFolder(const std::string& path) {
+  QSettings settings(QStringLiteral("Quorvane"), QStringLiteral("Quorvane"));
+  settings.setValue(QString::fromUtf8(kExportFolderKey), QFileInfo(q(path)).absolutePath());
 }
 
 bool InsightWindow::writeFile(const std::string& path, const std::string& contents) {
@@ -394,21 +730,69 @@ bool InsightWindow::writeFile(const std::string& path, const std::string& conten
   return ok;
 }
 
-bool InsightWindow::exportCsv() {
-  const std::string path = saveFileDialog_("Export points as CSV", "CSV files (*.csv)");
-  if (path.empty()) return false;
-  if (writeFile(path, keptPointsCsv(points_.points()))) return true;
-  engine_.desktop().MsgBox("The points could not be written to " + path + ".", tk::kMbError);
+bool InsightWindow::saveFailed(const std::string& what, const std::string& path) {
+  engine_.desktop().MsgBox("The " + what + " could not be written to " + path + ".", tk::kMbError);
   return false;
 }
 
+bool InsightWindow::exportText(const std::string& caption, const std::string& suffix,
+                               const std::string& what, const std::string& contents) {
+  const std::string path = askForFile(caption, "CSV files (*.csv)", suffix);
+  if (path.empty()) return false;
+  if (!writeFile(path, contents)) return saveFailed(what, path);
+  rememberFolder(path);
+  return true;
+}
+
+bool InsightWindow::exportCsv() {
+  return exportText("Export points as CSV", "-points.csv", "points",
+                    keptPointsCsv(points_.points()));
+}
+
+bool InsightWindow::exportHistory() {
+  return exportText("Export run history as CSV", "-history.csv", "history",
+                    runHistoryCsv(history_));
+}
+
 bool InsightWindow::exportPlot() {
-  const std::string path = saveFileDialog_("Export plot as PNG", "PNG images (*.png)");
+  const std::string path = askForFile("Export plot as PNG", "PNG images (*.png)", "-plot.png");
   if (path.empty()) return false;
   refresh();
-  if (chartView_->grab().save(q(path), "PNG")) return true;
-  engine_.desktop().MsgBox("The plot could not be written to " + path + ".", tk::kMbError);
-  return false;
+  const QSize size = plot_->size().expandedTo(QSize(640, 400));
+  const qreal ratio = 2 * (screen() ? screen()->devicePixelRatio() : 1.0);
+  QImage image(size * ratio, QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(ratio);
+  {
+    QPainter p(&image);
+    p.setFont(plot_->font());
+    plot_->render(p, QRectF(QPointF(0, 0), QSizeF(size)));
+  }
+  if (!image.save(q(path), "PNG")) return saveFailed("plot", path);
+  rememberFolder(path);
+  return true;
+}
+
+bool InsightWindow::exportSvg() {
+  const std::string path = askForFile("Export plot as SVG", "SVG drawings (*.svg)", "-plot.svg");
+  if (path.empty()) return false;
+  refresh();
+  const QSize size = plot_->size().expandedTo(QSize(640, 400));
+  QFile file(q(path));
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return saveFailed("plot", path);
+  QSvgGenerator svg;
+  svg.setOutputDevice(&file);
+  svg.setSize(size);
+  svg.setViewBox(QRect(QPoint(0, 0), size));
+  svg.setTitle(q(inputs_));
+  svg.setDescription(QStringLiteral("Quorvane Insight plot"));
+  {
+    QPainter p(&svg);
+    p.setFont(plot_->font());
+    plot_->render(p, QRectF(QPointF(0, 0), QSizeF(size)));
+  }
+  if (file.error() != QFileDevice::NoError) return saveFailed("plot", path);
+  rememberFolder(path);
+  return true;
 }
 
 }  // namespace qv

@@ -1,11 +1,12 @@
 #pragma once
 // The Insight window: a second top-level window beside Form1 that watches a run as
-// the engine's step observer. It plots the running result and log10 of the term's
-// magnitude against the step (both on a logarithmic step axis), shows the limit
-// estimate beside the raw result with the digits it can be trusted to, the bracket
-// of an alternating series, the recognised constant and the method used, says in
-// words why the last call stopped, and exports the kept points as CSV and the plot
-// as PNG.
+// the engine's step observer. It plots the running result, log10 of the term's
+// magnitude and the distance to the limit estimate against the step (logarithmic),
+// shows the limit estimate beside the raw result with the digits it can be trusted
+// to, the bracket of an alternating series, the recognised constant and the method
+// used, says in words why the last call stopped and whether the run is logged, keeps
+// a history of the runs it watched (their curves overlaid on request), and exports
+// the kept points as CSV, the plot as PNG or SVG and the history as CSV.
 //
 // Cost while a run loops: a step's numbers go to KeptPoints (ui/insight_points.h)
 // and the analyzer's bookkeeping (insight/analyzer.h); once per frame a step arms a
@@ -26,26 +27,35 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/step_observer.h"
 #include "insight/analyzer.h"
+#include "ui/insight_history.h"
 #include "ui/insight_points.h"
 
+class QBoxLayout;
 class QLabel;
 class QPushButton;
+class QTableWidget;
+class QTabWidget;
 class QTimer;
 
 namespace qv {
 
 class SeriesEngine;
-class InsightChartView;
+class InsightPlot;
+struct PlotCurve;
 
 class InsightWindow : public QWidget, public StepObserver {
  public:
   using Clock = std::chrono::steady_clock;
-  // Asks for a file to save to (caption, Qt name filter); empty when cancelled.
-  using SaveFileDialog =
-      std::function<std::string(const std::string& caption, const std::string& filter)>;
+  // Asks for a file to save to (caption, Qt name filter, the suggested path); empty
+  // when cancelled.
+  using SaveFileDialog = std::function<std::string(
+      const std::string& caption, const std::string& filter, const std::string& suggested)>;
+  // Below this width the plot stands over the values instead of beside them.
+  static constexpr int kStackBelowWidth = 760;
 
   explicit InsightWindow(SeriesEngine& engine);
   ~InsightWindow() override;
@@ -55,10 +65,27 @@ class InsightWindow : public QWidget, public StepObserver {
 
   // Tests answer the file dialogs.
   void setSaveFileDialog(SaveFileDialog dialog) { saveFileDialog_ = std::move(dialog); }
-  // The two exports as the buttons make them: ask for a file, write it; false when
-  // cancelled or not written (a message box then says so).
+  // The exports as the buttons make them: ask for a file (in the folder of the last
+  // export, named after the run's inputs), add the suffix when the name lacks it,
+  // write it; false when cancelled or not written (a message box then says so).
   bool exportCsv();
-  bool exportPlot();
+  bool exportPlot();  // PNG at twice the screen's pixel ratio
+  bool exportSvg();
+  bool exportHistory();
+  // The name the exports suggest: the run's inputs and `suffix` ("-points.csv").
+  std::string suggestedName(const std::string& suffix) const;
+  // The file name `path` with `suffix` (".csv") added when it has none or another.
+  static std::string withSuffix(const std::string& path, const std::string& suffix);
+
+  // Every run watched, in order; rows of the history table.
+  const std::vector<RunRecord>& history() const { return history_; }
+  // Selects history rows: their distance curves overlay the plot.
+  void selectHistoryRows(const std::vector<int>& rows);
+  InsightPlot& plot() const { return *plot_; }
+  // The window's texts by caption ("Estimate:"), as shown.
+  std::string fieldText(const std::string& caption) const;
+  // The first step of the current run watched (0: none yet); the step the plot starts at.
+  int64_t watchedFrom() const { return watchedFrom_; }
 
   const KeptPoints& points() const { return points_; }
   // What the window shows, as text.
@@ -70,8 +97,11 @@ class InsightWindow : public QWidget, public StepObserver {
   int64_t refreshes() const { return refreshes_; }
   // A redraw is due (at the latest a frame after a call ended).
   bool refreshPending() const { return refreshPending_; }
-  // Points plotted in the result curve.
+  // Points plotted in the result curves.
   int plottedPoints() const;
+  // Where the window opens: beside `main` on its screen, whole on the screen and over
+  // none of it where the screen allows (ui/window_placement.h); `main` may move.
+  void placeBeside(QWidget* main);
 
   // StepObserver
   void runStarted() override;
@@ -80,6 +110,7 @@ class InsightWindow : public QWidget, public StepObserver {
     const Decimal& result = decimalOf(step.result, converted);
     points_.add(step.step, result, step.term, step.denominator);
     analyzer_.addStep(step.step, result, step.term, step.denominator);
+    if (watchedFrom_ == 0) watchedFrom_ = step.step;
     if (!refreshPending_) scheduleRefresh();
   }
   void callEnded(const CallEnding& ending) override;
@@ -89,6 +120,7 @@ class InsightWindow : public QWidget, public StepObserver {
   void showEvent(QShowEvent* e) override;
   void hideEvent(QHideEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
 
  private:
   // A decimal and small integer result as it is; anything else that fits as its
@@ -103,9 +135,28 @@ class InsightWindow : public QWidget, public StepObserver {
   void scheduleRefresh();
   // Forgets the series watched so far: the plot, the estimate and the stop reason.
   void forget();
+  // The state of a run the window opened on (paused, or running): its latest step
+  // as the first kept point.
+  void takeRunSoFar();
   void updatePlot(const std::vector<KeptPoint>& all);
   void updateTexts();
+  void updateRecord(const std::vector<KeptPoint>& all);
+  // The run watched goes to the history as it ended, before the window forgets it.
+  void closeRecord();
+  void updateHistoryTable();
+  // log10 |result - estimate| by step where the estimate is sharper than the distance.
+  std::vector<QPointF> distanceCurve(const std::vector<KeptPoint>& all,
+                                     std::vector<int64_t>* steps = nullptr) const;
+  std::string runInputs() const;
+  std::string loggingText() const;
+  std::string askForFile(const std::string& caption, const std::string& filter,
+                         const std::string& suffix);
+  void rememberFolder(const std::string& path);
   bool writeFile(const std::string& path, const std::string& contents);
+  // Asks for a CSV file and writes `contents` to it.
+  bool exportText(const std::string& caption, const std::string& suffix, const std::string& what,
+                  const std::string& contents);
+  bool saveFailed(const std::string& what, const std::string& path);
 
   SeriesEngine& engine_;
   KeptPoints points_;
@@ -114,24 +165,36 @@ class InsightWindow : public QWidget, public StepObserver {
   std::optional<CallEnding> ending_;
   SaveFileDialog saveFileDialog_;
 
-  InsightChartView* chartView_ = nullptr;
+  InsightPlot* plot_ = nullptr;
+  QBoxLayout* body_ = nullptr;
+  QTabWidget* tabs_ = nullptr;
+  QTableWidget* historyTable_ = nullptr;
+  QPushButton* resetZoom_ = nullptr;
   QLabel* steps_ = nullptr;
   QLabel* result_ = nullptr;
   QLabel* estimate_ = nullptr;
   QLabel* accuracy_ = nullptr;
-  QLabel* convergence_ = nullptr;
   QLabel* bracket_ = nullptr;
   QLabel* recognition_ = nullptr;
   QLabel* method_ = nullptr;
+  QLabel* verdict_ = nullptr;
+  QLabel* rate_ = nullptr;
   QLabel* stopped_ = nullptr;
-  QPushButton* exportCsv_ = nullptr;
-  QPushButton* exportPlot_ = nullptr;
+  QLabel* logging_ = nullptr;
+  QPushButton* export_ = nullptr;
   QTimer* timer_ = nullptr;
 
   bool refreshPending_ = false;
   Clock::time_point nextRefresh_{}, lastRefresh_{}, nextAnalysis_{};
   Clock::duration drawCost_{}, analysisCost_{};  // of the last redraw and the last report
+  int64_t watchedFrom_ = 0;                      // the first step stepMade brought since forget()
+  int64_t shownFrom_ = 0;  // the first kept point's step: where the step axis starts
   int64_t refreshes_ = 0;
+  std::string inputs_;  // of the run watched, taken when it started or the window opened
+  std::vector<RunRecord> history_;
+  int current_ = -1;  // the history row of the run watched; -1 until it has a step
+  std::vector<int> overlaid_;
+  std::vector<std::pair<std::string, QLabel*>> fields_;  // by caption
 };
 
 }  // namespace qv

@@ -1,5 +1,6 @@
 #include "ui/main_window.h"
 
+#include <QEvent>
 #include <QFont>
 #include <QIcon>
 #include <QLabel>
@@ -12,6 +13,7 @@
 
 #include "toolkit/widgets.h"
 #include "ui/commands.h"
+#include "ui/contrast.h"
 #include "ui/input_fields.h"
 #include "ui/insight_window.h"
 #include "ui/layout.h"
@@ -84,15 +86,60 @@ QFont dialogFont(const QFont& base) {
   return f;
 }
 
-void applyLook(QWidget* w, const ControlRow& row) {
+constexpr unsigned kColourLooks = kButtonFace | kDarkBlueText | kZeroMark;
+
+// The colours a row asks for, over the application's palette. Where the palette is
+// dark, the dark blue result gets a light field behind it and the zero mark a red
+// light enough to read: every text keeps a contrast of 4.5:1.
+void applyColours(QWidget* w, unsigned look) {
+  if (!(look & kColourLooks)) return;
+  w->setPalette(QPalette());  // what the widget inherits, before the row's colours
   QPalette pal = w->palette();
-  if (row.look & kButtonFace) pal.setColor(QPalette::Base, pal.color(QPalette::Button));
-  if (row.look & kDarkBlueText) pal.setColor(QPalette::Text, QColor(0, 0, 192));
-  if (row.look & kZeroMark) {
-    pal.setColor(QPalette::WindowText, QColor(255, 0, 0));
-    w->setFont(zeroMarkFont(w->font()));
+  const bool dark = pal.color(QPalette::Window).lightness() < 128;
+  if (look & kButtonFace) pal.setColor(QPalette::Base, pal.color(QPalette::Button));
+  if (look & kDarkBlueText) {
+    const QColor blue(0, 0, 192);
+    pal.setColor(QPalette::Text, blue);
+    if (contrastRatio(blue, pal.color(QPalette::Base)) < 4.5)
+      pal.setColor(QPalette::Base, QColor(0xf4, 0xf4, 0xf4));
+  }
+  if (look & kZeroMark) {
+    const QColor red(255, 0, 0);
+    pal.setColor(QPalette::WindowText, dark ? readableOn(red, pal.color(QPalette::Window)) : red);
   }
   w->setPalette(pal);
+}
+
+// Applies the rows' colours again when the application's palette changes (a dark
+// theme chosen while the program runs).
+class PaletteFollower : public QObject {
+ public:
+  PaletteFollower(QWidget* window, std::vector<std::pair<QWidget*, unsigned>> coloured)
+      : QObject(window), coloured_(std::move(coloured)) {
+    window->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    // After the window's own handling of the event: the widgets inherit the new
+    // palette then.
+    if (e->type() == QEvent::ApplicationPaletteChange)
+      QMetaObject::invokeMethod(
+          this,
+          [this] {
+            for (const auto& [w, look] : coloured_) applyColours(w, look);
+          },
+          Qt::QueuedConnection);
+    return QObject::eventFilter(o, e);
+  }
+
+ private:
+  std::vector<std::pair<QWidget*, unsigned>> coloured_;
+};
+
+void applyLook(QWidget* w, const ControlRow& row) {
+  applyColours(w, row.look);
+  if (row.look & kZeroMark) w->setFont(zeroMarkFont(w->font()));
   if (auto* e = qobject_cast<QLineEdit*>(w)) e->setDragEnabled(row.look & kDragSource);
   if (auto* l = qobject_cast<QLabel*>(w); l && (row.look & kSingleBorder))
     l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -177,6 +224,10 @@ void Form1::build() {
   }
   setTabOrder(placed);
   setBuddies(placed);
+  std::vector<std::pair<QWidget*, unsigned>> coloured;
+  for (const Placed& p : placed)
+    if (p.row->look & kColourLooks) coloured.emplace_back(p.widget, p.row->look);
+  new PaletteFollower(window_.widget(), std::move(coloured));
 
   auto* infinity = qobject_cast<QLabel*>(controls_.lbInfinity.widget());
   infinity->setPixmap(QPixmap::fromImage(infinityPicture()));

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "insight/analyzer.h"
+#include "insight_table/series_run.h"
 #include "series_runs.h"
 
 namespace qv::insight {
@@ -310,6 +311,60 @@ TEST(Readout, TheLocaleChangesNoNumber) {
   EXPECT_EQ(recognition, recognitionText(english));
   EXPECT_EQ(recognition.rfind("= zeta(2) - 1 (", 0), 0u) << recognition;
   EXPECT_LT(fabsq(constant - parseReal("1.644934066848226436472415166646025189")), Real(1e-33));
+}
+
+}  // namespace
+}  // namespace qv::insight
+
+namespace qv::insight {
+namespace {
+
+struct ConvergenceCase {
+  table::Recipe recipe;
+  int64_t steps;
+  const char* verdict;
+  const char* convergence;  // the start of the convergence text
+};
+
+Report reportAfter(const table::Recipe& recipe, int64_t steps) {
+  Analyzer analyzer;
+  table::runSeries(recipe, steps, [&](int64_t step, const table::StepValues& v) {
+    analyzer.addStep(step, v.result, v.term, v.den);
+  });
+  return analyzer.report();
+}
+
+// The rate the estimate names is the series' own: 1/n^2 leaves an error like 1/n, the
+// Fibonacci reciprocals shrink by 1/phi a step; a series without a limit gets words,
+// and no estimate.
+TEST(Readout, NamesTheConvergenceOrWhyThereIsNoLimit) {
+  const ConvergenceCase cases[] = {
+      {{table::Base::Natural, 1, 1, "2", 1, 3}, 2000, "converges", "error about C n^-p, p = 1.00"},
+      {{table::Base::Natural, 1, 1, "1.5", 1, 3},
+       2000,
+       "converges",
+       "error about C n^-p, p = 0.50"},
+      {{table::Base::Fibonacci, 1, 1, "1", 1, 3}, 40, "converges", "ratio 0.62"},
+      {{table::Base::Natural, 1, 1, "1", 1, 5}, 2000, "converges", "alternating"},
+      {{table::Base::Natural, 1, 1, "1", 1, 3}, 2000, "no limit: grows like ln n", ""},
+      {{table::Base::Natural, 1, 1, "0.5", 1, 3}, 2000, "no limit: grows like n^0.50", ""},
+      {{table::Base::Natural, 1, 1, "0", 1, 2}, 50, "no limit: oscillates", ""},
+      {{table::Base::Natural, 1, 1, "-1", 1, 5}, 50, "no limit: oscillates", ""},
+      {{table::Base::Natural, 1, 1, "0", 0.5, 3}, 50, "no limit: the terms do not shrink", ""},
+  };
+  for (const ConvergenceCase& c : cases) {
+    const Report r = reportAfter(c.recipe, c.steps);
+    const std::string name =
+        std::string(c.recipe.exponent) + " pattern " + std::to_string(c.recipe.pattern);
+    EXPECT_EQ(verdictText(r), c.verdict) << name;
+    if (*c.convergence) {
+      EXPECT_EQ(convergenceText(r).rfind(c.convergence, 0), 0u)
+          << name << ": " << convergenceText(r);
+    } else {
+      EXPECT_FALSE(r.hasEstimate) << name;
+      EXPECT_EQ(accuracyText(r), c.verdict) << name;
+    }
+  }
 }
 
 }  // namespace

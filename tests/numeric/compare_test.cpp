@@ -32,6 +32,25 @@ TEST(EqualsDouble, AgreesWithTheVariantComparison) {
   EXPECT_GT(equalSeen, 15000) << "the table should hold many equal pairs";
 }
 
+// Where the 15 digits lose the most against the double (just under half a unit of the
+// 15th digit of a mantissa near 1), and the decimal of that value at the largest scale
+// its mantissa allows, whose toDouble rounds differently: still equal.
+TEST(EqualsDouble, HoldsWhereTheFifteenDigitsRoundTheMost) {
+  for (int k = -27; k <= 28; ++k) {
+    for (double mantissa : {1.0000000000000049, 1.0000000000000051, 1.4999999999999949,
+                            9.9999999999999949, -1.0000000000000049}) {
+      const double v = mantissa * std::pow(10.0, k);
+      if (!(std::fabs(v) < 7.9e28)) continue;
+      const Decimal d = Decimal::fromDouble(v);
+      const Decimal rescaled = d + Decimal::fromParts(0, Decimal::kMaxScale, false);
+      for (const Decimal& same : {d, rescaled}) {
+        ASSERT_TRUE(variantEqual(same, v)) << same.toText() << " against " << v;
+        EXPECT_TRUE(same.equalsDouble(v)) << same.toText() << " against " << v;
+      }
+    }
+  }
+}
+
 TEST(EqualsDouble, EdgeValues) {
   const Decimal largest = Decimal::fromParts(Decimal::kMaxMantissa, 0, false);
   struct Case {

@@ -4,18 +4,30 @@
 
 #include <quadmath.h>
 
+#include <QCheckBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSettings>
+#include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <chrono>
 #include <clocale>
 #include <cmath>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "engine_fixture.h"
+#include "ui/insight_plot.h"
 #include "ui/insight_points.h"
 #include "ui/insight_window.h"
+#include "ui/window_placement.h"
 
 namespace qv {
 namespace {
@@ -97,6 +109,11 @@ void expectRightToItsDigits(const insight::Report& r, const char* limit) {
 
 class InsightWindowTest : public test::EngineTest {
  protected:
+  void SetUp() override {
+    // The remembered export folder goes to a folder of the test's own.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsFolder_.path());
+    EngineTest::SetUp();
+  }
   InsightWindow& insight() {
     if (!form().insight()) form().openInsight();
     return *form().insight();
@@ -115,6 +132,14 @@ class InsightWindowTest : public test::EngineTest {
     ASSERT_TRUE(waitUntil([this] { return !insight().refreshPending(); }))
         << "no redraw after the call";
   }
+  const PlotCurve* curve(const QString& name) {
+    for (const PlotCurve& c : insight().plot().curves())
+      if (c.name == name) return &c;
+    return nullptr;
+  }
+
+ private:
+  QTemporaryDir settingsFolder_;
 };
 
 TEST_F(InsightWindowTest, F2DuringARunOpensItWithoutTakingTheFocusAndItWatchesTheRestOfTheRun) {
@@ -166,8 +191,7 @@ TEST_F(InsightWindowTest, UnderAGermanLocaleTheNumbersAndTheRecognitionStayTheSa
 TEST_F(InsightWindowTest, OpenedInTheMiddleOfARunItStillClaimsNoDigitItLacks) {
   duringRun([this] { form().openInsight(); });
   runSteps(100000);
-  EXPECT_GT(insight().points().points().front().step, 1)
-      << "the window watched from the run's start";
+  EXPECT_GT(insight().watchedFrom(), 1) << "the window watched from the run's start";
   settle();
   expectRightToItsDigits(insight().report(), kZeta2);
 }
@@ -218,7 +242,7 @@ TEST(KeptPointsTest, TenMillionStepsKeepABoundedLogSpacedSetPlusTheLatestStep) {
     if (s == 1'000'000) atMillion = kept.size();
   }
   EXPECT_LE(kept.size(), KeptPoints::kMaxPoints);
-  EXPECT_LE(kept.size() - atMillion, size_t(KeptPoints::kPerDecade + 5))
+  EXPECT_LE(kept.size() - atMillion, size_t(2 * KeptPoints::kPerDecade + 5))
       << "one more decade kept more than its share";
   const std::vector<KeptPoint> all = kept.points();
   ASSERT_EQ(all.size(), kept.size());
@@ -274,7 +298,7 @@ TEST_F(InsightWindowTest, TheCsvExportRoundTripsEveryKeptPointAtFullPrecision) {
   runSteps(5000);
   const std::string path = programFolder() + "/points.csv";
   std::string caption;
-  insight().setSaveFileDialog([&](const std::string& cap, const std::string&) {
+  insight().setSaveFileDialog([&](const std::string& cap, const std::string&, const std::string&) {
     caption = cap;
     return path;
   });
@@ -303,13 +327,15 @@ TEST_F(InsightWindowTest, ThePlotExportWritesAPngAndACancelledDialogWritesNothin
   insight();
   runSteps(1000);
   const std::string path = programFolder() + "/plot.png";
-  insight().setSaveFileDialog([](const std::string&, const std::string&) { return std::string(); });
+  insight().setSaveFileDialog(
+      [](const std::string&, const std::string&, const std::string&) { return std::string(); });
   EXPECT_FALSE(insight().exportPlot());
   EXPECT_FALSE(QFile::exists(QString::fromStdString(path)));
-  insight().setSaveFileDialog([&](const std::string&, const std::string& filter) {
-    EXPECT_NE(filter.find("*.png"), std::string::npos);
-    return path;
-  });
+  insight().setSaveFileDialog(
+      [&](const std::string&, const std::string& filter, const std::string&) {
+        EXPECT_NE(filter.find("*.png"), std::string::npos);
+        return path;
+      });
   ASSERT_TRUE(insight().exportPlot());
   QImage image(QString::fromStdString(path));
   EXPECT_FALSE(image.isNull()) << "not a readable PNG";
@@ -319,7 +345,7 @@ TEST_F(InsightWindowTest, ThePlotExportWritesAPngAndACancelledDialogWritesNothin
 TEST_F(InsightWindowTest, AnExportThatCannotBeWrittenSaysSo) {
   insight();
   runSteps(10);
-  insight().setSaveFileDialog([this](const std::string&, const std::string&) {
+  insight().setSaveFileDialog([this](const std::string&, const std::string&, const std::string&) {
     return programFolder() + "/no/such/folder/x.csv";
   });
   expectBox("", tk::kMbError);
@@ -417,6 +443,441 @@ INSTANTIATE_TEST_SUITE_P(
                        "try lower values.");
                  }}),
     [](const ::testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
+
+// Ticks: round steps (1, 2 or 5 times a power of ten), every label once, each label
+// reading back as its value, inside the range asked for.
+void expectRoundDistinctTicks(const std::vector<Tick>& ticks, double lo, double hi,
+                              const std::string& what) {
+  ASSERT_GE(ticks.size(), 2u) << what;
+  std::set<QString> labels;
+  for (const Tick& t : ticks) {
+    EXPECT_TRUE(labels.insert(t.label).second)
+        << what << ": \"" << t.label.toStdString() << "\" twice";
+    if (hi == lo) continue;  // one value: the ticks around it
+    EXPECT_GE(t.value, lo - (hi - lo) * 1e-6) << what;
+    EXPECT_LE(t.value, hi + (hi - lo) * 1e-6) << what;
+  }
+  for (size_t i = 1; i < ticks.size(); ++i) EXPECT_LT(ticks[i - 1].value, ticks[i].value) << what;
+}
+
+TEST(PlotTicksTest, LinearTicksAreRoundStepsWhoseLabelsReadBackOnce) {
+  struct Case {
+    double lo, hi;
+  };
+  // A converging result, one settled to 1e-6, an empty plot, a size axis mid-run.
+  for (const Case& c : {Case{1.23, 1.4475}, Case{1.6449330, 1.6449341}, Case{0, 0},
+                        Case{-12.4, -12.1}, Case{-14.2, 1.0}, Case{1e6, 1e7}, Case{-3e-9, 2e-9}}) {
+    const std::string what = std::to_string(c.lo) + ".." + std::to_string(c.hi);
+    const auto [lo, hi] = roundedRange(c.lo, c.hi, 6);
+    EXPECT_LE(lo, c.lo) << what;
+    EXPECT_GE(hi, c.hi) << what;
+    const std::vector<Tick> ticks = linearTicks(lo, hi, 6);
+    expectRoundDistinctTicks(ticks, lo, hi, what);
+    ASSERT_LE(ticks.size(), 6u) << what;
+    const double step = ticks[1].value - ticks[0].value;
+    const double mantissa = step / std::pow(10.0, std::floor(std::log10(step) + 1e-9));
+    EXPECT_TRUE(std::abs(mantissa - 1) < 1e-6 || std::abs(mantissa - 2) < 1e-6 ||
+                std::abs(mantissa - 5) < 1e-6)
+        << what << ": a step of " << step;
+    for (const Tick& t : ticks)
+      EXPECT_NEAR(t.label.toDouble(), t.value, step * 1e-6) << what << " " << t.label.toStdString();
+  }
+}
+
+TEST(PlotTicksTest, LogarithmicTicksAreWholePowersOrRoundValuesEachOnce) {
+  struct Case {
+    double lo, hi;
+    bool wholePowers;
+  };
+  for (const Case& c : {Case{0, 6.2, true}, Case{-14.3, 0.2, true}, Case{0, 9.33, true},
+                        Case{std::log10(2e6), 7, false},
+                        Case{std::log10(2e6), std::log10(3e6), false}, Case{0, 0, false}}) {
+    const std::string what = std::to_string(c.lo) + ".." + std::to_string(c.hi);
+    const std::vector<Tick> ticks = logTicks(c.lo, c.hi, 6);
+    expectRoundDistinctTicks(ticks, c.lo, c.hi, what);
+    EXPECT_LE(ticks.size(), 10u) << what;
+    if (c.wholePowers) {
+      for (const Tick& t : ticks) EXPECT_EQ(t.value, std::round(t.value)) << what;
+    }
+  }
+  EXPECT_EQ(powerLabel(1e6), QStringLiteral("10⁶"));
+  EXPECT_EQ(powerLabel(2e-5), QStringLiteral("2·10⁻⁵"));
+  EXPECT_EQ(powerLabel(100), QStringLiteral("100"));
+}
+
+// Screens as a window manager leaves them, in the logical pixels of scale factors 1,
+// 1.5 and 2, with the main window centred as it opens.
+TEST(PlacementTest, BesideTheMainWindowWholeOnTheScreenAndOverNoneOfIt) {
+  struct Case {
+    const char* name;
+    QSize screen;
+    QMargins decoration;
+  };
+  const QSize client(327, 286), preferred(900, 520), minimum(330, 340);
+  for (const Case& c :
+       {Case{"1920x1080", {1920, 1080}, {}}, Case{"1366x768", {1366, 768}, {}},
+        Case{"1024x600", {1024, 600}, {}}, Case{"1366x768 at 1.5", {910, 512}, {}},
+        Case{"1024x600 at 1.5", {683, 400}, {}}, Case{"1366x768 at 2", {683, 384}, {}},
+        Case{"1920x1080 at 2", {960, 540}, {}},
+        Case{"1366x768 with a title bar", {1366, 740}, {1, 24, 1, 1}},
+        Case{"1366x768 at 2 with a title bar", {683, 370}, {1, 24, 1, 1}}}) {
+    const QRect screen(QPoint(0, 0), c.screen);
+    const QSize frameSize = client.grownBy(c.decoration);
+    QRect main(QPoint(0, 0), frameSize);
+    main.moveCenter(screen.center());
+    const QSize extra = QSize(c.decoration.left() + c.decoration.right(),
+                              c.decoration.top() + c.decoration.bottom());
+    const Placement p = placeBeside(main, screen, preferred + extra, minimum + extra);
+    const QRect movedMain(p.mainAt, frameSize);
+    EXPECT_FALSE(p.overlaps) << c.name;
+    EXPECT_TRUE(screen.contains(p.second)) << c.name;
+    EXPECT_TRUE(screen.contains(movedMain)) << c.name;
+    EXPECT_FALSE(p.second.intersects(movedMain)) << c.name;
+    EXPECT_GE(p.second.width(), minimum.width() + extra.width()) << c.name;
+    EXPECT_GE(p.second.height(), minimum.height() + extra.height()) << c.name;
+  }
+  // Room enough: right beside it, at the size asked for, the main window left alone.
+  const QRect main(100, 100, 327, 286);
+  const Placement wide = placeBeside(main, QRect(0, 0, 1920, 1080), preferred, minimum);
+  EXPECT_EQ(wide.second, QRect(main.right() + 9, main.top(), 900, 520));
+  EXPECT_EQ(wide.mainAt, main.topLeft());
+  // 1024x600 at scale 2 holds the main window alone: the second one stays on the screen.
+  const Placement tiny =
+      placeBeside(QRect(92, 7, 327, 286), QRect(0, 0, 512, 300), preferred, minimum);
+  EXPECT_TRUE(tiny.overlaps);
+  EXPECT_TRUE(QRect(0, 0, 512, 300).contains(tiny.second));
+}
+
+TEST_F(InsightWindowTest, TheEmptyPlotAndARunningOneLabelEveryTickOnce) {
+  insight();
+  auto check = [this](const char* when) {
+    const InsightPlot& plot = insight().plot();
+    const InsightPlot::View v = plot.view();
+    expectRoundDistinctTicks(plot.stepTicks(), v.x0, v.x1, std::string(when) + ", step axis");
+    expectRoundDistinctTicks(plot.resultTicks(), v.r0, v.r1, std::string(when) + ", result axis");
+    expectRoundDistinctTicks(plot.sizeTicks(), v.s0, v.s1, std::string(when) + ", size axis");
+    for (const Tick& t : plot.sizeTicks()) EXPECT_EQ(t.value, std::round(t.value)) << when;
+  };
+  check("empty");
+  runSteps(30000);
+  settle();
+  check("after 30000 steps");
+}
+
+TEST_F(InsightWindowTest, AnAlternatingRunKeepsAndPlotsBothSidesOfItsLimit) {
+  c().cbSequence.setListIndex(1);  // 1 - 1/4 + 1/9 - ...: step 2k ends with +1/(2k+1)^2, above
+  insight();
+  runSteps(200000);
+  settle();
+  int odd = 0, even = 0;
+  for (const KeptPoint& p : insight().points().points())
+    if (p.step > 10000) (p.step % 2 ? odd : even)++;
+  EXPECT_GT(odd, 100);
+  EXPECT_GT(even, 100);
+  const PlotCurve* below = curve(QStringLiteral("result, odd steps"));
+  const PlotCurve* above = curve(QStringLiteral("result, even steps"));
+  ASSERT_TRUE(above && below) << "no curve for each side";
+  // pi^2/12 (pari-gp: Pi^2/12)
+  const double limit = 0.8224670334241132;
+  auto lateOnOneSide = [limit](const PlotCurve& c, bool aboveLimit) {
+    int n = 0, wrong = 0;
+    for (size_t i = 0; i < c.points.size(); ++i)
+      if (c.steps[i] > 50000) {
+        if ((c.points[i].y() > limit) != aboveLimit) ++wrong;
+        ++n;
+      }
+    EXPECT_EQ(wrong, 0) << c.name.toStdString() << ": points on the other side";
+    return n;
+  };
+  EXPECT_GT(lateOnOneSide(*below, false), 20);
+  EXPECT_GT(lateOnOneSide(*above, true), 20);
+  EXPECT_TRUE(curve(QStringLiteral("|result − estimate|"))) << "no distance to the limit";
+}
+
+TEST_F(InsightWindowTest, OpenedOnAPausedRunItShowsTheStepsSoFarAndPlotsFromThere) {
+  runSteps(3000);
+  insight();
+  settle();
+  EXPECT_EQ(insight().fieldText("Steps:"), "3000 so far; watched from the next step on");
+  EXPECT_EQ(insight().resultText(), toDecimal(s().onumber).toText());
+  runSteps(6000);
+  settle();
+  EXPECT_EQ(insight().watchedFrom(), 3001);
+  EXPECT_EQ(insight().fieldText("Steps:"), "6000 (watched from step 3001)");
+  EXPECT_DOUBLE_EQ(insight().plot().view().x0, std::log10(3000.0)) << "the step axis starts there";
+  const PlotCurve* result = curve(QStringLiteral("result"));
+  ASSERT_TRUE(result);
+  EXPECT_EQ(result->steps.front(), 3000);
+}
+
+TEST_F(InsightWindowTest, TheEstimateAndItsAccuracyShowWhileTheRunGoesOnAndAreNeverBlank) {
+  insight();
+  std::string estimateSeen;
+  int polls = 0;
+  std::function<void()> poll = [&] {
+    ++polls;
+    for (const char* field :
+         {"Estimate:", "Accuracy:", "Converges:", "Rate:", "Method:", "Run:", "Steps:"})
+      EXPECT_FALSE(insight().fieldText(field).empty()) << field << " blank during the run";
+    const std::string estimate = insight().fieldText("Estimate:");
+    if (engine().running() && estimate.rfind("1.64", 0) == 0 &&
+        insight().fieldText("Accuracy:").find("correct digit") != std::string::npos) {
+      estimateSeen = estimate;
+      click(c().Command3);  // pause: seen while running
+      return;
+    }
+    if (engine().running()) QTimer::singleShot(1, form().widget(), poll);
+  };
+  duringRun(poll);
+  c().txSteps.setText("100000000");
+  click(c().Command1);
+  EXPECT_FALSE(estimateSeen.empty()) << "no estimate shown during the run (" << polls << " looks)";
+  settle();
+  EXPECT_EQ(insight().fieldText("Run:").rfind("paused at step", 0), 0u);
+}
+
+TEST_F(InsightWindowTest, ALoggedRunShowsTheResultsFilesFullPath) {
+  insight();
+  checkpointEvery(100);
+  expectBox("Continue?", tk::kMbOkCancelExclamation, tk::kAnswerCancel);
+  pressKey(Qt::Key_Control);  // held while Test is clicked
+  test();
+  settle();
+  EXPECT_EQ(insight().fieldText("Logging:"),
+            "every step is written to " + programFolder() + "/R(1 + x + x + x + ...)N1D2P2.txt");
+  endClear();
+  settle();
+  EXPECT_EQ(insight().fieldText("Logging:").rfind("off", 0), 0u);
+}
+
+TEST_F(InsightWindowTest, EveryFieldAndButtonSaysWhatItMeans) {
+  insight();
+  int seen = 0;
+  for (QWidget* w : insight().findChildren<QWidget*>()) {
+    if (!qobject_cast<QLabel*>(w) && !qobject_cast<QPushButton*>(w)) continue;
+    ++seen;
+    EXPECT_FALSE(w->toolTip().isEmpty())
+        << w->metaObject()->className() << " \"" << w->property("text").toString().toStdString()
+        << "\" has no tooltip";
+  }
+  EXPECT_GE(seen, 20);
+  for (QMenu* m : insight().findChildren<QMenu*>())
+    for (QAction* a : m->actions())
+      EXPECT_FALSE(a->toolTip() == a->text()) << a->text().toStdString();
+  auto* tabs = insight().findChild<QTabWidget*>();
+  ASSERT_TRUE(tabs);
+  for (int i = 0; i < tabs->count(); ++i) EXPECT_FALSE(tabs->tabToolTip(i).isEmpty());
+  runSteps(20000);
+  settle();
+  EXPECT_NE(insight().fieldText("Method:").find(": "), std::string::npos)
+      << "the method is not explained: " << insight().fieldText("Method:");
+  EXPECT_NE(insight().fieldText("Accuracy:").find("correct digits"), std::string::npos)
+      << insight().fieldText("Accuracy:");
+}
+
+TEST(ExportNameTest, TheSuffixIsAddedWhenTheNameLacksIt) {
+  const std::pair<const char*, const char*> cases[] = {{"points", "points.csv"},
+                                                       {"points.csv", "points.csv"},
+                                                       {"POINTS.CSV", "POINTS.CSV"},
+                                                       {"points.txt", "points.txt.csv"},
+                                                       {"/tmp/a.b/points", "/tmp/a.b/points.csv"}};
+  for (const auto& [given, written] : cases)
+    EXPECT_EQ(InsightWindow::withSuffix(given, ".csv"), written);
+}
+
+TEST_F(InsightWindowTest, ExportsAreNamedAfterTheRunStartInTheLastFolderAndGetTheirSuffix) {
+  insight();
+  runSteps(2000);
+  settle();
+  std::string suggested;
+  auto answer = [&](std::string path) {
+    insight().setSaveFileDialog(
+        [&suggested, path](const std::string&, const std::string&, const std::string& s) {
+          suggested = s;
+          return path;
+        });
+  };
+  const std::string folder = programFolder();
+  answer(folder + "/points");
+  ASSERT_TRUE(insight().exportCsv());
+  EXPECT_EQ(QFileInfo(QString::fromStdString(suggested)).fileName().toStdString(),
+            "R(1 + x + x + x + ...)N1D2P2-points.csv");
+  EXPECT_TRUE(QFile::exists(QString::fromStdString(folder + "/points.csv")));
+
+  answer(folder + "/plot");
+  ASSERT_TRUE(insight().exportPlot());
+  EXPECT_EQ(suggested, folder + "/R(1 + x + x + x + ...)N1D2P2-plot.png")
+      << "the folder of the last export";
+  const QImage png(QString::fromStdString(folder + "/plot.png"));
+  ASSERT_FALSE(png.isNull());
+  const int width = std::max(640, insight().plot().width());
+  EXPECT_EQ(png.width(), int(2 * width * insight().devicePixelRatioF())) << "twice the screen's";
+
+  answer(folder + "/drawing");
+  ASSERT_TRUE(insight().exportSvg());
+  EXPECT_EQ(QFileInfo(QString::fromStdString(suggested)).fileName().toStdString(),
+            "R(1 + x + x + x + ...)N1D2P2-plot.svg");
+  const std::string svg = readFile(folder + "/drawing.svg");
+  EXPECT_NE(svg.find("<svg"), std::string::npos);
+  EXPECT_NE(svg.find("R(1 + x + x + x + ...)N1D2P2"), std::string::npos) << "the series named";
+
+  // The next run of the program starts in the same folder.
+  InsightWindow later(engine());
+  later.setSaveFileDialog([&](const std::string&, const std::string&, const std::string& s) {
+    suggested = s;
+    return std::string();
+  });
+  EXPECT_FALSE(later.exportCsv());
+  EXPECT_EQ(QFileInfo(QString::fromStdString(suggested)).absolutePath().toStdString(), folder);
+}
+
+TEST_F(InsightWindowTest, TheHistoryKeepsEveryRunAndOverlaysTheSelectedOnes) {
+  insight();
+  runSteps(2000);
+  endClear();
+  c().cbSequence.setListIndex(1);
+  runSteps(3000);
+  endClear();
+  c().cbSequence.setListIndex(0);
+  c().txPower.setText("3");
+  runSteps(4000);
+  settle();
+  const std::vector<RunRecord>& h = insight().history();
+  ASSERT_EQ(h.size(), 3u);
+  EXPECT_EQ(h[0].inputs, "R(1 + x + x + x + ...)N1D2P2");
+  EXPECT_EQ(h[1].inputs, "R(1 - x + x - x + ...)N1D2P2");
+  EXPECT_EQ(h[2].inputs, "R(1 + x + x + x + ...)N1D2P3");
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(h[i].steps, int64_t(2000 + 1000 * i));
+    EXPECT_EQ(h[i].stopped, "checkpoint answered Cancel at step " + std::to_string(h[i].steps));
+    EXPECT_GT(h[i].digits, 3) << h[i].inputs;
+    EXPECT_FALSE(h[i].distance.empty()) << h[i].inputs;
+  }
+  EXPECT_EQ(h[0].recognised.rfind("= zeta(2)", 0), 0u) << h[0].recognised;
+
+  insight().selectHistoryRows({0, 1});
+  int overlays = 0;
+  for (const PlotCurve& c : insight().plot().curves())
+    if (c.role == CurveRole::Overlay) {
+      ++overlays;
+      EXPECT_FALSE(c.points.empty());
+    }
+  EXPECT_EQ(overlays, 2);
+  EXPECT_TRUE(curve(QStringLiteral("run 1")) && curve(QStringLiteral("run 2")));
+
+  const std::string path = programFolder() + "/history.csv";
+  insight().setSaveFileDialog(
+      [&](const std::string&, const std::string&, const std::string&) { return path; });
+  ASSERT_TRUE(insight().exportHistory());
+  std::vector<std::vector<std::string>> records;
+  ASSERT_TRUE(parseCsv(readFile(path), records));
+  ASSERT_EQ(records.size(), 4u);
+  EXPECT_EQ(records[0], runHistoryColumns());
+  EXPECT_EQ(records[2][0], "R(1 - x + x - x + ...)N1D2P2");
+}
+
+TEST_F(InsightWindowTest, ThePointerReadsAPointsValuesAndADragZoomsUntilADoubleClick) {
+  insight().resize(900, 520);
+  runSteps(5000);
+  settle();
+  InsightPlot& plot = insight().plot();
+  const PlotCurve* result = curve(QStringLiteral("result"));
+  ASSERT_TRUE(result);
+  const size_t i = result->points.size() / 2;
+  const QString text = plot.valueTextAt(plot.pixelOf(*result, i));
+  EXPECT_TRUE(text.contains(QStringLiteral("step %1").arg(result->steps[i]))) << text.toStdString();
+  std::string keptResult;
+  for (const KeptPoint& p : insight().points().points())
+    if (p.step == result->steps[i]) keptResult = p.result.toText();
+  ASSERT_FALSE(keptResult.empty());
+  EXPECT_TRUE(text.contains(QString::fromStdString(keptResult))) << text.toStdString();
+
+  const QRectF area = plot.plotArea();
+  const InsightPlot::View before = plot.view();
+  const QPoint from = area.topLeft().toPoint() + QPoint(20, 20);
+  const QPoint to = area.center().toPoint();
+  QTest::mousePress(&plot, Qt::LeftButton, {}, from);
+  QTest::mouseMove(&plot, (from + to) / 2);
+  QTest::mouseMove(&plot, to);
+  QTest::mouseRelease(&plot, Qt::LeftButton, {}, to);
+  ASSERT_TRUE(plot.zoomed());
+  EXPECT_GT(plot.view().x0, before.x0);
+  EXPECT_LT(plot.view().x1, before.x1);
+  runSteps(6000);  // more steps leave the zoom as it is
+  settle();
+  EXPECT_TRUE(plot.zoomed());
+  QTest::mouseDClick(&plot, Qt::LeftButton, {}, to);
+  EXPECT_FALSE(plot.zoomed());
+}
+
+TEST_F(InsightWindowTest, UnderADarkPaletteEveryTextOfBothWindowsIsReadable) {
+  const QPalette light = QApplication::palette();
+  QPalette dark;
+  for (auto group : {QPalette::Active, QPalette::Inactive}) {
+    dark.setColor(group, QPalette::Window, QColor(0x35, 0x35, 0x35));
+    dark.setColor(group, QPalette::WindowText, QColor(0xee, 0xee, 0xee));
+    dark.setColor(group, QPalette::Base, QColor(0x1e, 0x1e, 0x1e));
+    dark.setColor(group, QPalette::AlternateBase, QColor(0x2a, 0x2a, 0x2a));
+    dark.setColor(group, QPalette::Text, QColor(0xee, 0xee, 0xee));
+    dark.setColor(group, QPalette::Button, QColor(0x40, 0x40, 0x40));
+    dark.setColor(group, QPalette::ButtonText, QColor(0xee, 0xee, 0xee));
+  }
+  QApplication::setPalette(dark);
+  auto* end = qobject_cast<QLineEdit*>(c().txEnd.widget());
+  // The window takes its colours again once the palette has reached its widgets.
+  EXPECT_TRUE(waitUntil([end] { return end->palette().color(QPalette::Base).lightness() > 128; }));
+  insight();
+  runSteps(1000);
+  settle();
+  auto check = [](QWidget* window) {
+    int checked = 0;
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+      if (!w->isVisibleTo(window) || !w->isEnabled()) continue;
+      const QPalette& p = w->palette();
+      QColor fg, bg;
+      if (qobject_cast<QLineEdit*>(w)) {
+        fg = p.color(QPalette::Text);
+        bg = p.color(QPalette::Base);
+      } else if (qobject_cast<QPushButton*>(w)) {
+        fg = p.color(QPalette::ButtonText);
+        bg = p.color(QPalette::Button);
+      } else if (qobject_cast<QLabel*>(w) || qobject_cast<QCheckBox*>(w)) {
+        fg = p.color(QPalette::WindowText);
+        bg = p.color(QPalette::Window);
+      } else {
+        continue;
+      }
+      ++checked;
+      EXPECT_GE(contrastRatio(fg, bg), 4.5)
+          << w->metaObject()->className() << " " << w->accessibleName().toStdString() << " \""
+          << w->property("text").toString().toStdString() << "\": " << fg.name().toStdString()
+          << " on " << bg.name().toStdString();
+    }
+    return checked;
+  };
+  EXPECT_GT(check(form().widget()), 20);
+  EXPECT_GT(check(&insight()), 20);
+  InsightPlot& plot = insight().plot();
+  EXPECT_LT(plot.background().lightness(), 128) << "the plot follows the palette";
+  EXPECT_GE(contrastRatio(plot.textColour(), plot.background()), 4.5);
+  for (CurveRole role : {CurveRole::Result, CurveRole::OddSteps, CurveRole::EvenSteps,
+                         CurveRole::Term, CurveRole::Distance, CurveRole::Overlay})
+    EXPECT_GE(contrastRatio(plot.colourOf(role), plot.background()), 4.5) << int(role);
+  // The result keeps its dark blue on a light field of its own.
+  EXPECT_EQ(end->palette().color(QPalette::Text), QColor(0, 0, 192));
+  QApplication::setPalette(light);
+  EXPECT_TRUE(waitUntil([&] {
+    return end->palette().color(QPalette::Base) == light.color(QPalette::Base);
+  })) << "back on a light palette the field is the palette's again";
+}
+
+TEST_F(InsightWindowTest, BothWindowsShowOneFontFamily) {
+  insight();
+  const QString family = QFontInfo(c().txEnd.widget()->font()).family();
+  for (QWidget* w : insight().findChildren<QWidget*>())
+    EXPECT_EQ(QFontInfo(w->font()).family(), family) << w->metaObject()->className();
+  EXPECT_EQ(QFontInfo(insight().plot().font()).family(), family);
+}
 
 }  // namespace
 }  // namespace qv

@@ -309,8 +309,12 @@ int Monkey::run() {
 
 void Monkey::note(const std::string& what) {
   ++gProgress;
-  actionLog().add("#" + std::to_string(actions_) +
-                  (form_ && form_->engine().running() ? " [in run] " : " ") + what);
+  // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on "#" + text.
+  std::string line = "#";
+  line += std::to_string(actions_);
+  line += form_ && form_->engine().running() ? " [in run] " : " ";
+  line += what;
+  actionLog().add(line);
 }
 
 // What a user's event loop does between two actions: every queued event runs.

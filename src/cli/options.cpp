@@ -1,0 +1,318 @@
+#include "cli/options.h"
+
+#include <algorithm>
+#include <charconv>
+#include <limits>
+
+#include "ui/layout.h"
+
+namespace qv::cli {
+namespace {
+
+// The largest sweep the command line makes: a typing slip in a range ("1:1e9")
+// should fail at once, not fill the memory.
+constexpr size_t kMaxSweepRuns = 10'000'000;
+
+std::string quoted(std::string_view v) {
+  std::string q = "\"";
+  return q.append(v).append("\"");
+}
+
+[[noreturn]] void fail(std::string_view option, const std::string& what) {
+  throw UsageError(std::string("--").append(option) + ": " + what);
+}
+
+std::optional<long long> wholeNumber(std::string_view text) {
+  long long v = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (ec != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
+  return v;
+}
+
+int32_t positive(std::string_view option, std::string_view value, int32_t min) {
+  const auto v = wholeNumber(value);
+  if (!v || *v < min || *v > std::numeric_limits<int32_t>::max())
+    fail(option,
+         quoted(value) + " is not a whole number from " + std::to_string(min) + " to 2147483647");
+  return static_cast<int32_t>(*v);
+}
+
+Source sourceOf(std::string_view value) {
+  if (value == "natural") return Source::Natural;
+  if (value == "factorial") return Source::Factorial;
+  if (value == "fibonacci") return Source::Fibonacci;
+  if (value == "prime") return Source::Prime;
+  fail("source", quoted(value) + " is none of natural, factorial, fibonacci, prime");
+}
+
+// The entry's index, or its text exactly as the list shows it.
+int patternOf(std::string_view value) {
+  const auto entries = sequencePatterns();
+  if (const auto i = wholeNumber(value);
+      i && *i >= 0 && *i < static_cast<long long>(entries.size()))
+    return static_cast<int>(*i);
+  for (size_t i = 0; i < entries.size(); ++i)
+    if (entries[i] == value) return static_cast<int>(i);
+  fail("pattern", quoted(value) + " is neither an entry's index 0-6 nor its text as listed (\"" +
+                      std::string(entries[0]) + "\", ...)");
+}
+
+// The options that set an input, and so may be swept.
+struct InputOption {
+  std::string_view name;
+  void (*set)(RunInputs&, std::string_view);
+};
+
+template <std::optional<std::string> RunInputs::*Field>
+void text(RunInputs& in, std::string_view v) {
+  in.*Field = std::string(v);
+}
+
+constexpr InputOption kInputs[] = {
+    {"num", text<&RunInputs::num>},
+    {"start", text<&RunInputs::start>},
+    {"interval", text<&RunInputs::interval>},
+    {"exp", text<&RunInputs::exp>},
+    {"checkpoint", text<&RunInputs::checkpoint>},
+    {"term-multiplier", text<&RunInputs::termMultiplier>},
+    {"result-multiplier", text<&RunInputs::resultMultiplier>},
+    {"source", [](RunInputs& in, std::string_view v) { in.source = sourceOf(v); }},
+    {"pattern", [](RunInputs& in, std::string_view v) { in.pattern = patternOf(v); }},
+    {"steps", [](RunInputs& in, std::string_view v) { in.steps = positive("steps", v, 1); }},
+};
+
+const InputOption* inputOption(std::string_view name) {
+  for (const InputOption& o : kInputs)
+    if (o.name == name) return &o;
+  return nullptr;
+}
+
+__extension__ using Wide = __int128;
+
+// A decimal number as a whole number of units of 10^-decimals.
+struct Fixed {
+  Wide units;
+  int decimals;
+};
+
+std::optional<Fixed> fixedOf(std::string_view t) {
+  bool negative = false;
+  if (!t.empty() && (t[0] == '-' || t[0] == '+')) {
+    negative = t[0] == '-';
+    t.remove_prefix(1);
+  }
+  const size_t point = t.find('.');
+  const std::string_view whole = t.substr(0, point);
+  const std::string_view fraction = point == std::string_view::npos ? "" : t.substr(point + 1);
+  if ((whole.empty() && fraction.empty()) || whole.size() + fraction.size() > 30) return {};
+  Wide units = 0;
+  for (std::string_view part : {whole, fraction})
+    for (char c : part) {
+      if (c < '0' || c > '9') return {};
+      units = units * 10 + (c - '0');
+    }
+  return Fixed{negative ? -units : units, static_cast<int>(fraction.size())};
+}
+
+Wide scaled(const Fixed& f, int decimals) {
+  Wide u = f.units;
+  for (int i = f.decimals; i < decimals; ++i) u *= 10;
+  return u;
+}
+
+std::string fixedText(Wide units, int decimals) {
+  const bool negative = units < 0;
+  if (negative) units = -units;
+  std::string reversed;  // the digits from the last one
+  for (int i = 0; units > 0 || i <= decimals; ++i) {
+    if (i == decimals && decimals > 0) reversed += '.';
+    reversed += char('0' + int(units % 10));
+    units /= 10;
+  }
+  if (negative) reversed += '-';
+  return {reversed.rbegin(), reversed.rend()};
+}
+
+std::vector<std::string> split(std::string_view text, char separator) {
+  std::vector<std::string> parts;
+  size_t from = 0;
+  for (;;) {
+    const size_t at = text.find(separator, from);
+    parts.emplace_back(text.substr(from, at - from));
+    if (at == std::string_view::npos) return parts;
+    from = at + 1;
+  }
+}
+
+// The options that take a value, besides the inputs.
+bool takesValue(std::string_view name) {
+  return inputOption(name) || name == "format" || name == "every" || name == "log" ||
+         name == "jobs";
+}
+
+Format formatOf(std::string_view value) {
+  if (value == "text") return Format::Text;
+  if (value == "csv") return Format::Csv;
+  if (value == "json") return Format::Json;
+  fail("format", quoted(value) + " is none of text, csv, json");
+}
+
+}  // namespace
+
+void setInput(RunInputs& inputs, std::string_view option, std::string_view value) {
+  const InputOption* o = inputOption(option);
+  if (!o) fail(option, "no such input");
+  o->set(inputs, value);
+}
+
+std::vector<std::string> rangeValues(std::string_view option, std::string_view range) {
+  const std::vector<std::string> parts = split(range, ':');
+  std::optional<Fixed> first, last, step;
+  if (parts.size() == 3) {
+    first = fixedOf(parts[0]);
+    last = fixedOf(parts[1]);
+    step = fixedOf(parts[2]);
+  }
+  if (!first || !last || !step)
+    fail(option, quoted(range) + " is no range FIRST:LAST:STEP of decimal numbers");
+  const int decimals = std::max({first->decimals, last->decimals, step->decimals});
+  const Wide a = scaled(*first, decimals), b = scaled(*last, decimals), s = scaled(*step, decimals);
+  if (s == 0 || (b - a) / s < 0)
+    fail(option, "the step of " + quoted(range) + " does not lead from FIRST to LAST");
+  const Wide count = (b - a) / s + 1;
+  if (count > Wide(kMaxSweepRuns))
+    fail(option, quoted(range) + " makes more than " + std::to_string(kMaxSweepRuns) + " values");
+  std::vector<std::string> values;
+  for (Wide i = 0; i < count; ++i) values.push_back(fixedText(a + i * s, decimals));
+  return values;
+}
+
+Options parseOptions(bool sweep, const std::vector<std::string>& args) {
+  Options o;
+  o.sweep = sweep;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "-h" || arg == "--help") {
+      o.help = true;
+      continue;
+    }
+    if (arg.rfind("--", 0) != 0 || arg.size() == 2)
+      throw UsageError(quoted(arg) + " is no option (options begin with --)");
+    std::string name = arg.substr(2);
+    std::optional<std::string> value;
+    if (const size_t eq = name.find('='); eq != std::string::npos) {
+      value = name.substr(eq + 1);
+      name.resize(eq);
+    }
+    if (!takesValue(name)) {
+      if (value) fail(name, "takes no value");
+      if (name == "reciprocal")
+        o.inputs.reciprocal = true;
+      else if (name == "no-reciprocal")
+        o.inputs.reciprocal = false;
+      else if (name == "sqrt")
+        o.inputs.sqrt = true;
+      else if (name == "insight")
+        o.insight = true;
+      else
+        fail(name, "no such option (see --help)");
+      continue;
+    }
+    // A value may begin with "-" (a negative interval), so the next argument is
+    // taken whatever it is.
+    if (!value) {
+      if (i + 1 >= args.size()) fail(name, "needs a value");
+      value = args[++i];
+    }
+    if (name == "format") {
+      o.format = formatOf(*value);
+    } else if (name == "every") {
+      o.every = positive(name, *value, 1);
+    } else if (name == "jobs") {
+      if (!sweep) fail(name, "belongs to quorvane sweep");
+      o.jobs = positive(name, *value, 1);
+    } else if (name == "log") {
+      if (sweep) fail(name, "belongs to quorvane run (every run of a sweep would need a file)");
+      if (value->empty()) fail(name, "needs a file name");
+      o.log = *value;
+    } else if (sweep &&
+               (value->find(',') != std::string::npos || value->find(':') != std::string::npos)) {
+      Axis axis{name, value->find(',') != std::string::npos ? split(*value, ',')
+                                                            : rangeValues(name, *value)};
+      std::erase_if(o.axes, [&](const Axis& a) { return a.option == name; });
+      RunInputs probe;
+      for (const std::string& v : axis.values) setInput(probe, name, v);  // checks each value
+      o.axes.push_back(std::move(axis));
+    } else {
+      setInput(o.inputs, name, *value);
+    }
+  }
+  if (sweep && !o.help && o.axes.empty())
+    throw UsageError(
+        "a sweep needs an input with several values (--exp 1.1:3.0:0.1, --start 1,2,1000)");
+  size_t runs = 1;
+  for (const Axis& a : o.axes) {
+    runs *= a.values.size();
+    if (runs > kMaxSweepRuns)
+      throw UsageError("the sweep makes more than " + std::to_string(kMaxSweepRuns) + " runs");
+  }
+  return o;
+}
+
+std::vector<RunInputs> sweepRuns(const Options& options) {
+  std::vector<RunInputs> runs{options.inputs};
+  for (const Axis& axis : options.axes) {
+    std::vector<RunInputs> next;
+    next.reserve(runs.size() * axis.values.size());
+    for (const RunInputs& run : runs)
+      for (const std::string& v : axis.values) {
+        next.push_back(run);
+        setInput(next.back(), axis.option, v);
+      }
+    runs = std::move(next);
+  }
+  return runs;
+}
+
+std::string usage(bool sweep) {
+  std::string u = sweep ? "Usage: quorvane sweep [options]\n"
+                          "Many runs that differ in one or more inputs, one row per run, in the\n"
+                          "order of the inputs. Give an input several values as a list (--start\n"
+                          "1,2,1000) or a range FIRST:LAST:STEP (--exp 1.1:3.0:0.1); the last one\n"
+                          "given varies fastest.\n"
+                        : "Usage: quorvane run [options]\n"
+                          "One series run without a display, on the engine of the window; prints\n"
+                          "the texts the window shows when the run ends.\n";
+  u += "\nInputs (as typed into the window; left out: the window's initial value):\n"
+       "  --num TEXT                numerator (Num.)\n"
+       "  --start TEXT              start value of the natural numbers (Den.)\n"
+       "  --interval TEXT           interval of the natural numbers (or factorials)\n"
+       "  --exp TEXT                exponent, decimal or fraction (2, 1.5, 2/3)\n"
+       "  --source NAME             natural | factorial | fibonacci | prime\n"
+       "  --reciprocal, --no-reciprocal\n"
+       "  --pattern ENTRY           the operator pattern: its index 0-6 or its text\n"
+       "                            (\"1 + x + x + x + ...\", ...)\n"
+       "  --checkpoint TEXT         steps between checkpoints (Max); a checkpoint is\n"
+       "                            answered OK\n"
+       "  --term-multiplier TEXT    multiplier of every term\n"
+       "  --result-multiplier TEXT  multiplier of the shown result\n"
+       "  --sqrt                    show the square root of the result\n"
+       "Stop:\n"
+       "  --steps N                 at most N steps; otherwise until the run settles, a\n"
+       "                            term falls below zero, a denominator passes infinity\n"
+       "                            or the run fails\n"
+       "Output:\n"
+       "  --format text|csv|json    text (default), CSV with a header, or one JSON\n"
+       "                            object per line\n"
+       "  --every N                 a row every N steps besides the final one\n"
+       "  --insight                 the limit estimate, its trusted digits and the\n"
+       "                            recognised constant\n";
+  u += sweep ? "  --jobs N                  runs at once (default: one per core)\n"
+             : "  --log FILE                the results file's lines of every step to FILE\n";
+  u += "\nExit status: 0 when every run ended normally (settled, zero, infinity, step\n"
+       "limit), 1 when a run failed or the window refused an input (its message on\n"
+       "standard error), 2 for bad options.\n";
+  return u;
+}
+
+}  // namespace qv::cli
