@@ -6,7 +6,10 @@
 // the verdicts of the series without a limit, the median and p90 of (right digits of
 // the shown estimate - claimed digits) by kind, and the digits claimed at N steps.
 //
-//   insight_audit [--reduced] [--max-steps N] [--threads T] [--only NAME] [--dump DIR]
+//   insight_audit [--reduced] [--without-base] [--max-steps N] [--threads T] [--only NAME]
+//                 [--dump DIR]
+// --without-base withholds the natural bases' start, interval and exponent from the
+// analysis (as when the window could not tell them);
 // --reduced runs the quick table of the test; --dump writes, for each convergent series
 // and each N of the digits-at-N table, the partial sums the peers (anchors.py, anchors.gp)
 // extrapolate from. The exit status is 1 when a report over-claims or a recognition is
@@ -55,7 +58,7 @@ double quantile(std::vector<double> v, double q) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool reduced = false;
+  bool reduced = false, withBase = true;
   int64_t maxSteps = 1000000;
   int threads = 6;
   std::string only, dump;
@@ -63,6 +66,8 @@ int main(int argc, char** argv) {
     const std::string a = argv[i];
     if (a == "--reduced") {
       reduced = true;
+    } else if (a == "--without-base") {
+      withBase = false;
     } else if (a == "--max-steps" && i + 1 < argc) {
       maxSteps = std::atoll(argv[++i]);
     } else if (a == "--threads" && i + 1 < argc) {
@@ -73,7 +78,8 @@ int main(int argc, char** argv) {
       dump = argv[++i];
     } else {
       std::fprintf(stderr,
-                   "usage: insight_audit [--reduced] [--max-steps N] [--threads T] [--only NAME] "
+                   "usage: insight_audit [--reduced] [--without-base] [--max-steps N] [--threads "
+                   "T] [--only NAME] "
                    "[--dump DIR]\n");
       return 2;
     }
@@ -97,7 +103,7 @@ int main(int argc, char** argv) {
             out << "# limit " << e.limit << " digits " << e.limitDigits << '\n';
             for (const std::string& s : sums) out << s << '\n';
           };
-        audits[i] = audit::auditSeries(e, steps, kCells, sink);
+        audits[i] = audit::auditSeries(e, steps, kCells, sink, 1, withBase);
         if (!dump.empty() && e.expect == table::Expect::Limit) {
           std::ofstream claims(dump + "/" + e.name + ".claims");
           for (const audit::Cell& c : audits[i].cells)

@@ -75,7 +75,7 @@ inline double rightDigits(Real shown, Real limit, int limitDigits) {
 
 template <size_t N>
 SeriesAudit auditSeries(const table::Entry& e, int64_t steps, const int64_t (&cellSteps)[N],
-                        const DumpSink& dump = {}, int every = 1) {
+                        const DumpSink& dump = {}, int every = 1, bool withBase = true) {
   SeriesAudit out;
   const std::set<int64_t> at = reportSteps(steps, every);
   const Real limit = e.limit ? parseReal(e.limit) : 0;
@@ -90,6 +90,11 @@ SeriesAudit auditSeries(const table::Entry& e, int64_t steps, const int64_t (&ce
   }
   std::vector<std::pair<int64_t, std::string>> sums;
   Analyzer analyzer;
+  if (e.recipe.base == table::Base::Natural && withBase) {
+    const double power = table::exponentOf(e.recipe);
+    analyzer.setNaturalBase(NaturalBase{double(e.recipe.first), double(e.recipe.interval),
+                                        e.recipe.numerator > 0 ? power : -power});
+  }
   Report last;
   const auto judge = [&](int64_t step) {
     const Report r = analyzer.report();

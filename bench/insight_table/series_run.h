@@ -50,6 +50,15 @@ struct Entry {
   int limitDigits;    // significant digits the limit is right to
 };
 
+// The exponent as the run takes it: the text read as a number, or the quotient.
+inline double exponentOf(const Recipe& recipe) {
+  const std::string text = recipe.exponent;
+  if (const size_t slash = text.find('/'); slash != std::string::npos)
+    return (Decimal::fromText(text.substr(0, slash)) / Decimal::fromText(text.substr(slash + 1)))
+        .toDouble();
+  return Decimal::fromText(text).toDouble();
+}
+
 struct StepValues {
   Decimal result, term, den;
 };

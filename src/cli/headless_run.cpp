@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
+#include "engine/commands.h"
+#include "engine/input_fields.h"
 #include "engine/series_kind.h"
 #include "numeric/variant.h"
-#include "ui/commands.h"
-#include "ui/input_fields.h"
 #include "ui/layout.h"
 
 namespace qv::cli {
@@ -13,8 +13,7 @@ namespace {
 
 constexpr const char* kCheckpointQuestion = "Continue?";
 
-// The state the window's layout gives the controls before any widget exists, and
-// its Load event.
+// The state the window's layout gives the controls before any widget exists.
 void startAsTheWindow(WindowControls& c, tk::Desktop& desktop) {
   for (const ControlRow& row : windowLayout()) {
     tk::Control& control = row.control(c);
@@ -34,11 +33,6 @@ void startAsTheWindow(WindowControls& c, tk::Desktop& desktop) {
       b->setCaption(row.text);
     }
   }
-  c.ckReciprocal.setValue(1);
-  for (std::string_view t : kSeriesTypes) c.cbType.AddItem(t);
-  c.cbType.setListIndex(0);
-  for (std::string_view p : sequencePatterns()) c.cbSequence.AddItem(p);
-  c.cbSequence.setListIndex(0);
 }
 
 // A decimal and small integer result as it is; anything else that fits as its
@@ -124,6 +118,7 @@ HeadlessRun::HeadlessRun() : engine_(controls_, desktop_) {
       [this](const std::string& text, int kind) { return answer(text, kind); });
   bindInputFields(engine_);
   startAsTheWindow(controls_, desktop_);
+  Form1_Load(engine_);
 }
 
 HeadlessRun::~HeadlessRun() { engine_.setStepObserver(nullptr); }

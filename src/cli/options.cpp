@@ -4,7 +4,7 @@
 #include <charconv>
 #include <limits>
 
-#include "ui/layout.h"
+#include "engine/patterns.h"
 
 namespace qv::cli {
 namespace {
@@ -47,7 +47,7 @@ Source sourceOf(std::string_view value) {
 
 // The entry's index, or its text exactly as the list shows it.
 int patternOf(std::string_view value) {
-  const auto entries = sequencePatterns();
+  const auto& entries = kSequencePatterns;
   if (const auto i = wholeNumber(value);
       i && *i >= 0 && *i < static_cast<long long>(entries.size()))
     return static_cast<int>(*i);

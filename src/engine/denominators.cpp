@@ -21,10 +21,9 @@ Decimal powerAsDecimal(const Variant& base, const Variant& exponent) {
 // power() reads a text exponent as a number at every call; the same text always
 // reads as the same double, so it is read once per text. A text that is no number
 // goes to power() as it is, which fails on it as before.
-const Variant& SeriesEngine::exponent() {
+const Variant& SeriesEngine::readExponent() {
   if (s_.dPower.kind() != Variant::Kind::Text) return s_.dPower;
   const std::string& text = s_.dPower.asText();
-  if (exponentRead_ && text == exponentText_) return exponentAsNumber_;
   exponentRead_ = false;
   try {
     exponentAsNumber_ = Variant(toDouble(s_.dPower));

@@ -217,12 +217,10 @@ SeriesEngine::Ending SeriesEngine::step() {
   return Ending::Continue;
 }
 
-const Decimal& SeriesEngine::numeratorAsDecimal() {
-  if (!numConverted_ || std::bit_cast<uint64_t>(convertedNum_) != std::bit_cast<uint64_t>(s_.num)) {
-    numAsDecimal_ = Decimal::fromDouble(s_.num);
-    convertedNum_ = s_.num;
-    numConverted_ = true;
-  }
+const Decimal& SeriesEngine::convertNumerator() {
+  numAsDecimal_ = Decimal::fromDouble(s_.num);
+  convertedNum_ = s_.num;
+  numConverted_ = true;
   return numAsDecimal_;
 }
 

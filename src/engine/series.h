@@ -8,6 +8,10 @@
 // counters, results line, checkpoint, stop and convergence tests, pending events)
 // -> one of the endings E1..E3. Failures are caught inside the call (failures.cpp).
 
+#include <bit>
+#include <cstdint>
+#include <string>
+
 #include "engine/primes.h"
 #include "engine/run_state.h"
 #include "engine/series_kind.h"
@@ -109,12 +113,31 @@ class SeriesEngine {
   void reportMultiplierFailure(const RunError& e);  // lets the step go on at S8
   void showResult();                                // S7c and S7d
 
-  // The exponent dPower as power() takes it in S1.
-  const Variant& exponent();
+  // The exponent dPower as power() takes it in S1. Inline, for the text already read.
+  const Variant& exponent() {
+    if (exponentRead_ && s_.dPower.kind() == Variant::Kind::Text &&
+        sameText(s_.dPower.asText(), exponentText_))
+      return exponentAsNumber_;
+    return readExponent();
+  }
+  const Variant& readExponent();
+  // Short texts compared without a library call.
+  static bool sameText(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+      if (a[i] != b[i]) return false;
+    return true;
+  }
 
   // The numerator as the decimal a step divides (S2). The conversion of the same
-  // double always gives the same decimal, so it is made once per value.
-  const Decimal& numeratorAsDecimal();
+  // double always gives the same decimal, so it is made once per value; inline for
+  // the value converted already.
+  const Decimal& numeratorAsDecimal() {
+    if (numConverted_ && std::bit_cast<uint64_t>(convertedNum_) == std::bit_cast<uint64_t>(s_.num))
+      return numAsDecimal_;
+    return convertNumerator();
+  }
+  const Decimal& convertNumerator();
 
   WindowControls& c_;
   tk::Desktop& desktop_;

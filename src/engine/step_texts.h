@@ -68,19 +68,19 @@ size_t writeLabelled(const T& v, char* out) {
   return n + writeTrimmedNumberText(v, out + n);
 }
 
-// Gives `set` the deferred text of a decimal, double or 32-bit value, and the text
-// of any other kind as a string written at once.
-template <const char* Label, class Set>
-void labelled(const Variant& v, Set set) {
+// Gives `deferred` the value and writer of a decimal, double or 32-bit value, and
+// `now` the text of any other kind as a string written at once.
+template <const char* Label, class Deferred, class Now>
+void labelled(const Variant& v, Deferred deferred, Now now) {
   switch (v.kind()) {
     case Variant::Kind::Decimal:
-      return set(tk::DeferredText::of<Decimal, writeLabelled<Label, Decimal>>(v.asDecimal()));
+      return deferred.template operator()<Decimal, writeLabelled<Label, Decimal>>(v.asDecimal());
     case Variant::Kind::Double:
-      return set(tk::DeferredText::of<double, writeLabelled<Label, double>>(v.asDouble()));
+      return deferred.template operator()<double, writeLabelled<Label, double>>(v.asDouble());
     case Variant::Kind::Int32:
-      return set(tk::DeferredText::of<int32_t, writeLabelled<Label, int32_t>>(v.asInt32()));
+      return deferred.template operator()<int32_t, writeLabelled<Label, int32_t>>(v.asInt32());
     default:
-      return set(Label + trimmedNumberToText(v));
+      return now(Label + trimmedNumberToText(v));
   }
 }
 
@@ -90,11 +90,21 @@ void labelled(const Variant& v, Set set) {
 // ("Ft: 6", "P: 7").
 template <const char* Label>
 void showLabelledNumber(tk::TextBox& box, const Variant& v) {
-  step_texts::labelled<Label>(v, [&box](const auto& text) { box.setText(text); });
+  step_texts::labelled<Label>(
+      v,
+      [&box]<class T, size_t (*Write)(const T&, char*)>(const T& value) {
+        box.setDeferredText<T, Write>(value);
+      },
+      [&box](const std::string& text) { box.setText(text); });
 }
 template <const char* Label>
 void showLabelledNumberAsToolTip(tk::Control& control, const Variant& v) {
-  step_texts::labelled<Label>(v, [&control](const auto& text) { control.setToolTipText(text); });
+  step_texts::labelled<Label>(
+      v,
+      [&control]<class T, size_t (*Write)(const T&, char*)>(const T& value) {
+        control.setDeferredToolTipText<T, Write>(value);
+      },
+      [&control](const std::string& text) { control.setToolTipText(text); });
 }
 
 }  // namespace qv

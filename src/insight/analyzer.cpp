@@ -250,18 +250,16 @@ Real wynn(const Points& p, int end, int k) {
   return first < 0 ? nanq("") : wynnEpsilon(&p.s[first], count);
 }
 
-// Levin-type extrapolation on k + 1 nodes: the newest `end` steps back (or the
-// latest kept step before that), and the others spaced by `ratio` in the step count
-// (1: consecutive steps).
-Real levinNodes(const Points& p, int end, int k, Real ratio, bool richardson) {
-  Real s[32], w[32], t[32];
-  if (k + 1 > 32) return nanq("");
+// The indices of k + 1 nodes: the newest `end` steps back (or the latest kept step
+// before that), and the others spaced by `ratio` in the step count (1: consecutive
+// steps). False when the points do not reach.
+bool nodeIndices(const Points& p, int end, int k, Real ratio, int* out) {
   int i = p.size() - 1 - end;
   if (ratio != 1) {  // the latest kept step `end` steps or more before the newest
     const Real target = p.n.back() - end;
     i = int(std::upper_bound(p.n.begin(), p.n.end(), target) - p.n.begin()) - 1;
   }
-  if (i < 0) return nanq("");
+  if (i < 0) return false;
   const Real newest = p.n[i];
   for (int j = 0; j <= k; ++j) {
     if (j > 0) {
@@ -273,8 +271,20 @@ Real levinNodes(const Points& p, int end, int k, Real ratio, bool richardson) {
         const auto at = std::upper_bound(p.n.begin(), p.n.begin() + i, target);
         i = std::min(int(at - p.n.begin()) - 1, i - 1);
       }
-      if (i < 0) return nanq("");
+      if (i < 0) return false;
     }
+    out[j] = i;
+  }
+  return true;
+}
+
+// Levin-type extrapolation on k + 1 nodes (nodeIndices).
+Real levinNodes(const Points& p, int end, int k, Real ratio, bool richardson) {
+  Real s[32], w[32], t[32];
+  int at[32];
+  if (k + 1 > 32 || !nodeIndices(p, end, k, ratio, at)) return nanq("");
+  for (int j = 0; j <= k; ++j) {
+    const int i = at[j];
     s[j] = p.s[i];
     if (richardson) {
       t[j] = 1 / p.n[i];
@@ -285,6 +295,59 @@ Real levinNodes(const Points& p, int end, int k, Real ratio, bool richardson) {
     }
   }
   return levinType(s, w, t, k + 1);
+}
+
+// The E-algorithm's limit with the tail's known exponents on k + 1 nodes
+// (nodeIndices): for terms c * b^-q at the bases b = first + (n - 1) * interval the
+// result after n steps is L - sum of c_j * b^e_j, b the next base, with the
+// Euler-Maclaurin exponents e = 1 - q, -q, -q - 1, -q - 3, -q - 5, ...; an alternating
+// sum has (-1)^n * b^(-q - j), j = 0, 1, 2, .... Solved directly (k + 1 unknowns) in
+// Real, each exponent's column scaled to the newest node.
+Real eulerMaclaurin(const Points& p, int end, int k, Real ratio, const NaturalBase& base,
+                    bool alternating) {
+  constexpr int kMost = 16;
+  int at[kMost + 1];
+  if (k > kMost || k < 1 || !nodeIndices(p, end, k, ratio, at)) return nanq("");
+  const Real q = base.power;
+  Real exponents[kMost];
+  for (int j = 0; j < k; ++j) {
+    if (alternating)
+      exponents[j] = -q - j;
+    else
+      exponents[j] = j == 0 ? 1 - q : j == 1 ? -q : -q - (2 * j - 3);
+  }
+  Real m[kMost + 1][kMost + 2];
+  const Real newestBase = Real(base.first) + p.n[at[0]] * Real(base.interval);
+  for (int r = 0; r <= k; ++r) {
+    const int i = at[r];
+    const Real b = Real(base.first) + p.n[i] * Real(base.interval);
+    if (!(b > 0)) return nanq("");
+    const Real sign = alternating && (int64_t(p.n[i]) & 1) ? -1 : 1;
+    m[r][0] = 1;
+    for (int j = 0; j < k; ++j) m[r][j + 1] = sign * powq(b / newestBase, exponents[j]);
+    m[r][k + 1] = p.s[i];
+  }
+  // Gaussian elimination with partial pivoting.
+  const int n = k + 1;
+  for (int c = 0; c < n; ++c) {
+    int pivot = c;
+    for (int r = c + 1; r < n; ++r)
+      if (fabsq(m[r][c]) > fabsq(m[pivot][c])) pivot = r;
+    if (m[pivot][c] == 0) return nanq("");
+    if (pivot != c)
+      for (int j = 0; j <= n; ++j) std::swap(m[c][j], m[pivot][j]);
+    for (int r = c + 1; r < n; ++r) {
+      const Real f = m[r][c] / m[c][c];
+      for (int j = c; j <= n; ++j) m[r][j] -= f * m[c][j];
+    }
+  }
+  Real x[kMost + 1];
+  for (int r = n - 1; r >= 0; --r) {
+    Real v = m[r][n];
+    for (int j = r + 1; j < n; ++j) v -= m[r][j] * x[j];
+    x[r] = v / m[r][r];
+  }
+  return finite(x[0]) ? x[0] : nanq("");
 }
 
 // The tail after the newest result when the increments shrink at least geometrically,
@@ -419,6 +482,7 @@ Report Analyzer::report() const {
   // Nothing is accelerated before the changes are seen to shrink; changes that keep
   // their size, or that shrink like 1/n or slower, are a series without a limit.
   const Trend trend = trendOf(p);
+  const bool alternating = alternatingShrinking(p);
   if (trend.verdict != Verdict::Pending) {
     r.verdict = trend.verdict;
     r.rate = trend.rate;
@@ -426,7 +490,6 @@ Report Analyzer::report() const {
   }
   if (!trend.shrinking) return r;
 
-  const bool alternating = alternatingShrinking(p);
   if (alternating) {
     const Real last = p.s.back(), beforeLast = p.s[p.size() - 2];
     r.bracket =
@@ -435,6 +498,7 @@ Report Analyzer::report() const {
   }
 
   std::vector<Candidate> candidates;
+  Real spreadRatios[2] = {0, 0};  // the two sets of spread nodes used; 0: none
   candidates.push_back({Method::LastResult, newest, tailBound(p, alternating)});
   if (room >= 2) {
     const Points noisy[2] = {perturbed(p, ulp, 1), perturbed(p, ulp, 2)};
@@ -465,6 +529,7 @@ Report Analyzer::report() const {
     for (Real ratio : {wide, narrow}) {
       ++set;
       if (newestStep / ratio < earliest || (set == 2 && narrow > wide - Real(0.05))) continue;
+      spreadRatios[set - 1] = ratio;
       auto levinSpread = [ratio](const Points& q, int end, int k) {
         return levinNodes(q, end, k, ratio, false);
       };
@@ -485,6 +550,39 @@ Report Analyzer::report() const {
   if (trend.direction != 0) {
     for (Candidate& c : candidates)
       if ((c.estimate - newest) * trend.direction < -inputError) c.error = kInfinity;
+  }
+
+  // Natural-number bases: the tail's form is known. Its model on the consecutive
+  // results and on the two sets of spread nodes.
+  // The kept bases must span a ratio of 1.5 at least: over a narrower span the
+  // exponents' columns are too close to tell apart.
+  const auto baseAt = [this](Real n) {
+    return naturalBase_->first + double(n) * naturalBase_->interval;
+  };
+  if (naturalBase_ && room >= 2 && (alternating || naturalBase_->power > 1) &&
+      baseAt(p.n.front()) > 0 && baseAt(p.n.back()) >= 1.5 * baseAt(p.n.front())) {
+    const NaturalBase base = *naturalBase_;
+    const Points noisy[2] = {perturbed(p, ulp, 3), perturbed(p, ulp, 4)};
+    const bool alt = alternating;
+    const int kConsecutive = std::min(8, room);
+    auto consecutive = [base, alt](const Points& q, int end, int k) {
+      return eulerMaclaurin(q, end, k, 1, base, alt);
+    };
+    candidates.push_back(
+        evaluate(Method::EulerMaclaurin, consecutive, p, noisy, 1, kConsecutive, shift));
+    const Real newestStep = p.n.back(), earliest = std::max(p.n.front(), Real(8));
+    int set = 0;
+    for (Real ratio : spreadRatios) {
+      ++set;
+      if (ratio == 0) continue;
+      auto spread = [base, alt, ratio](const Points& q, int end, int k) {
+        return eulerMaclaurin(q, end, k, ratio, base, alt);
+      };
+      if (newestStep / ratio < earliest) continue;
+      candidates.push_back(evaluate(Method::EulerMaclaurin, spread, p, noisy, 1, 8,
+                                    std::max(shift, int(newestStep / 16)), true));
+      candidates.back().nodes = set;
+    }
   }
 
   const Candidate* best = nullptr;
@@ -533,7 +631,11 @@ Report Analyzer::report() const {
   r.estimate = best->estimate;
   nameConvergence(r, trend, settled, fabsq(best->estimate - newest), p.n.back());
   // A form is named only when it agrees with every digit shown, the two beyond the
-  // trusted ones included: within a unit of the last one shown.
+  // trusted ones included (within a unit of the last one shown), and only from 12
+  // trusted digits on: a number that differs from a constant in its 13th digit
+  // (0.9999999999999 * zeta(2)) shows 13 digits that all agree with it at 11.
+  constexpr int kLeastNamedDigits = 12;
+  if (r.trustedDigits < kLeastNamedDigits) return r;
   if (auto match = recognise(best->estimate, r.trustedDigits)) {
     const Real shown = parseReal(toText(best->estimate, r.trustedDigits + 2));
     const Real unit = powq(10, floorq(log10q(fabsq(shown))) - (r.trustedDigits + 1));

@@ -22,6 +22,14 @@
 
 namespace qv::insight {
 
+// A series over natural-number bases: step k raises first + (k - 1) * interval to a
+// power, and its term shrinks like base^-power.
+struct NaturalBase {
+  double first = 1, interval = 1;
+  double power = 1;  // of 1 / base: the exponent (or minus it where the term is the
+                     // denominator itself)
+};
+
 class Analyzer {
  public:
   static constexpr int kWindow = 1024;  // latest results kept
@@ -47,6 +55,11 @@ class Analyzer {
   Report report() const;
 
   int64_t steps() const { return lastStep_; }
+
+  // What the run's terms are, where known: the tail of a sum over natural-number bases
+  // then has a known form (the Euler-Maclaurin exponents of its base), which the report
+  // fits on nodes in the base value. Kept across reset(); nullopt forgets it.
+  void setNaturalBase(std::optional<NaturalBase> base) { naturalBase_ = base; }
 
  private:
   static constexpr uint64_t kExactDenominatorLimit = 1000000000000000;  // 10^15
@@ -76,6 +89,7 @@ class Analyzer {
   double anchorGrowth_ = kFirstAnchorGrowth;
   static constexpr double kFirstAnchorGrowth = 1.03;
 
+  std::optional<NaturalBase> naturalBase_;
   int64_t firstStep_ = 0;
   int64_t lastStep_ = 0;
   double lastResult_ = 0;

@@ -228,6 +228,8 @@ std::string methodText(Method m) {
       return "Levin u";
     case Method::Richardson:
       return "Richardson";
+    case Method::EulerMaclaurin:
+      return "E-algorithm (Euler-Maclaurin exponents)";
   }
   return {};
 }

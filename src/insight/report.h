@@ -30,7 +30,7 @@ enum class Convergence {
   Alternating,  // the changes alternate in sign and shrink
 };
 
-enum class Method { None, LastResult, WynnEpsilon, LevinU, Richardson };
+enum class Method { None, LastResult, WynnEpsilon, LevinU, Richardson, EulerMaclaurin };
 
 struct Bracket {
   Real low = 0, high = 0;  // low <= limit <= high, the inputs' rounding included

@@ -28,6 +28,7 @@
 #include <cstdlib>
 
 #include "engine/series.h"
+#include "engine/series_kind.h"
 #include "insight/report.h"
 #include "numeric/error.h"
 #include "ui/insight_plot.h"
@@ -79,6 +80,9 @@ std::string methodExplained(insight::Method m) {
   if (m == insight::Method::Richardson)
     return "Richardson: Richardson extrapolation, which fits the results to powers of 1/step "
            "and takes their limit";
+  if (m == insight::Method::EulerMaclaurin)
+    return "E-algorithm (Euler-Maclaurin exponents): the results fitted to the powers of the "
+           "base that the tail of a sum over natural numbers has, and their limit taken";
   if (m == insight::Method::LastResult)
     return "last result: the latest result itself; no acceleration improved on it";
   return method;
@@ -382,6 +386,25 @@ Decimal InsightWindow::convertedDecimal(const Variant& v) {
   } catch (const RunError&) {
     return Decimal();
   }
+}
+
+void InsightWindow::learnBase(int64_t step) {
+  const RunState& s = engine_.state();
+  if (seriesKindOf(engine_.controls()) != SeriesKind::Natural) {
+    analyzer_.setNaturalBase(std::nullopt);
+    return;
+  }
+  double power = 0;
+  try {
+    power = toDouble(s.dPower);
+  } catch (const RunError&) {
+    analyzer_.setNaturalBase(std::nullopt);
+    return;
+  }
+  // The step has advanced dn past its base: the first base was dn - step * interval.
+  const double interval = s.intv;
+  analyzer_.setNaturalBase(insight::NaturalBase{double(s.dn) - double(step) * interval, interval,
+                                                s.num > 0 ? power : -power});
 }
 
 void InsightWindow::forget() {

@@ -109,6 +109,7 @@ class InsightWindow : public QWidget, public StepObserver {
     Decimal converted;
     const Decimal& result = decimalOf(step.result, converted);
     points_.add(step.step, result, step.term, step.denominator);
+    if (analyzer_.steps() == 0) learnBase(step.step);
     analyzer_.addStep(step.step, result, step.term, step.denominator);
     if (watchedFrom_ == 0) watchedFrom_ = step.step;
     if (!refreshPending_) scheduleRefresh();
@@ -132,6 +133,9 @@ class InsightWindow : public QWidget, public StepObserver {
     return converted;
   }
   static Decimal convertedDecimal(const Variant& v);
+  // Tells the analyzer the run's natural-number bases (start, interval, exponent),
+  // read off the run state at the first step it sees; nothing for other bases.
+  void learnBase(int64_t step);
   void scheduleRefresh();
   // Forgets the series watched so far: the plot, the estimate and the stop reason.
   void forget();

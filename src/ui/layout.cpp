@@ -61,14 +61,8 @@ constexpr std::array kRows = {
 };
 // clang-format on
 
-constexpr std::array<std::string_view, 7> kSequencePatterns = {
-    "1 + x + x + x + ...", "1 - x + x - x + ...", "1 + x - x + x - ...", "+ x + x + x + ...",
-    "- x + x - x + ...",   "+ x - x + x - ...",   "1 * x * x * x * ...",
-};
-
 }  // namespace
 
 std::span<const ControlRow> windowLayout() { return kRows; }
-std::span<const std::string_view> sequencePatterns() { return kSequencePatterns; }
 
 }  // namespace qv

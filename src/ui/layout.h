@@ -47,7 +47,4 @@ inline constexpr int kClientHeightTwips = 4290;
 // Line1 is drawn this many pixels thick.
 inline constexpr int kLineThicknessPixels = 3;
 
-// The entries Load appends to cbSequence, in order (cbType's: engine/series_kind.h).
-std::span<const std::string_view> sequencePatterns();
-
 }  // namespace qv

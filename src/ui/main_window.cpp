@@ -11,10 +11,10 @@
 #include <map>
 #include <vector>
 
+#include "engine/commands.h"
+#include "engine/input_fields.h"
 #include "toolkit/widgets.h"
-#include "ui/commands.h"
 #include "ui/contrast.h"
-#include "ui/input_fields.h"
 #include "ui/insight_window.h"
 #include "ui/layout.h"
 #include "ui/pictures.h"
@@ -236,25 +236,19 @@ void Form1::build() {
 }
 
 void Form1::bindHandlers() {
-  controls_.Command1.Click = [this] { engine_.Command1_Click(); };
-  controls_.Command2.Click = [this] { Command2_Click(engine_); };
-  controls_.Command3.Click = [this] { Command3_Click(engine_); };
+  bindCommands(engine_);
+  bindInputFields(engine_);
   window_.KeyDown = [this](int keyCode, int shift) {
     if (keyCode == tk::kKeyF2 && shift == 0) toggleInsight();
     Form1_KeyDown(engine_, keyCode, shift);
   };
   window_.Unload = [this] { desktop_.terminate(); };
-  bindInputFields(engine_);
 }
 
 void Form1::Load() {
   if (loaded_) return;
   loaded_ = true;
-  controls_.ckReciprocal.setValue(1);
-  for (std::string_view t : kSeriesTypes) controls_.cbType.AddItem(t);
-  controls_.cbType.setListIndex(kZetaEntry);
-  for (std::string_view p : sequencePatterns()) controls_.cbSequence.AddItem(p);
-  controls_.cbSequence.setListIndex(0);
+  Form1_Load(engine_);
 }
 
 void Form1::show() {

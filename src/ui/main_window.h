@@ -5,8 +5,9 @@
 // own state), the Desktop (message boxes, event pump, terminate), the series engine
 // (run state and run procedure), and the toolkit window that carries the Qt widgets.
 // The builder reads the layout table (ui/layout.h) and creates one widget per
-// control in its container; the handlers of the commands (ui/commands.h), the input
-// fields (ui/input_fields.h) and the window's keys are bound to the controls' events.
+// control in its container; the handlers of the commands (engine/commands.h), the
+// input fields (engine/input_fields.h) and the window's keys are bound to the
+// controls' events.
 //
 // Flow: a user's input reaches a widget, the toolkit turns it into a control's event
 // (Click, Change, GotFocus, KeyDown after the window's key preview), the handler
@@ -35,7 +36,7 @@ class Form1 {
 
   // Runs Load once, then shows the window centred with the focus on cbType.
   void show();
-  // The Load event: checks ckReciprocal and fills both lists (raising their handlers).
+  // The Load event (Form1_Load), once.
   void Load();
 
   tk::Desktop& desktop() { return desktop_; }

@@ -14,7 +14,7 @@
 #include "cli/headless_run.h"
 #include "cli/options.h"
 #include "engine/series_kind.h"
-#include "engine_fixture.h"
+#include "support/engine_fixture.h"
 
 namespace qv {
 namespace {

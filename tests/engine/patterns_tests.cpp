@@ -1,7 +1,7 @@
 // The seven operator patterns of cbSequence: start values, alternating signs in both
 // orders, the product, and what pausing, clearing and an overflow do to them.
 
-#include "engine_fixture.h"
+#include "support/engine_fixture.h"
 
 namespace qv {
 namespace {

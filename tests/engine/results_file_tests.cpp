@@ -18,9 +18,9 @@
 #include <optional>
 #include <sstream>
 
-#include "engine_fixture.h"
 #include "results/folders.h"
 #include "step_record.h"
+#include "support/engine_fixture.h"
 
 namespace qv {
 namespace {

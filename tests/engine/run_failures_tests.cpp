@@ -2,7 +2,7 @@
 // paused and continuable, and a failing result multiplier is reset while the run
 // goes on.
 
-#include "engine_fixture.h"
+#include "support/engine_fixture.h"
 
 namespace qv {
 namespace {

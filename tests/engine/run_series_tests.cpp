@@ -1,7 +1,7 @@
 // A run of natural-number bases with the plain sums: what a step shows, how a run
 // stops, checkpoints, and continuing a paused run.
 
-#include "engine_fixture.h"
+#include "support/engine_fixture.h"
 
 namespace qv {
 namespace {

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "test_application.h"
+#include "support/test_application.h"
 #include "toolkit/controls.h"
 #include "toolkit/desktop.h"
 #include "toolkit/widgets.h"

@@ -4,7 +4,7 @@
 #include <QTimer>
 #include <functional>
 
-#include "engine_fixture.h"
+#include "support/engine_fixture.h"
 
 namespace qv {
 namespace {

@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "engine_fixture.h"
+#include "support/engine_fixture.h"
 #include "ui/insight_plot.h"
 #include "ui/insight_points.h"
 #include "ui/insight_window.h"
@@ -186,6 +186,20 @@ TEST_F(InsightWindowTest, UnderAGermanLocaleTheNumbersAndTheRecognitionStayTheSa
   expectRightToItsDigits(r, kZeta2);
   EXPECT_EQ(insight::estimateText(r).find(','), std::string::npos) << insight::estimateText(r);
   EXPECT_EQ(insight::recognitionText(r).rfind("= zeta(2) (", 0), 0u) << insight::recognitionText(r);
+}
+
+// 1 + 1/1000^2 + 1/1001^2 + ...: after 1000 steps the raw result is 5e-4 off. The
+// window tells the analysis the bases, whose tail it then knows the form of
+// (pari-gp: \p 40; 1 + zetahurwitz(2, 1000)).
+TEST_F(InsightWindowTest, ALongStartIsExtrapolatedInTheBases) {
+  c().txDenom.setText("1000");
+  insight();
+  runSteps(1000);
+  settle();
+  const insight::Report& r = insight().report();
+  expectRightToItsDigits(r, "1.001000500166666633333357142823809599567");
+  EXPECT_GE(r.trustedDigits, 12);
+  EXPECT_EQ(r.method, insight::Method::EulerMaclaurin);
 }
 
 TEST_F(InsightWindowTest, OpenedInTheMiddleOfARunItStillClaimsNoDigitItLacks) {

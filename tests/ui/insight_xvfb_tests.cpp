@@ -12,7 +12,7 @@
 #include <QTest>
 #include <cstdlib>
 
-#include "engine_fixture.h"
+#include "support/engine_fixture.h"
 #include "ui/insight_plot.h"
 #include "ui/insight_window.h"
 

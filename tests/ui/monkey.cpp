@@ -61,9 +61,9 @@
 #endif
 
 #include "numeric/variant.h"
+#include "support/ui_fixture.h"
 #include "ui/layout.h"
 #include "ui/main_window.h"
-#include "ui_fixture.h"
 
 namespace qv::test {
 namespace {

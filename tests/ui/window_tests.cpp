@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "support/ui_fixture.h"
 #include "ui/layout.h"
 #include "ui/pictures.h"
-#include "ui_fixture.h"
 
 namespace qv {
 namespace {

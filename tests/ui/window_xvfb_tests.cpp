@@ -17,8 +17,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "support/ui_fixture.h"
 #include "ui/insight_window.h"
-#include "ui_fixture.h"
 
 namespace qv {
 namespace {

@@ -1,4 +1,4 @@
-#include "ui/commands.h"
+#include "engine/commands.h"
 
 #include "engine/series.h"
 
@@ -45,6 +45,13 @@ void Form1_KeyDown(SeriesEngine& engine, int keyCode, int /*shift*/) {
     Command3_Click(engine);
   }
   if (keyCode == tk::kKeyCtrl) engine.state().blPrint = true;
+}
+
+void bindCommands(SeriesEngine& engine) {
+  WindowControls& c = engine.controls();
+  c.Command1.Click = [&engine] { engine.Command1_Click(); };
+  c.Command2.Click = [&engine] { Command2_Click(engine); };
+  c.Command3.Click = [&engine] { Command3_Click(engine); };
 }
 
 }  // namespace qv

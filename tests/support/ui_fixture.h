@@ -41,7 +41,7 @@
 #include <string>
 #include <vector>
 
-#include "test_application.h"
+#include "support/test_application.h"
 #include "toolkit/widgets.h"
 #include "ui/main_window.h"
 

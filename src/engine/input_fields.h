@@ -26,4 +26,8 @@ void txPower_Change(SeriesEngine& engine);
 // Binds every input-field handler to its control's event.
 void bindInputFields(SeriesEngine& engine);
 
+// The window's Load event: checks ckReciprocal and fills both lists, choosing their
+// first entries (each raising its handler).
+void Form1_Load(SeriesEngine& engine);
+
 }  // namespace qv

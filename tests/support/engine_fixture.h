@@ -7,7 +7,7 @@
 #include <string>
 
 #include "numeric/text.h"
-#include "ui_fixture.h"
+#include "support/ui_fixture.h"
 
 namespace qv::test {
 

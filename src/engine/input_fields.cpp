@@ -1,7 +1,8 @@
-#include "ui/input_fields.h"
+#include "engine/input_fields.h"
 
 #include <string>
 
+#include "engine/patterns.h"
 #include "engine/series.h"
 #include "numeric/text.h"
 
@@ -186,6 +187,15 @@ void bindInputFields(SeriesEngine& engine) {
   for (tk::TextBox* field : {&c.txMultE, &c.txMultP})
     field->GotFocus = [field] { selectAll(*field); };
   c.txSteps.GotFocus = [&c] { caretAtEnd(c.txSteps); };
+}
+
+void Form1_Load(SeriesEngine& engine) {
+  WindowControls& c = engine.controls();
+  c.ckReciprocal.setValue(1);
+  for (std::string_view t : kSeriesTypes) c.cbType.AddItem(t);
+  c.cbType.setListIndex(kZetaEntry);
+  for (std::string_view p : kSequencePatterns) c.cbSequence.AddItem(p);
+  c.cbSequence.setListIndex(0);
 }
 
 }  // namespace qv
