@@ -18,20 +18,7 @@ void startAsTheWindow(WindowControls& c, tk::Desktop& desktop) {
   for (const ControlRow& row : windowLayout()) {
     tk::Control& control = row.control(c);
     desktop.registerControl(&control);
-    control.setToolTipText(row.toolTip);
-    control.setVisible(!(row.look & kHidden));
-    if (auto* t = dynamic_cast<tk::TextBox*>(&control)) {
-      t->setMultiLine(row.look & kMultiLine);
-      t->setLocked(row.look & kReadOnly);
-      t->setMaxLength(row.maxLength);
-      t->setText(row.text);
-    } else if (auto* l = dynamic_cast<tk::Label*>(&control)) {
-      l->setCaption(row.text);
-    } else if (auto* k = dynamic_cast<tk::CheckBox*>(&control)) {
-      k->setCaption(row.text);
-    } else if (auto* b = dynamic_cast<tk::CommandButton*>(&control)) {
-      b->setCaption(row.text);
-    }
+    applyContent(control, row);
   }
 }
 

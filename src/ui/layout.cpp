@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "toolkit/controls.h"
+
 namespace qv {
 namespace {
 
@@ -64,5 +66,24 @@ constexpr std::array kRows = {
 }  // namespace
 
 std::span<const ControlRow> windowLayout() { return kRows; }
+
+void applyContent(tk::Control& c, const ControlRow& row) {
+  c.setToolTipText(row.toolTip);
+  c.setVisible(!(row.look & kHidden));
+  if (auto* t = dynamic_cast<tk::TextBox*>(&c)) {
+    t->setMultiLine(row.look & kMultiLine);
+    t->setLocked(row.look & kReadOnly);
+    t->setMaxLength(row.maxLength);
+    t->setText(row.text);
+  } else if (auto* l = dynamic_cast<tk::Label*>(&c)) {
+    l->setCaption(row.text);
+  } else if (auto* k = dynamic_cast<tk::CheckBox*>(&c)) {
+    k->setCaption(row.text);
+  } else if (auto* b = dynamic_cast<tk::CommandButton*>(&c)) {
+    b->setCaption(row.text);
+  } else if (auto* f = dynamic_cast<tk::Frame*>(&c)) {
+    f->setCaption(row.text);
+  }
+}
 
 }  // namespace qv

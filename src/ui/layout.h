@@ -2,7 +2,8 @@
 // The main window as data: every control in the order it is created, with its
 // container, place and size (twips), tab index, caption or initial text, tooltip,
 // accessible name and look. The window's builder (main_window.cpp) reads this one
-// table; nothing else places a control.
+// table; nothing else places a control. No Qt here: the command line gives its
+// widgetless controls the same initial state (target qv_layout).
 
 #include <span>
 #include <string_view>
@@ -40,6 +41,11 @@ struct ControlRow {
 
 // The rows in creation order.
 std::span<const ControlRow> windowLayout();
+
+// The state a row gives its control before any widget exists: its text or caption,
+// tooltip and visibility, and a text box's lock, length limit and lines. The window
+// builds on it; the command line's run, which has no widgets, starts from it alone.
+void applyContent(tk::Control& c, const ControlRow& row);
 
 // The client area of the window, in twips.
 inline constexpr int kClientWidthTwips = 4905;

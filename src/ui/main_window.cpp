@@ -29,26 +29,6 @@ bool takesFocus(const tk::Control& c) {
          dynamic_cast<const tk::CheckBox*>(&c) || dynamic_cast<const tk::CommandButton*>(&c);
 }
 
-// The state a row gives its control, set before the widget exists.
-void applyContent(tk::Control& c, const ControlRow& row) {
-  c.setToolTipText(row.toolTip);
-  c.setVisible(!(row.look & kHidden));
-  if (auto* t = dynamic_cast<tk::TextBox*>(&c)) {
-    t->setMultiLine(row.look & kMultiLine);
-    t->setLocked(row.look & kReadOnly);
-    t->setMaxLength(row.maxLength);
-    t->setText(row.text);
-  } else if (auto* l = dynamic_cast<tk::Label*>(&c)) {
-    l->setCaption(row.text);
-  } else if (auto* k = dynamic_cast<tk::CheckBox*>(&c)) {
-    k->setCaption(row.text);
-  } else if (auto* b = dynamic_cast<tk::CommandButton*>(&c)) {
-    b->setCaption(row.text);
-  } else if (auto* f = dynamic_cast<tk::Frame*>(&c)) {
-    f->setCaption(row.text);
-  }
-}
-
 void place(QWidget* w, const tk::Control& c, const ControlRow& row) {
   const int x = twipsToPixels(row.left), y = twipsToPixels(row.top),
             width = twipsToPixels(row.width);
