@@ -125,7 +125,7 @@ class LogFile {
 
 int runCommand(const Options& o, std::ostream& out, std::ostream& err, bool terminal) {
   HeadlessRun run;
-  const RowWriter writer(o.format, {}, o.insight);
+  const RowWriter writer(o.format, {}, o.insight, o.fields);
   const bool table = o.every > 0 || o.format != Format::Text;
   auto print = [&](const Outcome& outcome) {
     out << (table ? writer.endRow({}, outcome) : writer.endRecord(outcome)) << std::flush;
@@ -232,7 +232,7 @@ int sweepCommand(const Options& o, std::ostream& out, std::ostream& err, bool te
     }
     return label;
   };
-  const RowWriter writer(o.format, swept, o.insight);
+  const RowWriter writer(o.format, swept, o.insight, o.fields);
   out << writer.header();
 
   const size_t n = runs.size();

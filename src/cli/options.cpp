@@ -147,7 +147,7 @@ std::vector<std::string> split(std::string_view text, char separator) {
 // The options that take a value, besides the inputs.
 bool takesValue(std::string_view name) {
   return inputOption(name) || name == "format" || name == "every" || name == "log" ||
-         name == "jobs";
+         name == "jobs" || name == "fields";
 }
 
 Format formatOf(std::string_view value) {
@@ -226,6 +226,8 @@ Options parseOptions(bool sweep, const std::vector<std::string>& args) {
     }
     if (name == "format") {
       o.format = formatOf(*value);
+    } else if (name == "fields") {
+      o.fields = split(*value, ',');
     } else if (name == "every") {
       o.every = positive(name, *value, 1);
     } else if (name == "jobs") {
@@ -305,6 +307,8 @@ std::string usage(bool sweep) {
        "  --format text|csv|json    text (default), CSV with a header, or one JSON\n"
        "                            object per line\n"
        "  --every N                 a row every N steps besides the final one\n"
+       "  --fields A,B,...          only these fields, in this order (the header of\n"
+       "                            --format csv names them all)\n"
        "  --insight                 the limit estimate, its trusted digits and the\n"
        "                            recognised constant\n";
   u += sweep ? "  --jobs N                  runs at once (default: one per core)\n"

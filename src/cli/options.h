@@ -48,10 +48,11 @@ struct Options {
   RunInputs inputs;        // every input that is not swept
   std::vector<Axis> axes;  // sweep only: the last axis varies fastest
   Format format = Format::Text;
-  int32_t every = 0;     // a row every so many steps; 0: none
-  std::string log;       // run only: the results file's lines go to this file
-  bool insight = false;  // the limit estimate and the recognised constant
-  int jobs = 0;          // sweep only: threads; 0: one per core
+  int32_t every = 0;                // a row every so many steps; 0: none
+  std::string log;                  // run only: the results file's lines go to this file
+  bool insight = false;             // the limit estimate and the recognised constant
+  std::vector<std::string> fields;  // the fields to write, in order; empty: all
+  int jobs = 0;                     // sweep only: threads; 0: one per core
 };
 
 // Reads the arguments after the subcommand ("run" or "sweep").

@@ -98,8 +98,20 @@ const char* stopName(Stop stop) {
   return "";
 }
 
-RowWriter::RowWriter(Format format, std::vector<std::string> inputs, bool insight)
-    : format_(format), inputs_(std::move(inputs)), insight_(insight) {}
+RowWriter::RowWriter(Format format, std::vector<std::string> inputs, bool insight,
+                     std::vector<std::string> only)
+    : format_(format), inputs_(std::move(inputs)), insight_(insight) {
+  const std::vector<Field> all = fields({}, {}, nullptr);
+  for (const std::string& name : only) {
+    if (std::none_of(all.begin(), all.end(), [&](const Field& f) { return f.name == name; })) {
+      std::string names;
+      for (const Field& f : all) names.append(names.empty() ? "" : ",").append(f.name);
+      throw UsageError("--fields: \"" + name + "\" is none of " + names +
+                       (insight ? "" : " (the analysis' fields come with --insight)"));
+    }
+  }
+  only_ = std::move(only);
+}
 
 std::vector<RowWriter::Field> RowWriter::fields(const RunLabel& label, const StepTexts& texts,
                                                 const Outcome* outcome) const {
@@ -137,7 +149,12 @@ std::vector<RowWriter::Field> RowWriter::fields(const RunLabel& label, const Ste
                  r && r->recognised ? std::to_string(r->recognised->digits) : "", true});
   }
   f.push_back({"message", outcome ? outcome->message : ""});
-  return f;
+  if (only_.empty()) return f;
+  std::vector<Field> chosen;
+  for (const std::string& name : only_)
+    for (const Field& field : f)
+      if (field.name == name) chosen.push_back(field);
+  return chosen;
 }
 
 std::string RowWriter::line(const std::vector<Field>& fields) const {

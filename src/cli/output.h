@@ -20,7 +20,10 @@ using RunLabel = std::vector<std::pair<std::string, std::string>>;
 class RowWriter {
  public:
   // `inputs`: the options a sweep varies, the first columns of every row.
-  RowWriter(Format format, std::vector<std::string> inputs, bool insight);
+  // `only`: the fields to write, in this order; empty: all of them. A name that is
+  // no field is a UsageError.
+  RowWriter(Format format, std::vector<std::string> inputs, bool insight,
+            std::vector<std::string> only = {});
 
   // The header line (CSV and the text table); empty when the format has none.
   std::string header() const;
@@ -44,6 +47,7 @@ class RowWriter {
   Format format_;
   std::vector<std::string> inputs_;
   bool insight_;
+  std::vector<std::string> only_;
 };
 
 const char* stopName(Stop stop);

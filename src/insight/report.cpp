@@ -47,10 +47,17 @@ std::string fixedText(double v, int decimals) {
   double scale = 1;
   for (int i = 0; i < decimals; ++i) scale *= 10;
   const long long m = std::llround(std::fabs(v) * scale);
-  std::string fraction = std::to_string(m % (long long)scale);
-  fraction.insert(0, size_t(decimals) - fraction.size(), '0');
-  return (v < 0 && m != 0 ? "-" : "") + std::to_string(m / (long long)scale) +
-         (decimals > 0 ? "." + fraction : "");
+  const std::string fraction = std::to_string(m % (long long)scale);
+  // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on a literal put before
+  // a temporary string in a Release build.
+  std::string text = v < 0 && m != 0 ? "-" : "";
+  text.append(std::to_string(m / (long long)scale));
+  if (decimals > 0) {
+    text.append(".");
+    text.append(size_t(decimals) - std::min(fraction.size(), size_t(decimals)), '0');
+    text.append(fraction);
+  }
+  return text;
 }
 
 std::string digitsWord(int n) { return std::to_string(n) + (n == 1 ? " digit" : " digits"); }

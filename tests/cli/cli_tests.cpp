@@ -226,6 +226,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{{"run", "--pattern", "7"}, 2, "--pattern: \"7\" is neither"},
         Refusal{{"run", "--steps", "0"}, 2, "--steps: \"0\" is not a whole number"},
         Refusal{{"run", "--format", "xml"}, 2, "--format"},
+        Refusal{{"run", "--fields", "result,estimate"}, 2, "--fields: \"estimate\" is none of"},
         Refusal{{"run", "--jobs", "2"}, 2, "--jobs: belongs to quorvane sweep"},
         Refusal{{"run", "--source", "prime", "--start", "3"}, 2, "--start: the start value"},
         Refusal{{"run", "--no-reciprocal", "--num", "3"}, 2, "--num: the numerator"},
@@ -325,6 +326,12 @@ TEST(CommandLine, JsonRowsAreObjectsWithTheWindowsTextsAndTheAnalysisNumbers) {
   const int digits = end["trusted_digits"].toInt();
   EXPECT_EQ(estimate.substr(0, size_t(digits) + 1),
             std::string("1.64493406684822643647241516665").substr(0, size_t(digits) + 1));
+
+  const Answer chosen =
+      commandLine({"run", "--steps", "5", "--format", "json", "--fields", "stop,steps,result"});
+  const QJsonObject few = QJsonDocument::fromJson(QByteArray::fromStdString(chosen.out)).object();
+  EXPECT_EQ(few.keys(), (QStringList{"result", "steps", "stop"}));
+  EXPECT_EQ(chosen.out.rfind("{\"stop\":\"limit\",\"steps\":\"5\",", 0), 0u) << chosen.out;
 
   const Answer failed =
       commandLine({"run", "--no-reciprocal", "--pattern", "6", "--format", "json"});
