@@ -213,8 +213,9 @@ std::vector<Tick> InsightPlot::sizeTicks() const {
   // Whole powers of ten only.
   const double step = std::max(1.0, roundStep((v.s1 - v.s0) / std::max(1, n - 1)));
   std::vector<Tick> ticks;
+  // All as powers of ten, 1 as itself: one notation down the whole axis.
   for (double k = std::ceil(v.s0 / step - 1e-9) * step; k <= v.s1 + 1e-9; k += step)
-    ticks.push_back({k, powerLabel(std::pow(10.0, k))});
+    ticks.push_back({k, k == 0 ? QStringLiteral("1") : QStringLiteral("10") + superscript(int(k))});
   return ticks;
 }
 
@@ -394,6 +395,7 @@ void InsightPlot::render(QPainter& p, const QRectF& area) const {
 }
 
 void InsightPlot::paintEvent(QPaintEvent*) {
+  const auto start = std::chrono::steady_clock::now();
   QPainter p(this);
   render(p, QRectF(rect()));
   if (dragFrom_ && dragTo_) {
@@ -414,6 +416,7 @@ void InsightPlot::paintEvent(QPaintEvent*) {
     p.drawRect(r);
     p.drawText(r.adjusted(4, 3, -4, -3), Qt::AlignLeft, hoverText_);
   }
+  lastPaintCost_ = std::chrono::steady_clock::now() - start;
 }
 
 QString InsightPlot::valueTextAt(QPointF pixel) const {

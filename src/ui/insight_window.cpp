@@ -425,6 +425,7 @@ void InsightWindow::takeRunSoFar() {
   const Decimal& result = decimalOf(s.onumber, converted);
   const Decimal term = convertedDecimal(s.rec), den = convertedDecimal(s.den);
   points_.add(s.ct, result, term, den);
+  learnBase(s.ct);
   analyzer_.addStep(s.ct, result, term, den);
   shownFrom_ = s.ct;
 }
@@ -502,7 +503,7 @@ void InsightWindow::refresh() {
   updateTexts();
   ++refreshes_;
   lastRefresh_ = Clock::now();
-  drawCost_ = lastRefresh_ - drawStart;
+  drawCost_ = (lastRefresh_ - drawStart) + plot_->lastPaintCost();
   nextRefresh_ =
       lastRefresh_ + std::max<Clock::duration>(kFrameInterval, drawCost_ * kRedrawCostFactor);
 }

@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Checks of the package's own files that need no package build.
 
-  packaging_checks.py help-in-manpage PROGRAM MANPAGE
-      Every line of `PROGRAM --help` (its usage with the program's bare name) is
-      in the manual page as groff prints it, word for word.
+  packaging_checks.py help-in-manpage PROGRAM MANPAGE [COMMAND...]
+      Every line of `PROGRAM --help` and of `PROGRAM COMMAND --help` (a usage with
+      the program's bare name) is in the manual page as groff prints it, word for
+      word.
   packaging_checks.py versions VERSION CHANGELOG METAINFO
       The newest entry of the changelog and the newest release of the AppStream
       metadata are VERSION.
@@ -25,32 +26,35 @@ def words(text):
     return " ".join(text.split())
 
 
-def help_in_manpage(program, manpage):
+def help_in_manpage(program, manpage, commands):
     groff = shutil.which("groff")
     if not groff:
         print("groff not installed")
         return 77
     env = dict(os.environ, ASAN_OPTIONS="detect_leaks=0")
     env.pop("DISPLAY", None)
-    help_text = subprocess.run([program, "--help"], check=True, capture_output=True,
-                               text=True, env=env).stdout
     # No hyphenation and long lines, so that only whitespace separates the words.
     page = subprocess.run([groff, "-man", "-Tutf8", "-rHY=0", "-rLL=4000n", "-P-cbou", manpage],
                           check=True, capture_output=True, text=True,
                           env=dict(os.environ, LC_ALL="C.UTF-8")).stdout
     page = words(page)
     missing = []
-    for line in help_text.splitlines():
-        line = re.sub(r"^Usage: (\S+)", lambda m: os.path.basename(m.group(1)), line)
-        heading = re.match(r"^(\S.*):$", line)
-        if heading:  # a block's title is the page's section heading
-            line = heading.group(1).upper()
-        # An option and its description stand in separate paragraphs of the page.
-        for part in re.split(r" {2,}", line.strip()):
-            if part.startswith("-"):  # an option's value: <file> in --help, file in italics
-                part = re.sub(r"<([^<>]+)>", r"\1", part)
-            if part and words(part) not in page:
-                missing.append(part)
+    for command in [[]] + [[c] for c in commands]:
+        help_text = subprocess.run([program] + command + ["--help"], check=True,
+                                   capture_output=True, text=True, env=env).stdout
+        for line in help_text.splitlines():
+            line = re.sub(r"^Usage: (\S+)", lambda m: os.path.basename(m.group(1)), line)
+            heading = re.match(r"^(\S.*):$", line)
+            if heading:  # a block's title, a heading of the page in its own case
+                if words(heading.group(1)).lower() not in page.lower():
+                    missing.append(line)
+                continue
+            # An option and its description stand in separate paragraphs of the page.
+            for part in re.split(r" {2,}", line.strip()):
+                if part.startswith("-"):  # an option's value: <file> in --help, italics there
+                    part = re.sub(r"<([^<>]+)>", r"\1", part)
+                if part and words(part) not in page:
+                    missing.append(part)
     for part in missing:
         print("not in the manual page:", part)
     return 1 if missing else 0
@@ -73,8 +77,8 @@ def versions(version, changelog, metainfo):
 
 
 def main(argv):
-    if len(argv) == 4 and argv[1] == "help-in-manpage":
-        return help_in_manpage(argv[2], argv[3])
+    if len(argv) >= 4 and argv[1] == "help-in-manpage":
+        return help_in_manpage(argv[2], argv[3], argv[4:])
     if len(argv) == 5 and argv[1] == "versions":
         return versions(argv[2], argv[3], argv[4])
     print(__doc__, file=sys.stderr)

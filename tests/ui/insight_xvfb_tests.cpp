@@ -1,7 +1,7 @@
 // The Insight window beside the real main window on an X server, at the screen size
 // and scale factor CTest runs it with (xvfb-run's screen, QT_SCALE_FACTOR): both
 // windows whole on the screen and apart, the Insight window's parts whole inside it.
-// With QV_INSIGHT_SCREENSHOT set, the screen with both windows after a run is saved
+// With QV_SCREEN_SCREENSHOT set, the screen with both windows after a run is saved
 // there.
 
 #include <QGuiApplication>
@@ -55,7 +55,7 @@ TEST_F(InsightOnScreenTest, BothWindowsAreWholeOnTheScreenApartAndTheirPartsShow
   }
   EXPECT_GE(insight.plot().height(), 150) << where;
   EXPECT_GE(insight.plot().width(), 280) << where;
-  if (const char* path = std::getenv("QV_INSIGHT_SCREENSHOT")) {
+  if (const char* path = std::getenv("QV_SCREEN_SCREENSHOT")) {
     QTest::qWait(200);
     EXPECT_TRUE(main->screen()->grabWindow(0).save(QString::fromLocal8Bit(path)));
   }

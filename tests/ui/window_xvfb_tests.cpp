@@ -158,6 +158,10 @@ TEST_F(RealWindowTest, TheInsightWindowOpensWithoutTheFocusAndPlotsWhileTheDefau
       << "the Insight window took the activation";
   EXPECT_EQ(focusedName(), "cbType");
 
+  if (std::getenv("QV_INSIGHT_SCREENSHOT")) {  // the README's picture: the window at its size
+    insight.setGeometry(QRect(QPoint(0, 0), QSize(900, 520)));
+    insight.raise();
+  }
   QImage shot;
   int64_t stepsAtShot = 0;
   QTimer::singleShot(1500, form().widget(), [&] { insight.refresh(); });
