@@ -22,8 +22,8 @@ void startAsTheWindow(WindowControls& c, tk::Desktop& desktop) {
   }
 }
 
-// A decimal and small integer result as it is; anything else that fits as its
-// decimal, else 0 (the analysis never makes a run fail).
+// A result of another kind than decimal as the decimal it converts to; 0 when it
+// has none (the analysis never makes a run fail).
 Decimal decimalOf(const Variant& v) {
   try {
     Decimal converted;
