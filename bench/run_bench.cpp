@@ -9,7 +9,7 @@
 //   - the PARI/GP loop (bench/peer_series.gp) making the same sum, when gp is installed;
 //   - the C loops of the same sum (bench/peer_series.c) in GCC's _Decimal128, in
 //     __float128 and in MPFR at 94 bits, built beside this program.
-// These are the median of five timed samples after a warm-up, each counting the
+// These are the median of nine timed samples after a warm-up, each counting the
 // steps it really made; their samples interleave in rounds, and a ratio to a peer
 // is the median of the ratios within a round.
 // Then the same run logged to its results file (as Ctrl + Test starts it) beside
@@ -58,7 +58,7 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr int kSamples = 5;
+constexpr int kSamples = 9;  // the load of a shared machine comes and goes
 
 double secondsSince(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();

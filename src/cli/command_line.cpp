@@ -23,6 +23,48 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Set by SIGINT, SIGTERM or SIGHUP (a handler may only store to lock-free atomics),
+// and by a sweep that gives up: the runs in progress pause and end as interrupted,
+// their rows and a log's lines so far kept. The one process-wide state here, as
+// signals are.
+std::atomic<bool> stopRequested{false};
+std::atomic<int> stopSignal{0};
+static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
+
+extern "C" void requestStop(int signal) {
+  stopSignal.store(signal);
+  stopRequested.store(true);
+}
+
+// The stop signals handled for the length of a subcommand, the earlier handlers back
+// afterwards.
+class StopOnSignals {
+ public:
+  StopOnSignals() {
+    stopRequested = false;
+    stopSignal = 0;
+    struct sigaction action {};
+    action.sa_handler = requestStop;
+    sigemptyset(&action.sa_mask);
+    for (size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &action, &earlier_[i]);
+  }
+  ~StopOnSignals() {
+    for (size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &earlier_[i], nullptr);
+  }
+  StopOnSignals(const StopOnSignals&) = delete;
+  StopOnSignals& operator=(const StopOnSignals&) = delete;
+
+  // The exit status of a subcommand that a signal stopped: 128 + its number.
+  static std::optional<int> status() {
+    const int signal = stopSignal.load();
+    return signal ? std::optional<int>(128 + signal) : std::nullopt;
+  }
+
+ private:
+  static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+  struct sigaction earlier_[3]{};
+};
+
 // A line on a terminal that says how far the work is, rewritten a few times a
 // second once the work has taken a second; erased when it ends. Messages pass
 // through it so that they do not run into the line.
@@ -157,6 +199,7 @@ int runCommand(const Options& o, std::ostream& out, std::ostream& err, bool term
   watch.row = [&](const StepTexts& t) { out << writer.stepRow({}, t); };
   watch.insight = o.insight;
   watch.progress = &steps;
+  watch.cancel = &stopRequested;
   Outcome outcome = run.run(o.inputs.steps, watch);
   progress.stop();
 
@@ -174,7 +217,7 @@ int runCommand(const Options& o, std::ostream& out, std::ostream& err, bool term
     err << "quorvane: " << *logFailure << "\n";
     return kExitFailed;
   }
-  return kExitNormal;
+  return StopOnSignals::status().value_or(kExitNormal);
 }
 
 // What one run of a sweep gives: its rows, and its message for standard error.
@@ -186,7 +229,7 @@ struct SweepResult {
 };
 
 SweepResult sweepOne(const Options& o, const RunInputs& inputs, const RunLabel& label,
-                     const RowWriter& writer, const std::atomic<bool>& abandon) {
+                     const RowWriter& writer) {
   SweepResult r;
   try {
     HeadlessRun run;
@@ -200,7 +243,7 @@ SweepResult sweepOne(const Options& o, const RunInputs& inputs, const RunLabel& 
     watch.every = o.every;
     watch.row = [&](const StepTexts& t) { r.rows += writer.stepRow(label, t); };
     watch.insight = o.insight;
-    watch.cancel = &abandon;
+    watch.cancel = &stopRequested;
     const Outcome outcome = run.run(inputs.steps, watch);
     r.rows += writer.endRow(label, outcome);
     r.failed = outcome.stop == Stop::Failed;
@@ -240,14 +283,14 @@ int sweepCommand(const Options& o, std::ostream& out, std::ostream& err, bool te
   const size_t jobs = std::min<size_t>(o.jobs > 0 ? size_t(o.jobs) : cores, n);
   std::vector<std::optional<SweepResult>> results(n);
   std::atomic<size_t> next{0}, done{0};
-  std::atomic<bool> abandon{false};
   std::mutex mutex;
   std::condition_variable ready;
+  size_t working = jobs;  // workers still taking runs; under the mutex
   std::vector<std::thread> workers;
   for (size_t j = 0; j < jobs; ++j)
     workers.emplace_back([&] {
-      for (size_t i; !abandon && (i = next++) < n;) {
-        SweepResult r = sweepOne(o, runs[i], labelOf(i), writer, abandon);
+      for (size_t i; !stopRequested && (i = next++) < n;) {
+        SweepResult r = sweepOne(o, runs[i], labelOf(i), writer);
         {
           std::lock_guard lock(mutex);
           results[i] = std::move(r);
@@ -255,6 +298,11 @@ int sweepCommand(const Options& o, std::ostream& out, std::ostream& err, bool te
         ++done;
         ready.notify_all();
       }
+      {
+        std::lock_guard lock(mutex);
+        --working;
+      }
+      ready.notify_all();
     });
 
   Progress progress(err, terminal, [&](double seconds) {
@@ -267,12 +315,13 @@ int sweepCommand(const Options& o, std::ostream& out, std::ostream& err, bool te
     SweepResult r;
     {
       std::unique_lock lock(mutex);
-      ready.wait(lock, [&] { return results[i].has_value(); });
+      ready.wait(lock, [&] { return results[i].has_value() || working == 0; });
+      if (!results[i]) break;  // stopped before this run began
       r = std::move(*results[i]);
       results[i].reset();
     }
     if (r.usage) {
-      abandon = true;
+      stopRequested = true;
       progress.say(std::string("quorvane sweep: ") + describe(labelOf(i)) + ": " + *r.usage +
                    "\nTry 'quorvane sweep --help'.\n");
       status = kExitUsage;
@@ -285,7 +334,8 @@ int sweepCommand(const Options& o, std::ostream& out, std::ostream& err, bool te
     }
   }
   for (std::thread& w : workers) w.join();
-  return status;
+  if (status == kExitUsage) return status;
+  return StopOnSignals::status().value_or(status);
 }
 
 }  // namespace
@@ -296,6 +346,7 @@ int runSubcommand(const std::vector<std::string>& args, std::ostream& out, std::
                   bool errIsTerminal) {
   const bool sweep = args.at(0) == "sweep";
   const std::string name = "quorvane " + args[0];
+  const StopOnSignals signals;
   try {
     const Options o = parseOptions(sweep, {args.begin() + 1, args.end()});
     if (o.help) {

@@ -22,8 +22,8 @@ void startAsTheWindow(WindowControls& c, tk::Desktop& desktop) {
   }
 }
 
-// A decimal and small integer result as it is; anything else that fits as its
-// decimal, else 0 (the analysis never makes a run fail).
+// A result of another kind than decimal as the decimal it converts to; 0 when it
+// has none (the analysis never makes a run fail).
 Decimal decimalOf(const Variant& v) {
   try {
     Decimal converted;
@@ -58,6 +58,7 @@ class HeadlessRun::Observer final : public StepObserver {
   void runCleared() override {}
 
   bool limitReached() const { return limitReached_; }
+  bool cancelled() const { return cancelled_; }
   const std::optional<CallEnding>& ending() const { return ending_; }
   insight::Analyzer* analyzer() const { return analyzer_.get(); }
 
@@ -82,7 +83,8 @@ class HeadlessRun::Observer final : public StepObserver {
     if (step == limit_) {
       limitReached_ = true;
       Command3_Click(run_.engine_);
-    } else if (watch_.cancel && watch_.cancel->load(std::memory_order_relaxed)) {
+    } else if (watch_.cancel && watch_.cancel->load(std::memory_order_relaxed) && !cancelled_) {
+      cancelled_ = true;
       Command3_Click(run_.engine_);
     }
     nextLook_ = step <= INT32_MAX - kLookStride ? step + kLookStride : INT32_MAX;
@@ -96,6 +98,7 @@ class HeadlessRun::Observer final : public StepObserver {
   int32_t nextRow_ = 0;
   int32_t nextLook_ = 1;
   bool limitReached_ = false;
+  bool cancelled_ = false;
   std::optional<CallEnding> ending_;
   std::unique_ptr<insight::Analyzer> analyzer_;
 };
@@ -211,6 +214,11 @@ Outcome HeadlessRun::run(std::optional<int32_t> steps, const Watch& watch) {
       if (observer.limitReached()) {
         o.stop = Stop::Limit;
         o.reason = std::string("step limit reached ") + atStep(o.step);
+        break;
+      }
+      if (observer.cancelled()) {
+        o.stop = Stop::Interrupted;
+        o.reason = std::string("interrupted ") + atStep(o.step);
         break;
       }
       [[fallthrough]];

@@ -31,7 +31,7 @@ struct StepTexts {
   std::string base;         // txFunction while shown (factorials, Fibonacci numbers, primes)
 };
 
-enum class Stop { Running, Settled, Zero, Infinity, Limit, Failed };
+enum class Stop { Running, Settled, Zero, Infinity, Limit, Interrupted, Failed };
 
 struct Outcome {
   StepTexts texts;
@@ -49,7 +49,8 @@ struct Watch {
   std::function<void(const StepTexts&)> row;
   bool insight = false;
   std::atomic<int64_t>* progress = nullptr;
-  // Set from elsewhere: the run pauses after its current step (a sweep given up).
+  // Set from elsewhere (a signal, a sweep given up): the run pauses within a few
+  // thousand steps and ends as interrupted.
   const std::atomic<bool>* cancel = nullptr;
 };
 

@@ -18,6 +18,7 @@ size_t textWidth(const std::string& name) {
   if (name == "recognised" || name == "convergence") return 36;
   if (name == "verdict") return 28;
   if (name == "method") return 12;
+  if (name == "stop") return 11;
   return std::max<size_t>(name.size(), 10);
 }
 
@@ -92,6 +93,8 @@ const char* stopName(Stop stop) {
       return "infinity";
     case Stop::Limit:
       return "limit";
+    case Stop::Interrupted:
+      return "interrupted";
     case Stop::Failed:
       return "failed";
   }

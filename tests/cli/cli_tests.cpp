@@ -4,8 +4,10 @@
 // statuses and messages; --log writes the window's results file byte for byte; the
 // CSV and JSON rows parse.
 
+#include <unistd.h>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -301,6 +303,46 @@ TEST(CommandLine, CsvRowsParseWithTheHeadersFieldsAndTheMessageWhole) {
   ASSERT_EQ(failedRows.size(), 2u);
   EXPECT_EQ(failedRows[1].back(),
             "The expression has exceeded the program's bounds.\r\nPlease try lower values.");
+}
+
+// An output that raises SIGINT once it has taken `lines` lines, as a user's Ctrl-C
+// during a long run.
+class InterruptingOutput : public std::stringbuf {
+ public:
+  explicit InterruptingOutput(int lines) : left_(lines) {}
+
+ protected:
+  std::streamsize xsputn(const char* s, std::streamsize n) override {
+    for (std::streamsize i = 0; i < n; ++i)
+      if (s[i] == '\n' && --left_ == 0) std::raise(SIGINT);
+    return std::stringbuf::xsputn(s, n);
+  }
+
+ private:
+  int left_;
+};
+
+TEST(CommandLine, ASignalEndsTheRunAsInterruptedWithItsRowsAndLog) {
+  const fs::path folder = fs::temp_directory_path() / ("quorvane-cli-" + std::to_string(getpid()));
+  fs::create_directories(folder);
+  const fs::path log = folder / "log.txt";
+  InterruptingOutput buffer(2);  // the header and the row of step 1000
+  std::ostream out(&buffer);
+  std::ostringstream err;
+  // Left alone, the default run makes about 10^8 steps.
+  const int status = cli::runSubcommand(
+      {"run", "--every", "1000", "--format", "csv", "--log", log.string()}, out, err, false);
+  EXPECT_EQ(status, 128 + SIGINT);
+  const auto rows = parseCsv(buffer.str());
+  ASSERT_EQ(rows.size(), 3u) << buffer.str();
+  EXPECT_EQ(rows[2][5], "interrupted");
+  const int steps = std::stoi(rows[2][0]);
+  EXPECT_GE(steps, 1000);
+  EXPECT_LE(steps, 1000 + 4096) << "the run looks at a stop request every 4096 steps";
+  std::ifstream lines(log, std::ios::binary);
+  EXPECT_EQ(std::count(std::istreambuf_iterator<char>(lines), {}, '\n'), steps)
+      << "the log keeps a line for every step made";
+  fs::remove_all(folder);
 }
 
 TEST(CommandLine, JsonRowsAreObjectsWithTheWindowsTextsAndTheAnalysisNumbers) {
