@@ -13,18 +13,20 @@
 // steps it really made; their samples interleave in rounds, and a ratio to a peer
 // is the median of the ratios within a round.
 // Then the same run logged to its results file (as Ctrl + Test starts it) beside
-// the unlogged one, each the median of five samples after a warm-up, with the ratio
-// and the file's size, beside a plain write(2) of a line of the same length (the
-// system's own cost of a line, which bounds the ratio from above).
+// the unlogged one, seven alternated pairs after a warm-up of each, the medians and
+// the median of the pairs' ratios, with the file's size, beside what building a line
+// alone costs and what writing the file's bytes in 1 MiB writes costs per line (the
+// two bound the ratio from above).
 // And first the prime series (exponent 2, entry 0) beside the natural one, in the
 // same window: from the start and from the 10^6-th and 10^7-th prime on (the
 // candidate pt set through the run state after a first step), the median of several
 // samples after a warm-up; the memory high-water mark of one long prime run; and,
 // for the record, what the trial division IsPrime costs per prime at the same points.
 //
-//   run_bench [steps] [prime-steps] [--window-only | --bare-only]
-// prime-steps 0 leaves the prime runs out; --window-only times the window alone and
-// --bare-only the bare step alone (for a profiler). Runs on the platform QT_QPA_PLATFORM names
+//   run_bench [steps] [prime-steps] [--window-only | --bare-only | --logged-only]
+// prime-steps 0 leaves the prime runs out; --window-only times the window alone,
+// --bare-only the bare step alone (for a profiler) and --logged-only the logged
+// runs beside the unlogged ones alone. Runs on the platform QT_QPA_PLATFORM names
 // (offscreen when unset); bench/run_all runs it offscreen and under Xvfb.
 
 #include <fcntl.h>
@@ -53,12 +55,14 @@
 #include "engine/series.h"
 #include "numeric/text.h"
 #include "numeric/variant.h"
+#include "results/results.h"
 #include "ui/main_window.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr int kSamples = 9;  // the load of a shared machine comes and goes
+constexpr int kLoggedPairs = 7;
 
 double secondsSince(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
@@ -152,47 +156,116 @@ uint64_t hashOfEveryStepsTexts(long steps) {
 struct LoggingFigures {
   double unlogged;  // steps per second, median
   double logged;
+  double ratio;  // the median of the ratios within a pair
+  double lowestRatio, highestRatio;
   long loggedSteps;
   std::uintmax_t fileBytes;
-  double writeNs;  // one write(2) of a line of the same length, median
+  double lineNs;   // building one line of the default run, median
+  double writeNs;  // writing the file's bytes as the run does, in 1 MiB writes, per line
 };
 
-// What the system alone asks for a line: `lines` writes of `length` bytes each to a
-// fresh file in the folder, opened as the results file is, in ns per write.
-double nanosecondsPerLineWrite(const std::string& folder, long lines, size_t length) {
+// What building the lines alone costs: the values of the default run's first
+// thousand steps written into a buffer as the results file does, over and over, in
+// ns per line.
+double nanosecondsPerLineBuilt(long lines) {
+  using namespace qv;
+  struct Values {
+    Variant den, onumber, rec;
+  };
+  std::vector<Values> values;
+  Decimal sum = Decimal::fromInt(1);
+  for (int32_t n = 2; n < 1002; ++n) {
+    const Decimal d = Decimal::fromInt(n) * Decimal::fromInt(n);
+    const Decimal term = Decimal::fromInt(1) / d;
+    sum = sum + term;
+    values.push_back({d, sum, term});
+  }
+  std::vector<char> buffer(ResultsFile::kBufferBytes + kMaxResultsLine);
+  const Variant none;
+  size_t used = 0, total = 0;
+  const auto start = Clock::now();
+  for (long i = 0; i < lines; ++i) {
+    const Values& v = values[size_t(i % 1000)];
+    if (used >= ResultsFile::kBufferBytes) {
+      total += used;
+      used = 0;
+    }
+    used += writeResultsLine(buffer.data() + used, SeriesKind::Natural,
+                             {0, none, v.den, v.onumber, v.rec});
+  }
+  const double seconds = secondsSince(start);
+  return total + used > 0 ? seconds * 1e9 / double(lines) : 0;
+}
+
+// What the system alone asks for the lines: `bytes` written in 1 MiB writes to a
+// fresh file in the folder, opened as the results file is, in ns per line of
+// `length` bytes.
+double nanosecondsPerLineWritten(const std::string& folder, std::uintmax_t bytes, size_t length) {
   const std::string path = folder + "/write-peer.txt";
   const int fd = ::open(path.c_str(), O_CREAT | O_TRUNC | O_WRONLY | O_APPEND | O_CLOEXEC, 0666);
   if (fd < 0) return 0;
-  const std::string line(length, 'x');
+  const std::string chunk(qv::ResultsFile::kBufferBytes, 'x');
   const auto start = Clock::now();
-  long written = 0;
-  for (long i = 0; i < lines; ++i)
-    written += ::write(fd, line.data(), line.size()) == ssize_t(line.size());
+  std::uintmax_t written = 0;
+  while (written < bytes) {
+    const ssize_t n =
+        ::write(fd, chunk.data(), size_t(std::min<std::uintmax_t>(chunk.size(), bytes - written)));
+    if (n <= 0) break;
+    written += std::uintmax_t(n);
+  }
   const double seconds = secondsSince(start);
   ::close(fd);
   ::unlink(path.c_str());
-  return written == lines ? seconds * 1e9 / double(lines) : 0;
+  return written == bytes && length > 0 ? seconds * 1e9 / (double(bytes) / double(length)) : 0;
 }
 
-// Unlogged and logged runs alternate, so both meet the same machine load.
-LoggingFigures loggedAgainstUnlogged(long steps) {
+// Unlogged and logged runs alternate in pairs after a warm-up of each, so both meet
+// the same machine load; the ratio is the median of the ratios within a pair.
+LoggingFigures loggedAgainstUnlogged(long steps, int pairs) {
   QTemporaryDir folder;
   const std::string path = folder.path().toStdString();
   runInWindow(steps);  // warm-up
   runInWindow(steps, path);
   std::error_code ec;
-  const auto bytes = std::filesystem::file_size(path + "/R(1 + x + x + x + ...)N1D2P2.txt", ec);
+  const std::string file = path + "/R(1 + x + x + x + ...)N1D2P2.txt";
+  const auto bytes = std::filesystem::file_size(file, ec);
   const size_t lineLength = ec || steps == 0 ? 80 : size_t(bytes / std::uintmax_t(steps));
-  std::vector<double> unlogged, logged, writes;
+  std::vector<double> unlogged, logged, ratios, built, writes;
   long loggedSteps = 0;
-  for (int sample = 0; sample < 5; ++sample) {
+  for (int pair = 0; pair < pairs; ++pair) {
     unlogged.push_back(runInWindow(steps).stepsPerSecond);
+    // The earlier sample's file goes untimed: freeing its pages is no work of a run.
+    std::filesystem::remove(file, ec);
     const WindowFigures w = runInWindow(steps, path);
     logged.push_back(w.stepsPerSecond);
+    ratios.push_back(logged.back() / unlogged.back());
     loggedSteps = w.steps;
-    writes.push_back(nanosecondsPerLineWrite(path, steps, lineLength));
+    built.push_back(nanosecondsPerLineBuilt(steps));
+    writes.push_back(nanosecondsPerLineWritten(path, ec ? 0 : bytes, lineLength));
   }
-  return {median(unlogged), median(logged), loggedSteps, ec ? 0 : bytes, median(writes)};
+  return {median(unlogged),
+          median(logged),
+          median(ratios),
+          *std::min_element(ratios.begin(), ratios.end()),
+          *std::max_element(ratios.begin(), ratios.end()),
+          loggedSteps,
+          ec ? 0 : bytes,
+          median(built),
+          median(writes)};
+}
+
+void printLogging(const LoggingFigures& log, int pairs) {
+  std::printf("unlogged_steps_per_second     %.0f\n", log.unlogged);
+  std::printf("logged_steps_per_second       %.0f\n", log.logged);
+  std::printf("logged_vs_unlogged_ratio      %.2f (median of %d pairs, %.2f to %.2f)\n", log.ratio,
+              pairs, log.lowestRatio, log.highestRatio);
+  std::printf("logged_steps                  %ld\n", log.loggedSteps);
+  std::printf("results_file_bytes            %ju\n", log.fileBytes);
+  std::printf("line_built_ns                 %.1f\n", log.lineNs);
+  std::printf("line_written_ns               %.1f (1 MiB writes)\n", log.writeNs);
+  if (log.lineNs + log.writeNs > 0)
+    std::printf("logged_ratio_ceiling          %.2f\n",
+                (1e9 / log.unlogged) / (1e9 / log.unlogged + log.lineNs + log.writeNs));
 }
 
 // The first run's candidate at the k-th prime: the 10^6-th and 10^7-th primes.
@@ -462,6 +535,11 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  if (argc > 3 && std::string(argv[3]) == "--logged-only") {
+    printLogging(loggedAgainstUnlogged(steps, kLoggedPairs), kLoggedPairs);
+    return 0;
+  }
+
   runInWindow(steps);  // warm-up
   std::vector<double> rates, fps, bare, windowToBare;
   WindowFigures last{};
@@ -494,7 +572,7 @@ int main(int argc, char** argv) {
     float128.add(steps, last.stepsPerSecond);
     mpfr.add(steps, last.stepsPerSecond);
   }
-  const LoggingFigures log = loggedAgainstUnlogged(steps);
+  const LoggingFigures log = loggedAgainstUnlogged(steps, kLoggedPairs);
 
   const double window = median(rates);
   std::printf("platform                       %s\n", qPrintable(QApplication::platformName()));
@@ -513,14 +591,6 @@ int main(int argc, char** argv) {
   decimal128.print();
   float128.print();
   mpfr.print();
-  std::printf("unlogged_steps_per_second     %.0f\n", log.unlogged);
-  std::printf("logged_steps_per_second       %.0f\n", log.logged);
-  std::printf("logged_vs_unlogged_ratio      %.2f\n", log.logged / log.unlogged);
-  std::printf("logged_steps                  %ld\n", log.loggedSteps);
-  std::printf("results_file_bytes            %ju\n", log.fileBytes);
-  std::printf("line_write_ns                 %.0f\n", log.writeNs);
-  if (log.writeNs > 0)
-    std::printf("logged_ratio_ceiling          %.2f\n",
-                (1e9 / log.unlogged) / (1e9 / log.unlogged + log.writeNs));
+  printLogging(log, kLoggedPairs);
   return 0;
 }

@@ -1,5 +1,9 @@
 #include "numeric/decimal.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -341,6 +345,35 @@ constexpr std::array<char, 200> makeDigitPairs() {
 }
 constexpr std::array<char, 200> kDigitPairs = makeDigitPairs();
 
+constexpr int kDigitBuffer = 32;  // 10^32 > 2^96
+
+#if defined(__SSE2__)
+// Eight digits of v < 10^8 at once, one per 16-bit lane: v splits into two halves
+// of four digits, each lane then divides its half by 1000, 100, 10 or 1 (multiplying
+// by a reciprocal and shifting), and a lane less ten times its left neighbour is
+// its digit.
+inline __m128i eightDigits(uint32_t v) {
+  const __m128i value = _mm_cvtsi32_si128(int(v));
+  const __m128i high = _mm_srli_epi64(_mm_mul_epu32(value, _mm_set1_epi32(int(0xd1b71759))), 45);
+  const __m128i low = _mm_sub_epi32(value, _mm_mul_epu32(high, _mm_set1_epi32(10000)));
+  const __m128i halves = _mm_slli_epi64(_mm_unpacklo_epi16(high, low), 2);
+  const __m128i spread =
+      _mm_unpacklo_epi32(_mm_unpacklo_epi16(halves, halves), _mm_unpacklo_epi16(halves, halves));
+  const __m128i divided =
+      _mm_mulhi_epu16(_mm_mulhi_epu16(spread, _mm_setr_epi16(8389, 5243, 13108, int16_t(32768u),
+                                                             8389, 5243, 13108, int16_t(32768u))),
+                      _mm_setr_epi16(1 << 7, 1 << 11, 1 << 13, int16_t(1u << 15), 1 << 7, 1 << 11,
+                                     1 << 13, int16_t(1u << 15)));
+  const __m128i tens = _mm_slli_epi64(_mm_mullo_epi16(divided, _mm_set1_epi16(10)), 16);
+  return _mm_sub_epi16(divided, tens);
+}
+
+// Sixteen digits of a < 10^8 and b < 10^8, a's first.
+inline void writeSixteen(uint32_t a, uint32_t b, char* out) {
+  const __m128i digits = _mm_packus_epi16(eightDigits(a), eightDigits(b));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_add_epi8(digits, _mm_set1_epi8('0')));
+}
+#else
 // v < 10^8 as exactly eight digits.
 void writeEight(uint32_t v, char* out) {
   uint32_t high = v / 10000, low = v % 10000;
@@ -350,7 +383,11 @@ void writeEight(uint32_t v, char* out) {
   std::memcpy(out + 6, &kDigitPairs[2 * (low % 100)], 2);
 }
 
-constexpr int kDigitBuffer = 32;  // 10^32 > 2^96
+inline void writeSixteen(uint32_t a, uint32_t b, char* out) {
+  writeEight(a, out);
+  writeEight(b, out + 8);
+}
+#endif
 
 // All 32 digits of a mantissa, leading zeros included.
 void writeDigits(uint128 m, char* out) {
@@ -363,10 +400,8 @@ void writeDigits(uint128 m, char* out) {
   } else {
     high = uint64_t(wide::divideByPow10(m, 16, low));
   }
-  writeEight(uint32_t(high / k1e8), out);
-  writeEight(uint32_t(high % k1e8), out + 8);
-  writeEight(uint32_t(low / k1e8), out + 16);
-  writeEight(uint32_t(low % k1e8), out + 24);
+  writeSixteen(uint32_t(high / k1e8), uint32_t(high % k1e8), out);
+  writeSixteen(uint32_t(low / k1e8), uint32_t(low % k1e8), out + 16);
 }
 
 }  // namespace

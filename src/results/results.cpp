@@ -240,9 +240,7 @@ int ResultsFile::writeWaiting() noexcept {
   // What reached the file of a line cut short is cut off again.
   size_t whole = done;
   while (whole > 0 && buffer_[whole - 1] != '\n') --whole;
-  if (whole != done && ::ftruncate(fd_, written_ + off_t(whole)) != 0) {
-    // The cut stays in the file; the failed write's own error is what the step reports.
-  }
+  if (whole != done && ::ftruncate(fd_, written_ + off_t(whole)) != 0 && error == 0) error = errno;
   written_ += off_t(whole);
   std::memmove(buffer_.get(), buffer_.get() + whole, used_ - whole);
   used_ -= whole;

@@ -472,7 +472,9 @@ TEST_F(LoggedChildTest, AProgramKilledMidRunLeavesWholeLinesAndLosesAtMostTheLas
 
   const long lines = wholeDefaultLines(contents(defaultFile()), true);
   const long last = rec->last.load();
-  ASSERT_GE(last, lines);
+  // A step's line goes into the file (when it fills the buffer) before the step is
+  // noted, so the kill can fall between the two.
+  ASSERT_GE(last + 1, lines);
   ASSERT_LT(last - lines, test::StepRecord::kSteps) << "far more lines lost than the record holds";
   if (last > lines) {
     const auto& firstLost = rec->at(lines + 1);

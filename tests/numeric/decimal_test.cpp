@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -177,6 +178,39 @@ TEST(DecimalCompare, AlignsAcrossTheWholeScaleRange) {
   EXPECT_EQ(Decimal::compare(dec("1e28"), dec("10000000000000000000000000000e28")), -1);
   EXPECT_EQ(Decimal::compare(dec("10000000000000000000000000000e28"), dec("1e0")), 0);
   EXPECT_EQ(Decimal::compare(dec("-0e28"), dec("0e0")), 0);
+}
+
+// The text from the mantissa's digits one by one, as a reader would write it.
+std::string textByHand(uint128 m, int scale, bool negative) {
+  if (m == 0) return "0";
+  char digits[40];
+  int n = 0;
+  for (; m != 0; m /= 10) digits[n++] = char('0' + int(m % 10));  // last digit first
+  while (n <= scale) digits[n++] = '0';
+  int last = 0;  // the fraction's trailing zeros go
+  while (last < scale && digits[last] == '0') ++last;
+  std::string text = negative ? "-" : "";
+  for (int i = n - 1; i >= scale; --i) text.push_back(digits[i]);
+  if (last < scale) text.push_back('.');
+  for (int i = scale - 1; i >= last; --i) text.push_back(digits[i]);
+  return text;
+}
+
+// Every digit position of the 96-bit mantissa at every scale: small, 64-bit and full
+// mantissas, each digit of them written right.
+TEST(DecimalText, EveryMantissaAndScaleGivesItsDigits) {
+  std::mt19937_64 random(21);
+  const uint128 max = (uint128(1) << 96) - 1;
+  for (int i = 0; i < 200000; ++i) {
+    const uint128 full = (uint128(random()) << 64 | random()) & max;
+    const uint128 m = i % 3 == 0   ? full
+                      : i % 3 == 1 ? full >> (random() % 96)
+                                   : random() % 100000000;
+    const int scale = int(random() % 29);
+    const bool negative = m != 0 && (random() & 1);
+    const Decimal d = Decimal::fromParts(m, scale, negative);
+    ASSERT_EQ(d.toText(), textByHand(m, scale, negative));
+  }
 }
 
 }  // namespace
