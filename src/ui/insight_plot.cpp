@@ -58,9 +58,22 @@ const QColor kOverlayColours[] = {QColor(0xb0, 0x30, 0x6a), QColor(0x00, 0x78, 0
 
 }  // namespace
 
+namespace {
+
+// The next round step below `step`: 5 -> 2 -> 1 -> 0.5 times its power of ten.
+double smallerStep(double step) {
+  const double power = std::pow(10.0, std::floor(std::log10(step) + 1e-9));
+  const double m = std::round(step / power);
+  return m >= 5 ? 2 * power : m >= 2 ? power : power / 2;
+}
+
+}  // namespace
+
 std::vector<Tick> linearTicks(double lo, double hi, int maxTicks) {
   std::tie(lo, hi) = openedRange(lo, hi);
-  const double step = stepFor(lo, hi, maxTicks);
+  double step = stepFor(lo, hi, maxTicks);
+  // A range between two multiples of the step gets the next smaller one: two ticks at least.
+  while (std::floor(hi / step + 1e-9) - std::ceil(lo / step - 1e-9) < 1) step = smallerStep(step);
   const int decimals = std::max(0, int(-std::floor(std::log10(step) + 1e-9)));
   std::vector<Tick> ticks;
   const double first = std::ceil(lo / step - 1e-9);

@@ -477,17 +477,19 @@ void expectRoundDistinctTicks(const std::vector<Tick>& ticks, double lo, double 
 TEST(PlotTicksTest, LinearTicksAreRoundStepsWhoseLabelsReadBackOnce) {
   struct Case {
     double lo, hi;
+    int maxTicks = 6;
   };
   // A converging result, one settled to 1e-6, an empty plot, a size axis mid-run.
   for (const Case& c : {Case{1.23, 1.4475}, Case{1.6449330, 1.6449341}, Case{0, 0},
-                        Case{-12.4, -12.1}, Case{-14.2, 1.0}, Case{1e6, 1e7}, Case{-3e-9, 2e-9}}) {
+                        Case{-12.4, -12.1}, Case{-14.2, 1.0}, Case{1e6, 1e7}, Case{-3e-9, 2e-9},
+                        Case{1.25, 1.645, 3}}) {  // a short axis: still two ticks
     const std::string what = std::to_string(c.lo) + ".." + std::to_string(c.hi);
-    const auto [lo, hi] = roundedRange(c.lo, c.hi, 6);
+    const auto [lo, hi] = roundedRange(c.lo, c.hi, c.maxTicks);
     EXPECT_LE(lo, c.lo) << what;
     EXPECT_GE(hi, c.hi) << what;
-    const std::vector<Tick> ticks = linearTicks(lo, hi, 6);
+    const std::vector<Tick> ticks = linearTicks(lo, hi, c.maxTicks);
     expectRoundDistinctTicks(ticks, lo, hi, what);
-    ASSERT_LE(ticks.size(), 6u) << what;
+    ASSERT_LE(ticks.size(), size_t(c.maxTicks) + 1) << what;
     const double step = ticks[1].value - ticks[0].value;
     const double mantissa = step / std::pow(10.0, std::floor(std::log10(step) + 1e-9));
     EXPECT_TRUE(std::abs(mantissa - 1) < 1e-6 || std::abs(mantissa - 2) < 1e-6 ||
