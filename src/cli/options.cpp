@@ -316,7 +316,7 @@ std::string usage(bool sweep) {
   u += "\nExit status: 0 when every run ended normally (settled, zero, infinity, step\n"
        "limit), 1 when a run failed or the window refused an input (its message on\n"
        "standard error), 2 for bad options; 128 + the signal's number when SIGINT,\n"
-      "SIGTERM or SIGHUP stopped the runs (the rows made so far are written).\n";
+       "SIGTERM or SIGHUP stopped the runs (the rows made so far are written).\n";
   return u;
 }
 

@@ -168,7 +168,7 @@ std::string RowWriter::line(const std::vector<Field>& fields) const {
         out.append(i ? "," : "").append(csvField(fields[i].value));
       break;
     case Format::Json:
-      out = "{";
+      out.push_back('{');  // a literal assigned here warns falsely in GCC 12 (-Wrestrict)
       for (size_t i = 0; i < fields.size(); ++i) {
         const Field& f = fields[i];
         out.append(i ? "," : "").append(jsonString(f.name)).append(":");
