@@ -36,8 +36,9 @@ class CommandLine {
         "Results files:\n"
         "  A logged run writes one line per step to a file named after its inputs (the\n"
         "  defaults give R(1 + x + x + x + ...)N1D2P2.txt), in the folder that holds the\n"
-        "  program, or in ~/.local/share/Quorvane when that folder is not writable (an\n"
-        "  installed program)."));
+        "  program when that folder is yours, writable and not the installed bin folder;\n"
+        "  otherwise in $XDG_DATA_HOME/Quorvane or ~/.local/share/Quorvane, made for you\n"
+        "  alone when missing. Test's tooltip names the folder used."));
     parser_.addOption(insight_);
   }
 
