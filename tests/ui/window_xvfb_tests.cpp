@@ -133,11 +133,15 @@ TEST_F(RealWindowTest, TheInfinityPictureShowsAtItsNaturalSizeWhenShown) {
 
 TEST_F(RealWindowTest, ARunShowsItsProgressAndEndsWithEveryWidgetUpToDate) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(form().widget()));
-  c().txSteps.setText("200000");
+  // Every step polls and every poll is a frame, so the run is brought up to date
+  // while it goes on however fast the machine makes its steps.
+  desktop().setPollInterval(tk::Desktop::Clock::duration::zero());
+  desktop().setFrameInterval(tk::Desktop::Clock::duration::zero());
+  c().txSteps.setText("2000");
   expectBox("Continue?", tk::kMbOkCancelExclamation, tk::kAnswerCancel);
   const auto frames0 = desktop().framesSynced();
   click(c().Command1);
-  EXPECT_EQ(c().lbSteps.Caption(), "200000");
+  EXPECT_EQ(c().lbSteps.Caption(), "2000");
   EXPECT_GT(desktop().framesSynced(), frames0)
       << "the window was brought up to date during the run";
   EXPECT_EQ(qobject_cast<QLabel*>(c().lbSteps.widget())->text().toStdString(),
