@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "insight/report.h"
+#include "results/csv.h"
 
 namespace qv::cli {
 namespace {
@@ -20,16 +21,6 @@ size_t textWidth(const std::string& name) {
   if (name == "method") return 12;
   if (name == "stop") return 11;
   return std::max<size_t>(name.size(), 10);
-}
-
-std::string csvField(const std::string& v) {
-  if (v.find_first_of(",\"\r\n") == std::string::npos) return v;
-  std::string q = "\"";
-  for (char c : v) {
-    if (c == '"') q += '"';
-    q += c;
-  }
-  return q + '"';
 }
 
 std::string jsonString(const std::string& v) {

@@ -2,6 +2,8 @@
 
 #include "ui/insight_points.h"
 
+#include "results/csv.h"
+
 namespace qv {
 
 const std::vector<std::string>& runHistoryColumns() {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "results/csv.h"
+
 namespace qv {
 
 namespace {
@@ -40,17 +42,6 @@ std::vector<KeptPoint> KeptPoints::points() const {
     if (p.step < latest_.step) all.push_back(p);
   all.push_back(latest_);
   return all;
-}
-
-std::string csvField(const std::string& text) {
-  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
-  std::string quoted = "\"";
-  for (char ch : text) {
-    if (ch == '"') quoted += '"';
-    quoted += ch;
-  }
-  quoted += '"';
-  return quoted;
 }
 
 std::string keptPointsCsv(const std::vector<KeptPoint>& points) {

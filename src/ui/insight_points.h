@@ -60,7 +60,5 @@ class KeptPoints {
 // The kept points as CSV (RFC 4180): a header row "step,result,term,denominator",
 // one row per point with the decimals' full text ("." point), CRLF line ends.
 std::string keptPointsCsv(const std::vector<KeptPoint>& points);
-// One field, quoted when it holds a comma, a quote, CR or LF (quotes doubled).
-std::string csvField(const std::string& text);
 
 }  // namespace qv

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "results/csv.h"
 #include "support/engine_fixture.h"
 #include "ui/insight_plot.h"
 #include "ui/insight_points.h"
