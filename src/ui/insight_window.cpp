@@ -202,7 +202,10 @@ InsightWindow::InsightWindow(SeriesEngine& engine) : engine_(engine) {
     c->setBuddy(value);
     c->setToolTip(QString::fromUtf8(field.tip));
     value->setToolTip(QString::fromUtf8(field.tip));
-    value->setAccessibleName(QString::fromUtf8(field.caption).chopped(1));
+    // A screen reader reads the value itself as the label's name (its text), the
+    // caption as the label it is labelled by (the buddy) and in its description.
+    value->setAccessibleDescription(QString::fromUtf8(field.caption) + QLatin1Char(' ') +
+                                    QString::fromUtf8(field.tip));
     facts->addWidget(c, row, 0);
     facts->addWidget(value, row, 1);
     fields_.push_back({field.caption, value});

@@ -4,6 +4,7 @@
 
 #include <quadmath.h>
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QFile>
 #include <QFileInfo>
@@ -690,6 +691,40 @@ TEST_F(InsightWindowTest, EveryFieldAndButtonSaysWhatItMeans) {
       << "the method is not explained: " << insight().fieldText("Method:");
   EXPECT_NE(insight().fieldText("Accuracy:").find("correct digits"), std::string::npos)
       << insight().fieldText("Accuracy:");
+}
+
+// A screen reader hears each value's text as its name and learns its caption from
+// the caption's label (the buddy) and from its description.
+TEST_F(InsightWindowTest, AScreenReaderReadsEveryValueAndTheCaptionItBelongsTo) {
+  insight();
+  runSteps(20000);
+  settle();
+  int values = 0;
+  for (QLabel* caption : insight().findChildren<QLabel*>()) {
+    auto* value = qobject_cast<QLabel*>(caption->buddy());
+    if (!value) continue;
+    ++values;
+    const std::string captionText = caption->text().toStdString();
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(value);
+    ASSERT_TRUE(a) << captionText;
+    const QString shown = QString::fromStdString(insight().fieldText(captionText));
+    EXPECT_FALSE(shown.isEmpty()) << captionText;
+    EXPECT_EQ(a->text(QAccessible::Name), shown) << captionText;
+    EXPECT_TRUE(a->text(QAccessible::Description).startsWith(caption->text()))
+        << captionText << ": " << a->text(QAccessible::Description).toStdString();
+    bool labelled = false;
+    for (const auto& [other, relation] : a->relations(QAccessible::Label))
+      if (other->object() == caption) labelled = true;
+    EXPECT_TRUE(labelled) << captionText << " is not labelled by its caption";
+  }
+  EXPECT_EQ(values, 11);
+  QAccessibleInterface* estimate = nullptr;
+  for (QLabel* caption : insight().findChildren<QLabel*>())
+    if (caption->text() == "Estimate:")
+      estimate = QAccessible::queryAccessibleInterface(caption->buddy());
+  ASSERT_TRUE(estimate);
+  EXPECT_TRUE(estimate->text(QAccessible::Name).startsWith("1.64493"))
+      << estimate->text(QAccessible::Name).toStdString();
 }
 
 TEST(ExportNameTest, TheSuffixIsAddedWhenTheNameLacksIt) {
