@@ -369,14 +369,6 @@ void InsightWindow::hideEvent(QHideEvent* e) {
   refreshPending_ = false;
 }
 
-void InsightWindow::keyPressEvent(QKeyEvent* e) {
-  if (e->key() == Qt::Key_F2 && e->modifiers() == Qt::NoModifier) {
-    close();
-    return;
-  }
-  QWidget::keyPressEvent(e);
-}
-
 void InsightWindow::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);
   body_->setDirection(width() < kStackBelowWidth ? QBoxLayout::TopToBottom

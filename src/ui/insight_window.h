@@ -19,7 +19,8 @@
 // Attached to the engine only while shown: closed, it costs the engine nothing.
 //
 // It opens without taking the focus from the window that has it, and its widgets
-// are no part of Form1's tab order.
+// are no part of Form1's tab order. Its keys go to Form1's key preview first (F2
+// closes it, Escape pauses, Ctrl held marks the next run as logged).
 
 #include <QWidget>
 #include <chrono>
@@ -120,7 +121,6 @@ class InsightWindow : public QWidget, public StepObserver {
  protected:
   void showEvent(QShowEvent* e) override;
   void hideEvent(QHideEvent* e) override;
-  void keyPressEvent(QKeyEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
 
  private:

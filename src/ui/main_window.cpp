@@ -175,7 +175,11 @@ Form1::Form1()
 Form1::~Form1() = default;
 
 void Form1::openInsight() {
-  if (!insight_) insight_ = std::make_unique<InsightWindow>(engine_);
+  if (!insight_) {
+    insight_ = std::make_unique<InsightWindow>(engine_);
+    // Ctrl, Escape and F2 act from the Insight window as from this one.
+    window_.previewKeysOf(insight_.get());
+  }
   insight_->open();
 }
 

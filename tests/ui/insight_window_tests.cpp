@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <chrono>
@@ -725,6 +726,41 @@ TEST_F(InsightWindowTest, AScreenReaderReadsEveryValueAndTheCaptionItBelongsTo) 
   ASSERT_TRUE(estimate);
   EXPECT_TRUE(estimate->text(QAccessible::Name).startsWith("1.64493"))
       << estimate->text(QAccessible::Name).toStdString();
+}
+
+// Ctrl, Escape and F2 reach the main window's key handler also when the Insight
+// window has the keyboard: by itself, or with the focus in its history table. The
+// keys arrive as the platform delivers them, at the Insight window's own window.
+TEST_F(InsightWindowTest, TheMainWindowsKeysActFromTheInsightWindow) {
+  QWindow* keyboard = insight().windowHandle();
+  ASSERT_TRUE(keyboard);
+  insight().activateWindow();
+  ASSERT_TRUE(waitUntil([this] { return activeWindow() == &insight(); }));
+  ASSERT_EQ(QApplication::focusWidget(), nullptr) << "a widget of the window took the focus";
+  checkpointEvery(100);
+  expectBox("Continue?", tk::kMbOkCancelExclamation, tk::kAnswerCancel);
+  QTest::keyClick(keyboard, Qt::Key_Control);  // held while Test is clicked
+  test();
+  EXPECT_EQ(engine().resultsFileOpen(), "R(1 + x + x + x + ...)N1D2P2.txt")
+      << "Ctrl held in the Insight window did not log the run";
+  endClear();
+
+  auto* table = insight().findChild<QTableWidget*>();
+  ASSERT_TRUE(table);
+  insight().activateWindow();
+  ASSERT_TRUE(waitUntil([this] { return activeWindow() == &insight(); }));
+  table->setFocus(Qt::MouseFocusReason);
+  ASSERT_EQ(QApplication::focusWidget(), table);
+  duringRun([keyboard] { QTest::keyClick(keyboard, Qt::Key_Escape); });
+  checkpointEvery(100000000);
+  test();
+  settle();
+  EXPECT_EQ(insight().stopReason().rfind("paused at step ", 0), 0u) << insight().stopReason();
+  ASSERT_TRUE(insight().isVisible());
+  QTest::keyClick(keyboard, Qt::Key_F2);
+  EXPECT_FALSE(insight().isVisible()) << "F2 in the Insight window did not close it";
+  QTest::qWait(50);
+  EXPECT_FALSE(insight().isVisible()) << "F2 opened it again";
 }
 
 TEST(ExportNameTest, TheSuffixIsAddedWhenTheNameLacksIt) {
