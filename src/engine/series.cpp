@@ -83,6 +83,7 @@ void SeriesEngine::RunSeries() {
 }
 
 void SeriesEngine::startBlock() {
+  recording_ = {};
   s_.limit = kLimitStart;                                                 // B1
   s_.step = parseLeadingNumber(c_.txSteps.Text());                        // B2
   s_.num = parseLeadingNumber(c_.txNum.Text());                           // B3
@@ -121,6 +122,7 @@ void SeriesEngine::startBlock() {
   }
   startSignStates();  // B12
   s_.blStop = false;  // B13
+  recording_ = {true, s_, c_.cbType.ListIndex(), c_.ckPrime.Value(), c_.cbSequence.ListIndex(), {}};
 }
 
 SeriesEngine::Ending SeriesEngine::step() {

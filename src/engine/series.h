@@ -11,6 +11,7 @@
 #include <bit>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/primes.h"
 #include "engine/run_state.h"
@@ -36,6 +37,23 @@ inline constexpr const char* kMultipleMaximum = "The multiple exceeds the Quorva
 // decimal it converts to), converted once.
 const Decimal& zeroThreshold();
 const Decimal& infinityThreshold();
+
+// What makes a run's results, kept so that the run can be made again elsewhere: the
+// run state its start block left, the controls its steps read, and every change of
+// the term multiplier with the step after which it took effect. The result
+// multiplier, the square root and the Reciprocal box change only what is shown.
+struct RunRecording {
+  bool started = false;  // a start block completed since the last clear
+  RunState start;
+  int seriesType = 0;  // cbType.ListIndex
+  int primesOnly = 0;  // ckPrime.Value
+  int sequence = 0;    // cbSequence.ListIndex
+  struct Multiplier {
+    int32_t afterStep;
+    Variant value;
+  };
+  std::vector<Multiplier> termMultipliers;
+};
 
 class SeriesEngine {
  public:
@@ -75,6 +93,13 @@ class SeriesEngine {
   // How many of its lines wait in the program, not yet written (at most about a
   // millisecond's worth, and only while a call of RunSeries executes).
   long resultsLinesWaiting() const { return resultsFile_.linesWaiting(); }
+
+  // The run since its start, as RunRecording says; not started after a clear.
+  const RunRecording& recording() const { return recording_; }
+  // The term multiplier (MultP) took a new value: it counts from the next step on.
+  void noteTermMultiplier() {
+    if (recording_.started) recording_.termMultipliers.push_back({s_.ct, s_.MultP});
+  }
 
   // The one watcher told of every step, every call's ending and every clear; null
   // (the default) for none. The engine does not own it.
@@ -145,6 +170,7 @@ class SeriesEngine {
   bool running_ = false;
   long calls_ = 0;
   StepObserver* observer_ = nullptr;
+  RunRecording recording_;
   // Why the current call is ending: set where a step decides it (S6, S7d, S12, S14,
   // S17); a stop that no step asked for is a pause.
   CallEnd cause_ = CallEnd::Paused;

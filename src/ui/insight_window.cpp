@@ -321,6 +321,7 @@ InsightWindow::InsightWindow(SeriesEngine& engine) : engine_(engine) {
 
 InsightWindow::~InsightWindow() {
   if (engine_.stepObserver() == this) engine_.setStepObserver(nullptr);
+  replay_.reset();  // its thread ends before the window does
 }
 
 void InsightWindow::placeBeside(QWidget* main) {
@@ -357,6 +358,7 @@ void InsightWindow::showEvent(QShowEvent* e) {
   // from the run's latest step.
   forget();
   takeRunSoFar();
+  startReplay();
   engine_.setStepObserver(this);
   refresh();
 }
@@ -365,6 +367,8 @@ void InsightWindow::hideEvent(QHideEvent* e) {
   QWidget::hideEvent(e);
   if (e->spontaneous()) return;
   if (engine_.stepObserver() == this) engine_.setStepObserver(nullptr);
+  replay_.reset();
+  replayed_ = {};
   timer_->stop();
   refreshPending_ = false;
 }
@@ -384,25 +388,12 @@ Decimal InsightWindow::convertedDecimal(const Variant& v) {
 }
 
 void InsightWindow::learnBase(int64_t step) {
-  const RunState& s = engine_.state();
-  if (seriesKindOf(engine_.controls()) != SeriesKind::Natural) {
-    analyzer_.setNaturalBase(std::nullopt);
-    return;
-  }
-  double power = 0;
-  try {
-    power = toDouble(s.dPower);
-  } catch (const RunError&) {
-    analyzer_.setNaturalBase(std::nullopt);
-    return;
-  }
-  // The step has advanced dn past its base: the first base was dn - step * interval.
-  const double interval = s.intv;
-  analyzer_.setNaturalBase(insight::NaturalBase{double(s.dn) - double(step) * interval, interval,
-                                                s.num > 0 ? power : -power});
+  analyzer_.setNaturalBase(naturalBaseOf(engine_.state(), seriesKindOf(engine_.controls()), step));
 }
 
 void InsightWindow::forget() {
+  replay_.reset();
+  replayed_ = {};
   points_.clear();
   analyzer_.reset();
   report_ = insight::Report{};
@@ -423,6 +414,45 @@ void InsightWindow::takeRunSoFar() {
   learnBase(s.ct);
   analyzer_.addStep(s.ct, result, term, den);
   shownFrom_ = s.ct;
+}
+
+void InsightWindow::startReplay() {
+  const RunRecording& recording = engine_.recording();
+  const int64_t ct = engine_.state().ct;
+  if (ct <= 1 || !recording.started) return;
+  replayed_.assign(size_t(2 * InsightReplay::kReach), KeptPoint{});
+  replay_ = std::make_unique<InsightReplay>(recording, ct, [this] {
+    QMetaObject::invokeMethod(
+        this, [this] { takeReplay(); }, Qt::QueuedConnection);
+  });
+}
+
+void InsightWindow::takeReplay() {
+  if (!replay_ || !replay_->finished()) return;
+  const std::unique_ptr<InsightReplay> replay = std::move(replay_);
+  const std::vector<KeptPoint> live = std::move(replayed_);
+  replayed_ = {};
+  const int64_t last = points_.lastStep(), replayed = replay->lastStep();
+  // The live steps since the replay's last must all be kept, and the term
+  // multiplier must not have changed after a step the replay made with the old one.
+  if (!replay->reached() || replayed > last || last - replayed >= int64_t(live.size())) return;
+  const auto& changes = engine_.recording().termMultipliers;
+  for (size_t i = replay->recording().termMultipliers.size(); i < changes.size(); ++i)
+    if (changes[i].afterStep < replayed) return;
+  analyzer_ = replay->analyzer();
+  points_ = std::move(replay->points());
+  for (int64_t step = replayed + 1; step <= last; ++step) {
+    const KeptPoint& p = live[size_t(step) & (live.size() - 1)];
+    analyzer_.addStep(p.step, p.result, p.term, p.denominator);
+    points_.add(p.step, p.result, p.term, p.denominator);
+  }
+  watchedFrom_ = points_.points().front().step;
+  shownFrom_ = 0;
+  nextAnalysis_ = Clock::time_point{};
+  if (engine_.running())
+    scheduleRefresh();
+  else
+    refresh();
 }
 
 std::string InsightWindow::runInputs() const {
@@ -625,6 +655,7 @@ void InsightWindow::updateTexts() {
   } else {
     steps = "0 (no run yet: click Test in the main window)";
   }
+  if (replay_) steps += "; the steps before are being made again for the analysis";
   steps_->setText(q(steps));
   result_->setText(q(resultText()));
   using insight::Verdict;

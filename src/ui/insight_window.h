@@ -26,6 +26,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,6 +35,7 @@
 #include "insight/analyzer.h"
 #include "ui/insight_history.h"
 #include "ui/insight_points.h"
+#include "ui/insight_replay.h"
 
 class QBoxLayout;
 class QLabel;
@@ -113,9 +115,12 @@ class InsightWindow : public QWidget, public StepObserver {
     if (analyzer_.steps() == 0) learnBase(step.step);
     analyzer_.addStep(step.step, result, step.term, step.denominator);
     if (watchedFrom_ == 0) watchedFrom_ = step.step;
+    if (replay_) keepForReplay(step.step, result, step.term, step.denominator);
     if (!refreshPending_) scheduleRefresh();
   }
   void callEnded(const CallEnding& ending) override;
+  // The run the window opened on is being made again to analyse its steps so far.
+  bool replaying() const { return replay_ != nullptr; }
   void runCleared() override;
 
  protected:
@@ -142,6 +147,21 @@ class InsightWindow : public QWidget, public StepObserver {
   // The state of a run the window opened on (paused, or running): its latest step
   // as the first kept point.
   void takeRunSoFar();
+  // Opened on a run that has made steps: they are made again on a thread
+  // (ui/insight_replay.h); meanwhile the live steps are kept for it.
+  void startReplay();
+  void keepForReplay(int64_t step, const Decimal& result, const Decimal& term,
+                     const Decimal& denominator) {
+    KeptPoint& p = replayed_[size_t(step) & (replayed_.size() - 1)];
+    p.step = step;
+    p.result = result;
+    p.term = term;
+    p.denominator = denominator;
+    replay_->liveStep(step);
+  }
+  // A finished replay's analysis and points become the window's, with the live
+  // steps made since it ended.
+  void takeReplay();
   void updatePlot(const std::vector<KeptPoint>& all);
   void updateTexts();
   void updateRecord(const std::vector<KeptPoint>& all);
@@ -165,6 +185,8 @@ class InsightWindow : public QWidget, public StepObserver {
   SeriesEngine& engine_;
   KeptPoints points_;
   insight::Analyzer analyzer_;
+  std::unique_ptr<InsightReplay> replay_;
+  std::vector<KeptPoint> replayed_;  // the latest live steps while replay_ runs, by step
   insight::Report report_;
   std::optional<CallEnding> ending_;
   SaveFileDialog saveFileDialog_;

@@ -205,12 +205,79 @@ TEST_F(InsightWindowTest, ALongStartIsExtrapolatedInTheBases) {
   EXPECT_EQ(r.method, insight::Method::EulerMaclaurin);
 }
 
-TEST_F(InsightWindowTest, OpenedInTheMiddleOfARunItStillClaimsNoDigitItLacks) {
-  duringRun([this] { form().openInsight(); });
-  runSteps(100000);
-  EXPECT_GT(insight().watchedFrom(), 1) << "the window watched from the run's start";
+// What the window shows of a run: its analysis and every kept point.
+struct Seen {
+  std::string estimate, accuracy, recognised, rate;
+  std::vector<std::string> points;  // step and result of each kept point
+  int64_t watchedFrom;
+};
+
+// Opened on a paused or a running run, the window makes the run so far again (the
+// term multiplier's changes included) and then shows what a window open from the
+// first step shows: the same estimate, claim and constant, the same kept points.
+TEST_F(InsightWindowTest, OpenedAtAnyMomentItShowsWhatAWindowOpenFromTheFirstStepShows) {
+  auto seen = [this] {
+    Seen v{insight().fieldText("Estimate:"),
+           insight().fieldText("Accuracy:"),
+           insight().fieldText("Recognised:"),
+           insight().fieldText("Rate:"),
+           {},
+           insight().watchedFrom()};
+    for (const KeptPoint& p : insight().points().points())
+      v.points.push_back(std::to_string(p.step) + " " + p.result.toText());
+    return v;
+  };
+  // The run: 40000 steps, the term multiplier 2 from step 40000 on, 40000 more.
+  auto run = [this](const std::function<void()>& during) {
+    c().txMultP.setText("1");
+    if (during) duringRun(during);
+    runSteps(40000);
+    c().txMultP.setText("2");
+    click(c().cmdMultP);
+    expectBox("Continue?", tk::kMbOkCancelExclamation, tk::kAnswerCancel);
+    test();
+    ASSERT_EQ(s().ct, 80000);
+  };
+  insight();
+  run(nullptr);
   settle();
-  expectRightToItsDigits(insight().report(), kZeta2);
+  const Seen fromStart = seen();
+  ASSERT_EQ(fromStart.watchedFrom, 1);
+  ASSERT_EQ(fromStart.recognised.find("zeta"), std::string::npos)
+      << "twice the tail of zeta(2) has no name here: " << fromStart.recognised;
+  auto expectSame = [&](const char* when) {
+    ASSERT_TRUE(waitUntil([this] { return !insight().replaying(); })) << when;
+    settle();
+    const Seen later = seen();
+    EXPECT_EQ(later.watchedFrom, 1) << when;
+    EXPECT_EQ(later.estimate, fromStart.estimate) << when;
+    EXPECT_EQ(later.accuracy, fromStart.accuracy) << when;
+    EXPECT_EQ(later.recognised, fromStart.recognised) << when;
+    EXPECT_EQ(later.rate, fromStart.rate) << when;
+    EXPECT_EQ(later.points, fromStart.points) << when;
+  };
+
+  endClear();
+  insight().close();
+  run(nullptr);
+  form().openInsight();
+  expectSame("opened on the paused run");
+
+  endClear();
+  insight().close();
+  // Opened during the first part of the run, some thousands of steps in.
+  bool openedRunning = false;
+  std::function<void()> openLater = [&] {
+    if (s().ct < 5000 && engine().running()) {
+      QTimer::singleShot(0, form().widget(), openLater);
+      return;
+    }
+    openedRunning = engine().running() && s().ct < 40000;
+    form().openInsight();
+  };
+  run([&] { openLater(); });
+  EXPECT_TRUE(openedRunning) << "the window was meant to open during the run";
+  expectSame("opened on the running run");
 }
 
 TEST_F(InsightWindowTest, F2ClosesItAgainAndAClosedWindowNoLongerWatches) {
@@ -613,20 +680,21 @@ TEST_F(InsightWindowTest, AnAlternatingRunKeepsAndPlotsBothSidesOfItsLimit) {
   EXPECT_TRUE(curve(QStringLiteral("|result − estimate|"))) << "no distance to the limit";
 }
 
-TEST_F(InsightWindowTest, OpenedOnAPausedRunItShowsTheStepsSoFarAndPlotsFromThere) {
+TEST_F(InsightWindowTest, OpenedOnAPausedRunItShowsTheStepsSoFarAndPlotsFromTheFirstStep) {
   runSteps(3000);
   insight();
-  settle();
-  EXPECT_EQ(insight().fieldText("Steps:"), "3000 so far; watched from the next step on");
   EXPECT_EQ(insight().resultText(), toDecimal(s().onumber).toText());
+  ASSERT_TRUE(waitUntil([this] { return !insight().replaying(); }));
+  settle();
+  EXPECT_EQ(insight().fieldText("Steps:"), "3000");
   runSteps(6000);
   settle();
-  EXPECT_EQ(insight().watchedFrom(), 3001);
-  EXPECT_EQ(insight().fieldText("Steps:"), "6000 (watched from step 3001)");
-  EXPECT_DOUBLE_EQ(insight().plot().view().x0, std::log10(3000.0)) << "the step axis starts there";
+  EXPECT_EQ(insight().watchedFrom(), 1);
+  EXPECT_EQ(insight().fieldText("Steps:"), "6000");
+  EXPECT_DOUBLE_EQ(insight().plot().view().x0, 0) << "the step axis starts at step 1";
   const PlotCurve* result = curve(QStringLiteral("result"));
   ASSERT_TRUE(result);
-  EXPECT_EQ(result->steps.front(), 3000);
+  EXPECT_EQ(result->steps.front(), 1);
 }
 
 TEST_F(InsightWindowTest, TheEstimateAndItsAccuracyShowWhileTheRunGoesOnAndAreNeverBlank) {
