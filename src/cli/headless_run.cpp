@@ -157,7 +157,7 @@ std::optional<HeadlessRun::Refusal> HeadlessRun::enter(const RunInputs& in) {
       throw UsageError(std::string("--") + t.option + ": at most " +
                        std::to_string(t.box.MaxLength()) + " characters fit the field");
     t.box.setText(*t.text);
-    if (!messages_.empty()) return Refusal{t.option, messages_.front()};
+    if (!messages_.empty()) return Refusal{t.option, messages_.front(), *t.text};
   }
   if (in.sqrt) c.ckSqrt.setValue(1);
   return std::nullopt;
@@ -166,6 +166,11 @@ std::optional<HeadlessRun::Refusal> HeadlessRun::enter(const RunInputs& in) {
 void HeadlessRun::logInto(const std::string& folder) {
   desktop_.setProgramFolder(folder);
   desktop_.setFolderWritableProbe([](const std::string&) { return true; });
+  engine_.state().blPrint = true;
+}
+
+void HeadlessRun::logTo(int fd, const std::string& path) {
+  engine_.setResultsDescriptor(fd, path);
   engine_.state().blPrint = true;
 }
 

@@ -184,8 +184,8 @@ Axis rangeAxis(std::string_view option, std::string_view range) {
     fail(option, quoted(range) + " is no range FIRST:LAST:STEP of decimal numbers");
   const int decimals = std::max({first->decimals, last->decimals, step->decimals});
   Wide a, b, s, span;
-  if (!scaled(*first, decimals, a) || !scaled(*last, decimals, b) ||
-      !scaled(*step, decimals, s) || !minus(b, a, span))
+  if (!scaled(*first, decimals, a) || !scaled(*last, decimals, b) || !scaled(*step, decimals, s) ||
+      !minus(b, a, span))
     fail(option, quoted(range) + " holds numbers too large to step through");
   if (s == 0 || span / s < 0)
     fail(option, "the step of " + quoted(range) + " does not lead from FIRST to LAST");

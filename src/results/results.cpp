@@ -207,7 +207,7 @@ void ResultsFile::create(std::string_view folder, std::string_view name) {
   close();
   if (name.find('/') != std::string_view::npos || holdsControlCharacter(name))
     throw RunError(kBadFileName,
-                     "Bad file name: a results file name cannot hold \"/\" or a control character");
+                   "Bad file name: a results file name cannot hold \"/\" or a control character");
   const std::string nameText(name);
   std::string folderText(folder);
   path_ = folderText + '/' + nameText;

@@ -150,7 +150,7 @@ class ResultsFile {
   std::unique_ptr<char[]> buffer_;
   size_t capacity_ = 0;
   size_t used_ = 0;
-  off_t written_ = 0;  // bytes of whole lines in the file
+  off_t written_ = 0;    // bytes of whole lines in the file
   bool stream_ = false;  // adopted: no file to cut back
 };
 
