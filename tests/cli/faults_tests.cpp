@@ -220,8 +220,8 @@ Answer sweepUnderAThreadLimit(rlim_t threads) {
     if (::setrlimit(RLIMIT_NPROC, &limit) != 0) ::_exit(103);
     const Answer a = commandLine({"sweep", "--start", "1:40:1", "--steps", "100", "--jobs", "8",
                                   "--format", "csv", "--fields", "start,steps,stop"});
-    const std::string report = std::to_string(a.status) + "\n" + std::to_string(a.out.size()) +
-                               "\n" + a.out + a.err;
+    const std::string report =
+        std::to_string(a.status) + "\n" + std::to_string(a.out.size()) + "\n" + a.out + a.err;
     for (size_t done = 0; done < report.size();) {
       const ssize_t n = ::write(pipe[1], report.data() + done, report.size() - done);
       if (n <= 0) break;
@@ -306,7 +306,8 @@ TEST(Stopped, ARunAndASweepSayHowManyRowsTheyWrote) {
         cli::runSubcommand({"run", "--every", "1000", "--format", "csv"}, out, err, false);
     EXPECT_EQ(status, 128 + SIGINT);
     const long rows = linesOf(buffer.str()) - 1;
-    const std::string step = buffer.str().substr(buffer.str().rfind('\n', buffer.str().size() - 2) + 1);
+    const std::string step =
+        buffer.str().substr(buffer.str().rfind('\n', buffer.str().size() - 2) + 1);
     EXPECT_EQ(err.str(), "quorvane run: stopped by SIGINT at step " +
                              step.substr(0, step.find(',')) + "; " + std::to_string(rows) +
                              " rows written\n");
