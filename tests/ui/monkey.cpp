@@ -60,9 +60,9 @@
 #include <sanitizer/common_interface_defs.h>
 #endif
 
+#include "form/layout.h"
 #include "numeric/variant.h"
 #include "support/ui_fixture.h"
-#include "ui/layout.h"
 #include "ui/main_window.h"
 
 namespace qv::test {
