@@ -157,8 +157,8 @@ void HeadlessRun::logInto(const std::string& folder) {
 }
 
 void HeadlessRun::logTo(int fd, const std::string& path) {
-  engine_.setResultsDescriptor(fd, path);
-  engine_.state().blPrint = true;
+  engine().setResultsDescriptor(fd, path);
+  engine().state().blPrint = true;
 }
 
 std::string HeadlessRun::closeLog() {
