@@ -17,7 +17,7 @@
 
 #include "engine/series.h"
 #include "insight/analyzer.h"
-#include "ui/insight_points.h"
+#include "insight/kept_points.h"
 
 namespace qv {
 
