@@ -8,8 +8,8 @@
 #include <string>
 
 #include "engine/run_state.h"
-#include "numeric/text.h"
 #include "form/window_controls.h"
+#include "numeric/text.h"
 #include "toolkit/desktop.h"
 
 namespace qv::test {
