@@ -46,6 +46,7 @@ class CommandLine {
         "                        Test's tooltip names its folder.\n"
         "\n"
         "Insight window:\n"
+        "  Opens beside the main window without taking its focus. What it shows:\n"
         "  Plot                  The result, |term| and the distance to the limit against\n"
         "                        the step; drag a rectangle to zoom in, double-click to\n"
         "                        see everything again.\n"
