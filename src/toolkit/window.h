@@ -74,7 +74,7 @@ class Window {
   std::unique_ptr<FormWidget> widget_;
   std::unique_ptr<KeyPreviewFilter> filter_;
   std::vector<QPointer<QWidget>> others_;  // whose keys KeyDown sees as well
-  std::unique_ptr<WindowScreen> screen_;  // the desktop's while the window exists
+  std::unique_ptr<WindowScreen> screen_;   // the desktop's while the window exists
 };
 
 }  // namespace qv::tk
