@@ -17,6 +17,7 @@ namespace qv::insight {
 namespace {
 
 const Real kInfinity = HUGE_VALQ;
+const Decimal kOne = Decimal::fromInt(1);
 
 bool finite(Real v) { return !isnanq(v) && !isinfq(v); }
 
@@ -157,9 +158,20 @@ Trend trendOf(const Points& p) {
     if (q[0] > 0.05 && std::fabs(q[0] - q[1]) < 0.01 * q[0] &&
         std::fabs(q[1] - q[2]) < 0.02 * q[0]) {
       t.power = q[0];
-      if (q[0] <= 1.003 && t.direction != 0) {
-        t.verdict = std::fabs(q[0] - 1) <= 0.003 ? Verdict::GrowsLikeLog : Verdict::GrowsLikePower;
-        t.rate = 1 - q[0];
+      // No limit only where the data leave no doubt: changes exactly like 1/n over all
+      // three octaves (to far below what a power 1.0001 differs by), or a power
+      // clearly below 1 even where it still rises towards its end value (changes
+      // like (c + n)^-q rise by about as much again as they rose over the last octave).
+      if (t.direction != 0) {
+        const bool exactlyOne = std::fabs(q[0] - 1) <= 1e-9 && std::fabs(q[1] - 1) <= 1e-9 &&
+                                std::fabs(q[2] - 1) <= 1e-9;
+        const double highest = q[0] + 3 * std::max(0.0, q[0] - q[1]);
+        if (exactlyOne) {
+          t.verdict = Verdict::GrowsLikeLog;
+        } else if (highest < 0.997) {
+          t.verdict = Verdict::GrowsLikePower;
+          t.rate = 1 - q[0];
+        }
       }
     }
   }
@@ -393,8 +405,9 @@ int trustedDigitsFor(Real estimate, Real error, bool slow) {
 // How the result approaches the estimate, and how many steps the raw result would
 // need to come as close as the estimate's trusted digits.
 void nameConvergence(Report& r, const Trend& trend, bool settled, Real rawError, Real n) {
-  const double target = double(fabsq(r.estimate)) * std::pow(10.0, -r.trustedDigits);
-  const double raw = double(rawError);
+  // In decimal logarithms: a slow series' count of steps is beyond any double.
+  const double target = std::log10(double(fabsq(r.estimate))) - r.trustedDigits;
+  const double raw = std::log10(double(rawError)), steps = std::log10(double(n));
   if (settled) {
     r.convergence = Convergence::Settled;
     return;
@@ -402,16 +415,17 @@ void nameConvergence(Report& r, const Trend& trend, bool settled, Real rawError,
   if (trend.ratio > 0) {
     r.convergence = Convergence::Geometric;
     r.rate = trend.ratio;
-    if (raw > target) r.rawSteps = double(n) + std::log(target / raw) / std::log(trend.ratio);
+    if (raw > target)
+      r.rawStepsLog10 = std::log10(double(n) + (raw - target) / -std::log10(trend.ratio));
   } else if (r.convergence == Convergence::Alternating) {
     // The raw result's error is about half the latest change, which shrinks like n^-q.
-    if (trend.power > 0 && raw > target)
-      r.rawSteps = double(n) * std::pow(raw / target, 1 / trend.power);
+    if (trend.power > 0 && raw > target) r.rawStepsLog10 = steps + (raw - target) / trend.power;
   } else if (trend.power > 1) {
     r.convergence = Convergence::Algebraic;
     r.rate = trend.power - 1;
-    if (raw > target) r.rawSteps = double(n) * std::pow(raw / target, 1 / r.rate);
+    if (raw > target) r.rawStepsLog10 = steps + (raw - target) / r.rate;
   }
+  if (!std::isfinite(r.rawStepsLog10)) r.rawStepsLog10 = 0;
 }
 
 }  // namespace
@@ -483,9 +497,19 @@ Report Analyzer::report() const {
   // their size, or that shrink like 1/n or slower, are a series without a limit.
   const Trend trend = trendOf(p);
   const bool alternating = alternatingShrinking(p);
-  if (trend.verdict != Verdict::Pending) {
-    r.verdict = trend.verdict;
-    r.rate = trend.rate;
+  Verdict verdict = trend.verdict;
+  double growth = trend.rate;
+  if (naturalBase_ && trend.direction != 0 && allAdditive() && naturalBase_->power > 0 &&
+      verdict != Verdict::TermsDoNotShrink && verdict != Verdict::Oscillates) {
+    // Terms of one sign c / b^q over natural bases b: the sum has a limit exactly when
+    // q > 1, whatever the changes look like so far.
+    const double q = naturalBase_->power;
+    verdict = q == 1 ? Verdict::GrowsLikeLog : q < 1 ? Verdict::GrowsLikePower : Verdict::Pending;
+    growth = q < 1 ? 1 - q : 0;
+  }
+  if (verdict != Verdict::Pending) {
+    r.verdict = verdict;
+    r.rate = growth;
     return r;
   }
   if (!trend.shrinking) return r;
@@ -615,33 +639,87 @@ Report Analyzer::report() const {
   error += inputError;
 
   r.method = best->family;
+  Real total = error;
   r.trustedDigits = trustedDigitsFor(best->estimate, error, best->slow);
   if (firstStep_ > 1 && r.trustedDigits > 0) {
     // The steps before the first one seen each rounded the result by at most a unit of
     // its last digit; a tenfold margin covers earlier results that were larger.
     const Real unseen = Real(firstStep_ - 1) * 10 *
                         powq(10, floorq(log10q(fabsq(newest) == 0 ? 1 : fabsq(newest))) - 27);
-    const int capped = trustedDigitsFor(best->estimate, error + 2 * unseen, best->slow);
+    total = error + 2 * unseen;
+    const int capped = trustedDigitsFor(best->estimate, total, best->slow);
     r.cappedForUnseenSteps = capped < r.trustedDigits;
     r.trustedDigits = capped;
   }
   if (r.trustedDigits == 0) return r;
   r.hasEstimate = true;
   r.verdict = Verdict::Converges;
-  r.estimate = best->estimate;
+  r.estimate = r.sumEstimate = best->estimate;
   nameConvergence(r, trend, settled, fabsq(best->estimate - newest), p.n.back());
+  if (!describeShownResult(r, total, best->slow)) return r;
   // A form is named only when it agrees with every digit shown, the two beyond the
   // trusted ones included (within a unit of the last one shown), and only from 12
   // trusted digits on: a number that differs from a constant in its 13th digit
   // (0.9999999999999 * zeta(2)) shows 13 digits that all agree with it at 11.
   constexpr int kLeastNamedDigits = 12;
   if (r.trustedDigits < kLeastNamedDigits) return r;
-  if (auto match = recognise(best->estimate, r.trustedDigits)) {
-    const Real shown = parseReal(toText(best->estimate, r.trustedDigits + 2));
+  if (auto match = recognise(r.estimate, r.trustedDigits)) {
+    const Real shown = parseReal(toText(r.estimate, r.trustedDigits + 2));
     const Real unit = powq(10, floorq(log10q(fabsq(shown))) - (r.trustedDigits + 1));
     if (fabsq(match->value - shown) <= unit) r.recognised = match;
   }
   return r;
+}
+
+bool Analyzer::allAdditive() const {
+  for (int i = 0; i < count_; ++i)
+    if (!additive_[i]) return false;
+  return count_ > 0;
+}
+
+bool Analyzer::describeShownResult(Report& r, Real error, bool slow) const {
+  const bool multiplied = shownMultiplier_ && Decimal::compare(*shownMultiplier_, kOne) != 0;
+  if (!multiplied && !shownSquareRoot_) return true;
+  const Real m = multiplied ? toReal(*shownMultiplier_) : 1;
+  // The multiplier's own conversion to 113 bits is far below any error here; the
+  // estimate's error scales with it, and a square root halves the relative error.
+  auto shown = [&](Real v) { return shownSquareRoot_ ? sqrtq(m * v) : m * v; };
+  const Real x = m * r.sumEstimate, xError = fabsq(m) * error;
+  Real value = 0, valueError = 0;
+  if (shownSquareRoot_) {
+    if (!(fabsq(x) > xError) || x < 0) {  // the root of what may be negative: no estimate
+      r.hasEstimate = false;
+      r.verdict = Verdict::Pending;
+      r.trustedDigits = 0;
+      r.bracket.reset();
+      r.rawStepsLog10 = 0;
+      return false;
+    }
+    value = sqrtq(x);
+    valueError = xError / (sqrtq(x - xError) + value);
+  } else {
+    value = x;
+    valueError = xError;
+  }
+  r.shownTransformed = true;
+  r.estimate = value;
+  r.trustedDigits = trustedDigitsFor(value, valueError + fabsq(value) * Real(1e-32), slow);
+  if (r.bracket) {
+    if (shownSquareRoot_ && (m * r.bracket->low < 0 || m * r.bracket->high < 0)) {
+      r.bracket.reset();
+    } else {
+      const Real a = shown(r.bracket->low), b = shown(r.bracket->high);
+      const Real slack = std::max(fabsq(a), fabsq(b)) * Real(1e-32);
+      r.bracket = Bracket{std::min(a, b) - slack, std::max(a, b) + slack};
+    }
+  }
+  if (r.trustedDigits == 0) {
+    r.hasEstimate = false;
+    r.verdict = Verdict::Pending;
+    r.rawStepsLog10 = 0;
+    return false;
+  }
+  return true;
 }
 
 Real toReal(const Decimal& d) {

@@ -30,6 +30,19 @@ struct NaturalBase {
                      // denominator itself)
 };
 
+// What the analysis is told of a run besides its steps: the natural bases (nullopt:
+// another source, or unknown), the numerator of a term that is numerator / denominator
+// as the division rounds it (nullopt: a term multiplier or a term that is the
+// denominator itself), the whole power a whole base is raised to (0: none known), and
+// what the main window shows of the result (Analyzer::setShownResult).
+struct RunDescription {
+  std::optional<NaturalBase> naturalBase;
+  std::optional<qv::Decimal> numerator;
+  int wholePower = 0;
+  std::optional<qv::Decimal> resultMultiplier;
+  bool squareRoot = false;
+};
+
 class Analyzer {
  public:
   static constexpr int kWindow = 1024;  // latest results kept
@@ -60,6 +73,26 @@ class Analyzer {
   // then has a known form (the Euler-Maclaurin exponents of its base), which the report
   // fits on nodes in the base value. Kept across reset(); nullopt forgets it.
   void setNaturalBase(std::optional<NaturalBase> base) { naturalBase_ = base; }
+  // All that a RunDescription tells, at once (the window and the command line hand it
+  // the same).
+  void describeRun(const RunDescription& d) {
+    setNaturalBase(d.naturalBase);
+    setTermQuotient(d.numerator, d.wholePower);
+    setShownResult(d.resultMultiplier, d.squareRoot);
+  }
+  // The term is numerator / den as the division rounds it, den a whole base raised to
+  // wholePower (0: not known): the report then accounts each step's quotient exactly.
+  void setTermQuotient(std::optional<qv::Decimal> numerator, int wholePower) {
+    numerator_ = numerator;
+    wholePower_ = wholePower;
+  }
+  // What the main window shows of the result: the sum times `multiplier` (nullopt:
+  // 1), and its square root when `squareRoot`. The report's estimate, bracket, digits
+  // and recognition then describe that. Kept across reset().
+  void setShownResult(std::optional<qv::Decimal> multiplier, bool squareRoot) {
+    shownMultiplier_ = multiplier;
+    shownSquareRoot_ = squareRoot;
+  }
 
  private:
   static constexpr uint64_t kExactDenominatorLimit = 1000000000000000;  // 10^15
@@ -69,6 +102,11 @@ class Analyzer {
   inline void add(int64_t step, const qv::Decimal& result, const qv::Decimal& term,
                   const qv::Decimal* inexactDen);
   void addAnchor(int64_t step, const qv::Decimal& result);
+  // Every kept step added or subtracted its term.
+  bool allAdditive() const;
+  // The report's estimate, bracket and digits moved to the shown result; error is the
+  // sum estimate's. False when nothing can be said of the shown result.
+  bool describeShownResult(Report& r, Real error, bool slow) const;
 
   static_assert((kWindow & (kWindow - 1)) == 0, "the ring position wraps by a mask");
 
@@ -90,6 +128,10 @@ class Analyzer {
   static constexpr double kFirstAnchorGrowth = 1.03;
 
   std::optional<NaturalBase> naturalBase_;
+  std::optional<qv::Decimal> numerator_;
+  int wholePower_ = 0;
+  std::optional<qv::Decimal> shownMultiplier_;
+  bool shownSquareRoot_ = false;
   int64_t firstStep_ = 0;
   int64_t lastStep_ = 0;
   double lastResult_ = 0;
