@@ -18,6 +18,7 @@ namespace {
 
 const Real kInfinity = HUGE_VALQ;
 const Decimal kOne = Decimal::fromInt(1);
+const Real kRealResolution = 1e-33;  // a Real's rounding, 2^-113, with a margin
 
 bool finite(Real v) { return !isnanq(v) && !isinfq(v); }
 
@@ -39,7 +40,8 @@ using detail::decimalUlp;
 // g the size of the step's change before rounding (window only).
 struct Points {
   std::vector<Real> s, a, g, n;
-  int consecutive = 0;  // trailing entries one step apart
+  std::vector<double> loose;  // the account's bound on the distance of s from the exact sum
+  int consecutive = 0;        // trailing entries one step apart
   int size() const { return int(s.size()); }
 };
 
@@ -61,8 +63,8 @@ struct Candidate {
 // two different sets of spread nodes checks itself too (the direction guard has
 // dropped what lies on the wrong side). Where the terms are irregular (the primes'
 // gaps) two estimates from the same consecutive window share that window's bias.
-bool independent(const Candidate& a, const Candidate& b, bool irregular) {
-  if (a.family == b.family) return a.nodes != b.nodes && a.nodes != 0 && b.nodes != 0;
+bool independent(const Candidate& a, const Candidate& b, bool irregular, bool clustered) {
+  if (a.family == b.family) return !clustered && a.nodes != b.nodes && a.nodes != 0 && b.nodes != 0;
   if (a.nodes == 0 && b.nodes == 0) return !irregular;
   return a.nodes != b.nodes || a.nodes == 0;
 }
@@ -178,22 +180,29 @@ Trend trendOf(const Points& p) {
   return t;
 }
 
-// The points with every result moved by +-delta, and the differences with them (an
-// anchor's unkept predecessor moved independently).
-Points perturbed(const Points& p, Real delta, unsigned seed) {
+// The points as the account allows them to be: each result moved by what the
+// account leaves unknown, as a walk of random signs over the steps (an unknown
+// rounding moves every later result alike), plus +-floor of its own; the differences
+// with them (an anchor's unkept predecessor moved by the average step of the walk).
+Points perturbed(const Points& p, Real floor, unsigned seed) {
   Points q = p;
   auto sign = [&seed] {
     seed = seed * 1103515245u + 12345u;
     return (seed >> 16) & 1 ? 1 : -1;
   };
   std::vector<Real> moved(q.size());
+  Real walk = 0;
   for (int i = 0; i < q.size(); ++i) {
-    moved[i] = sign() * delta;
+    if (i > 0) walk += sign() * Real(std::max(0.0, q.loose[i] - q.loose[i - 1]));
+    moved[i] = walk + sign() * floor;
     q.s[i] += moved[i];
   }
   for (int i = 0; i < q.size(); ++i) {
     const bool follows = i > 0 && q.n[i - 1] == q.n[i] - 1;
-    q.a[i] += moved[i] - (follows ? moved[i - 1] : sign() * delta);
+    const Real gap = i > 0 ? q.n[i] - q.n[i - 1] : 1;
+    const Real stepOfWalk =
+        i > 0 ? Real(std::max(0.0, q.loose[i] - q.loose[i - 1])) / std::max(gap, Real(1)) : 0;
+    q.a[i] += follows ? moved[i] - moved[i - 1] : sign() * (stepOfWalk + 2 * floor);
   }
   return q;
 }
@@ -430,13 +439,160 @@ void nameConvergence(Report& r, const Trend& trend, bool settled, Real rawError,
 
 }  // namespace
 
+namespace {
+
+__extension__ using Int128 = __int128;
+const uint128 kFits = uint128(1) << 124;  // every scaled value stays below this
+
+uint128 wholePowerOfTen(int k) {
+  static const auto powers = [] {
+    std::array<uint128, 39> p{};
+    p[0] = 1;
+    for (int i = 1; i < 39; ++i) p[i] = p[i - 1] * 10;
+    return p;
+  }();
+  return powers[k];
+}
+
+// d in units of 10^-scale (scale >= d's), exactly; false when that reaches 2^124.
+bool scaled(const Decimal& d, int scale, Int128& out) {
+  const int up = scale - d.scale();
+  if (up < 0 || up > 38) return false;
+  const uint128 m = d.mantissa(), p = wholePowerOfTen(up);
+  if (m != 0 && m >= kFits / p) return false;
+  out = d.negative() ? -Int128(m * p) : Int128(m * p);
+  return true;
+}
+
+double timesTenToMinus(double v, int k) { return v * detail::kInversePowers[k]; }
+
+// after = before + sign * term as the decimal addition rounded it: the exact remainder
+// before + sign * term - after. Both signs are tried; false when neither fits, or when
+// both do with different remainders (a term below the result's last digit).
+bool additionError(const Decimal& before, const Decimal& term, const Decimal& after, int& sign,
+                   double& error) {
+  const int scale = std::max({before.scale(), term.scale(), after.scale()});
+  Int128 b, t, a;
+  if (!scaled(before, scale, b) || !scaled(term, scale, t) || !scaled(after, scale, a))
+    return false;
+  const Int128 unit = Int128(wholePowerOfTen(scale - after.scale()));
+  int found = 0;
+  Int128 remainder = 0;
+  for (int s : {1, -1}) {
+    const Int128 d = b + s * t - a;
+    if (2 * (d < 0 ? -d : d) > unit) continue;
+    if (found != 0 && d != remainder) return false;
+    if (found == 0) sign = s, remainder = d;
+    found = s;
+  }
+  if (found == 0) return false;
+  error = timesTenToMinus(double(remainder), scale);
+  return true;
+}
+
+// The whole value the denominator stands for: itself below 10^15, or beyond it
+// (where it came from a double) the power `wholePower` of the whole base it was
+// raised from, found again from its 15 digits while that base is below 10^14 (then
+// no other whole base rounds to the same digits). False otherwise.
+bool exactDenominatorValue(const Decimal& den, bool wholeDen, int wholePower, uint128& out) {
+  if (wholeDen) {
+    out = den.scale() == 0 ? den.mantissa() : den.truncate().mantissa();
+    return out != 0;
+  }
+  if (wholePower < 1 || den.negative()) return false;
+  const double x = detail::roughly(den);
+  const double root = wholePower == 1   ? x
+                      : wholePower == 2 ? std::sqrt(x)
+                      : wholePower == 4 ? std::sqrt(std::sqrt(x))
+                                        : std::pow(x, 1.0 / wholePower);
+  const double base = std::nearbyint(root);
+  if (!(base >= 1 && base < 1e14)) return false;
+  const uint128 b = uint128(base);
+  uint128 p = 1;
+  for (int i = 0; i < wholePower; ++i) {
+    if (p >= kFits / b) return false;
+    p *= b;
+  }
+  if (std::fabs(double(p) - x) > 1e-14 * x) return false;
+  out = p;
+  return true;
+}
+
+// term = numerator / den as the division rounded it: numerator / den - term exactly
+// (to a double's rounding of the quotient), false when the scaled values do not fit.
+bool quotientError(const Decimal& numerator, uint128 den, const Decimal& term, double& error) {
+  const int scale = std::max(numerator.scale(), term.scale());
+  Int128 n, t;
+  if (!scaled(numerator, scale, n) || !scaled(term, scale, t) || t < 0) return false;
+  if (t != 0 && uint128(t) >= kFits / den) return false;
+  const Int128 r = n - Int128(den) * t;
+  error = timesTenToMinus(double(r) / double(den), scale);
+  return true;
+}
+
+}  // namespace
+
+bool Analyzer::account(const Decimal& result, const Decimal& term, const Decimal& den,
+                       bool wholeDen) {
+  using detail::decimalUlp;
+  const double s = detail::roughly(result), t = std::fabs(detail::roughly(term));
+  const double ulpS = decimalUlp(s), ulpT = decimalUlp(t);
+  const bool first = count_ == 0;
+  // The addition: after the first step watched the result before is known; the run's
+  // first step starts from 0 or 1.
+  int sign = 1;
+  double added = 0;
+  bool additive = false, addedExactly = false;
+  if (!first) {
+    addedExactly = additive = additionError(previous_, term, result, sign, added);
+  } else if (firstStep_ == 1) {
+    for (int start : {0, 1})
+      if (!addedExactly)
+        addedExactly = additionError(Decimal::fromInt(start), term, result, sign, added);
+    additive = true;
+  } else {
+    additive = true;  // the first step seen in the middle of a run: its addition unknown
+  }
+  if (!additive && !first) {
+    // A sum that moved by its term, not known exactly (values beyond the exact range).
+    const double before = detail::roughly(previous_);
+    additive =
+        std::fabs(std::fabs(s - before) - t) <= 1e-12 * std::max(std::fabs(s), t) + ulpS + ulpT;
+    if (additive) sign = s - before >= 0 ? 1 : -1;
+  }
+  // The quotient, exactly where the numerator and the whole denominator are known.
+  double quotient = 0;
+  uint128 exactDen = 0;
+  const bool quotientExactly = numerator_ &&
+                               exactDenominatorValue(den, wholeDen, wholePower_, exactDen) &&
+                               quotientError(*numerator_, exactDen, term, quotient);
+  // Two roundings at most made the term otherwise: the quotient and the term
+  // multiplier, besides a denominator that came from a double.
+  const double termError =
+      quotientExactly ? 0 : ulpT + (wholeDen ? 0 : t * detail::inexactDenominatorError(den));
+  if (additive) {
+    correction_ += (addedExactly ? added : 0) + sign * quotient;
+    // The account's own rounding: the quotient's and the remainder's conversion to a
+    // double and the running total's addition, each a few units of 2^-53.
+    roundingBound_ += (addedExactly ? 0 : ulpS / 2) + termError +
+                      (std::fabs(added) + std::fabs(quotient) + std::fabs(correction_)) * 5e-16;
+  } else {
+    // A product: the result's error scales with the term; what was known becomes a bound.
+    const double known = roundingBound_ + std::fabs(correction_);
+    correction_ = 0;
+    roundingBound_ = known * t + ulpS / 2 + (t != 0 ? std::fabs(s) * termError / t : 0);
+  }
+  return additive;
+}
+
 void Analyzer::reset() {
   count_ = next_ = 0;
   anchorCount_ = 0;
   nextAnchor_ = 0;
   anchorGrowth_ = kFirstAnchorGrowth;
   lastStep_ = 0;
-  lastResult_ = roundingBound_ = 0;
+  previous_ = Decimal();
+  correction_ = roundingBound_ = 0;
 }
 
 bool Analyzer::exactDenominator(const Decimal& den) {
@@ -445,21 +601,26 @@ bool Analyzer::exactDenominator(const Decimal& den) {
          !den.negative();
 }
 
-void Analyzer::addAnchor(int64_t step, const Decimal& result) {
+void Analyzer::addAnchor(int64_t step, const Decimal& result, double correction, double loose) {
   if (anchorCount_ == kAnchors) {
     for (int i = 0; i < kAnchors / 2; ++i) {
       anchorResults_[i] = anchorResults_[2 * i];
       anchorDifferences_[i] = anchorDifferences_[2 * i];
       anchorSteps_[i] = anchorSteps_[2 * i];
+      anchorCorrections_[i] = anchorCorrections_[2 * i];
+      anchorLoose_[i] = anchorLoose_[2 * i];
     }
     anchorCount_ = kAnchors / 2;
     anchorGrowth_ *= anchorGrowth_;
   }
+  const int at = (next_ - 1 + kWindow) % kWindow;
   const Real before =
-      count_ == 0 ? nanq("") : toReal(results_[(next_ - 1 + kWindow) % kWindow].unpacked());
+      count_ == 0 ? nanq("") : toReal(results_[at].unpacked()) + Real(corrections_[at]);
   anchorResults_[anchorCount_] = result;
-  anchorDifferences_[anchorCount_] = toReal(result) - before;
+  anchorDifferences_[anchorCount_] = toReal(result) + Real(correction) - before;
   anchorSteps_[anchorCount_] = step;
+  anchorCorrections_[anchorCount_] = correction;
+  anchorLoose_[anchorCount_] = loose;
   ++anchorCount_;
   nextAnchor_ = std::max(step + 1, int64_t(double(step) * anchorGrowth_));
 }
@@ -472,24 +633,30 @@ Report Analyzer::report() const {
   Points p;
   const int64_t firstInWindow = lastStep_ - count_ + 1;
   for (int i = 0; i < anchorCount_ && anchorSteps_[i] < firstInWindow; ++i) {
-    p.s.push_back(toReal(anchorResults_[i]));
+    p.s.push_back(toReal(anchorResults_[i]) + Real(anchorCorrections_[i]));
     p.a.push_back(anchorDifferences_[i]);
     p.g.push_back(nanq(""));
     p.n.push_back(Real(anchorSteps_[i]));
+    p.loose.push_back(anchorLoose_[i]);
   }
   for (int i = 0; i < count_; ++i) {
     const int at = (next_ - count_ + i + kWindow) % kWindow;
-    const Real s = toReal(results_[at].unpacked()), t = fabsq(toReal(terms_[at].unpacked()));
+    const Real s = toReal(results_[at].unpacked()) + Real(corrections_[at]),
+               t = fabsq(toReal(terms_[at].unpacked()));
     p.a.push_back(i == 0 ? nanq("") : s - p.s.back());
     p.s.push_back(s);
     p.g.push_back(additive_[at] ? t : fabsq(s) * fabsq(t - 1));
     p.n.push_back(Real(firstInWindow + i));
+    p.loose.push_back(loose_[at]);
   }
   p.consecutive = count_;
   const int size = p.consecutive;
   const Real newest = p.s.back();
-  const Real ulp = decimalUlp(double(newest));
-  const Real inputError = Real(roundingBound_) + ulp;  // no estimate can beat the inputs
+  // The corrected results are the exact sums to within the account's bound and their
+  // own 113 bits.
+  const Real floor = fabsq(newest) * kRealResolution;
+  const Real inputError = Real(roundingBound_) + floor;  // no estimate can beat the inputs
+
   const int shift = std::clamp(size / 8, 1, 16);
   const int room = size - 1 - 3 * shift;  // steps an estimate may reach back
 
@@ -525,7 +692,7 @@ Report Analyzer::report() const {
   Real spreadRatios[2] = {0, 0};  // the two sets of spread nodes used; 0: none
   candidates.push_back({Method::LastResult, newest, tailBound(p, alternating)});
   if (room >= 2) {
-    const Points noisy[2] = {perturbed(p, ulp, 1), perturbed(p, ulp, 2)};
+    const Points noisy[2] = {perturbed(p, floor, 1), perturbed(p, floor, 2)};
     candidates.push_back(
         evaluate(Method::WynnEpsilon, wynn, p, noisy, 1, std::min(12, room / 2), shift));
     const int kConsecutive = std::min(14, room);
@@ -586,7 +753,7 @@ Report Analyzer::report() const {
   if (naturalBase_ && room >= 2 && (alternating || naturalBase_->power > 1) &&
       baseAt(p.n.front()) > 0 && baseAt(p.n.back()) >= 1.5 * baseAt(p.n.front())) {
     const NaturalBase base = *naturalBase_;
-    const Points noisy[2] = {perturbed(p, ulp, 3), perturbed(p, ulp, 4)};
+    const Points noisy[2] = {perturbed(p, floor, 3), perturbed(p, floor, 4)};
     const bool alt = alternating;
     const int kConsecutive = std::min(8, room);
     auto consecutive = [base, alt](const Points& q, int end, int k) {
@@ -609,6 +776,15 @@ Report Analyzer::report() const {
     }
   }
 
+  // Changes of one sign that shrink by less than half over every kept step (a long
+  // start): every set of nodes lies in the same short stretch of the tail, so that one
+  // model fitted to two of them shares its bias, and an estimate reaches far beyond
+  // its nodes (the margin of one still moving).
+  const Real oldest = fabsq(p.a[1]), latest = fabsq(p.a.back());
+  const bool clustered = trend.direction != 0 && latest > 0 && oldest < 2 * latest;
+  if (clustered)
+    for (Candidate& c : candidates)
+      if (c.family != Method::LastResult) c.slow = true;
   const Candidate* best = nullptr;
   for (const Candidate& c : candidates)
     if (finite(c.error) && (!best || c.error < best->error)) best = &c;
@@ -619,7 +795,7 @@ Report Analyzer::report() const {
   // confirmation; a vaguer one that disagrees with two agreeing estimates is outvoted.
   Real confirmed = kInfinity, nearest = kInfinity;
   for (const Candidate& c : candidates) {
-    if (!independent(c, *best, trend.irregular) || !finite(c.error)) continue;
+    if (!independent(c, *best, trend.irregular, clustered) || !finite(c.error)) continue;
     const Real apart = fabsq(c.estimate - best->estimate);
     nearest = std::min(nearest, apart);
     // Both estimates carry the inputs' rounding besides their own errors.

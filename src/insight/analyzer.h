@@ -60,7 +60,7 @@ class Analyzer {
     // A whole number in its plainest form needs no test beyond its size.
     const bool plainWhole =
         den.scale() == 0 && !den.negative() && den.mantissa() < kExactDenominatorLimit;
-    add(step, result, term, plainWhole || exactDenominator(den) ? nullptr : &den);
+    add(step, result, term, den, plainWhole || exactDenominator(den));
   }
   // The acceleration, accuracy and recognition on the kept window; a few ms at most.
   // When the first step given since the start was not step 1, the rounding of the
@@ -98,10 +98,15 @@ class Analyzer {
   static constexpr uint64_t kExactDenominatorLimit = 1000000000000000;  // 10^15
   // A denominator that is a whole number below 10^15: the term's quotient was exact.
   static bool exactDenominator(const qv::Decimal& den);
-  // inexactDen: the denominator when the term's quotient was not exact, else null.
+  // wholeDen: the denominator is a whole number below 10^15.
   inline void add(int64_t step, const qv::Decimal& result, const qv::Decimal& term,
-                  const qv::Decimal* inexactDen);
-  void addAnchor(int64_t step, const qv::Decimal& result);
+                  const qv::Decimal& den, bool wholeDen);
+  void addAnchor(int64_t step, const qv::Decimal& result, double correction, double loose);
+  // The exact account of one step (addStep): what the addition and the term's
+  // quotient rounded away, added to correction_, and what it cannot tell exactly,
+  // bounded in loose_. False when the step did not add or subtract its term.
+  bool account(const qv::Decimal& result, const qv::Decimal& term, const qv::Decimal& den,
+               bool wholeDen);
   // Every kept step added or subtracted its term.
   bool allAdditive() const;
   // The report's estimate, bracket and digits moved to the shown result; error is the
@@ -114,13 +119,21 @@ class Analyzer {
   qv::PackedDecimal results_[kWindow];
   qv::PackedDecimal terms_[kWindow];
   bool additive_[kWindow] = {};  // the step added or subtracted its term (else multiplied)
-  int count_ = 0;                // entries held, at most kWindow
-  int next_ = 0;                 // ring position of the next entry
+  // The account at each kept step: the exact sum of the exact terms is the result plus
+  // corrections_ (what the run's arithmetic rounded away, as far as it is known
+  // exactly) within loose_ (the bound on the rest); both running totals from the
+  // first step watched.
+  double corrections_[kWindow] = {};
+  double loose_[kWindow] = {};
+  int count_ = 0;  // entries held, at most kWindow
+  int next_ = 0;   // ring position of the next entry
 
   // Results at steps spaced by a growing ratio, so that extrapolation in powers of
   // 1/n still has nodes far apart after millions of steps. Halved when full.
   qv::Decimal anchorResults_[kAnchors];
-  Real anchorDifferences_[kAnchors] = {};  // the result minus the one before it
+  Real anchorDifferences_[kAnchors] = {};  // the result minus the one before it, corrected
+  double anchorCorrections_[kAnchors] = {};
+  double anchorLoose_[kAnchors] = {};
   int64_t anchorSteps_[kAnchors] = {};
   int anchorCount_ = 0;
   int64_t nextAnchor_ = 0;
@@ -134,8 +147,9 @@ class Analyzer {
   bool shownSquareRoot_ = false;
   int64_t firstStep_ = 0;
   int64_t lastStep_ = 0;
-  double lastResult_ = 0;
-  double roundingBound_ = 0;  // worst-case distance of the result from the exact value
+  qv::Decimal previous_;      // the result of the step before, as it stands
+  double correction_ = 0;     // the exact sum of the exact terms minus the result, as known
+  double roundingBound_ = 0;  // the bound on what correction_ leaves unknown
 };
 
 namespace detail {
@@ -186,33 +200,21 @@ inline double inexactDenominatorError(const qv::Decimal& den) {
 }  // namespace detail
 
 inline void Analyzer::add(int64_t step, const qv::Decimal& result, const qv::Decimal& term,
-                          const qv::Decimal* inexactDen) {
-  using detail::decimalUlp;
+                          const qv::Decimal& den, bool wholeDen) {
   if (step != lastStep_ + 1) reset();
   const bool first = count_ == 0;
   if (first) firstStep_ = step;
-  const double s = detail::roughly(result), t = std::fabs(detail::roughly(term));
-  const double ulpS = decimalUlp(s), ulpT = decimalUlp(t);
-  // Two roundings at most made the term: the quotient and the term multiplier.
-  const double termError =
-      ulpT + (inexactDen ? t * detail::inexactDenominatorError(*inexactDen) : 0);
-  // The pattern added or subtracted the term when the result moved by it; otherwise
-  // it multiplied, and the result's error scales with the term.
-  const bool additive = first || std::fabs(std::fabs(s - lastResult_) - t) <=
-                                     1e-12 * std::max(std::fabs(s), t) + ulpS + ulpT;
-  if (additive) {
-    roundingBound_ += ulpS / 2 + termError;
-  } else {
-    roundingBound_ = roundingBound_ * t + ulpS / 2 + (t != 0 ? std::fabs(s) * termError / t : 0);
-  }
-  if (step >= nextAnchor_) addAnchor(step, result);
+  const bool additive = account(result, term, den, wholeDen);
+  if (step >= nextAnchor_) addAnchor(step, result, correction_, roundingBound_);
   results_[next_] = qv::PackedDecimal(result);
   terms_[next_] = qv::PackedDecimal(term);
   additive_[next_] = additive;
+  corrections_[next_] = correction_;
+  loose_[next_] = roundingBound_;
   next_ = (next_ + 1) & (kWindow - 1);
   if (count_ < kWindow) ++count_;
   lastStep_ = step;
-  lastResult_ = s;
+  previous_ = result;
 }
 
 // The decimal's value as a Real (rounded to 113 bits).

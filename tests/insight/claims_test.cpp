@@ -27,10 +27,7 @@ template <class Look>
 void watch(const Watched& run, int64_t steps, Look look, int every = 4,
            std::optional<Decimal> multiplier = std::nullopt, bool squareRoot = false) {
   Analyzer a;
-  const double power = table::exponentOf(run.recipe);
-  if (run.withBase && run.recipe.base == table::Base::Natural)
-    a.setNaturalBase(NaturalBase{double(run.recipe.first), double(run.recipe.interval),
-                                 run.recipe.numerator > 0 ? power : -power});
+  if (run.withBase) a.describeRun(audit::describedAsTheWindowDoes(run.recipe));
   a.setShownResult(multiplier, squareRoot);
   const std::set<int64_t> at = audit::reportSteps(steps, every);
   table::runSeries(run.recipe, steps, [&](int64_t step, const table::StepValues& v) {
@@ -109,7 +106,8 @@ TEST(Texts, AreReadable) {
     watch(c.run, c.steps, [&](int64_t, const Report& r) {
       for (const std::string& text : {convergenceText(r), accuracyText(r), estimateText(r)}) {
         EXPECT_EQ(text.find("inf"), std::string::npos) << c.run.recipe.exponent << ": " << text;
-        EXPECT_EQ(text.find("000000000"), std::string::npos) << c.run.recipe.exponent << ": " << text;
+        EXPECT_EQ(text.find("000000000"), std::string::npos)
+            << c.run.recipe.exponent << ": " << text;
       }
       last = r;
     });
@@ -131,13 +129,26 @@ TEST(ShownResult, IsWhatTheEstimateDescribes) {
     const char* recognised;  // the start of the recognition; nullptr: any
   };
   const Case cases[] = {
-      {{{table::Base::Natural, 1, 1, "2", 1, 3}}, "6", true, "3.141592653589793238462643383279502884",
+      {{{table::Base::Natural, 1, 1, "2", 1, 3}},
+       "6",
+       true,
+       "3.141592653589793238462643383279502884",
        "= pi ("},
-      {{{table::Base::Natural, 1, 1, "2", 1, 3}}, "3.5", false,
-       "5.757269233968792527653453083261088162", nullptr},
-      {{{table::Base::Natural, 1, 1, "1", 1, 5}}, "-2", false,
-       "-1.386294361119890618834464242916353136", nullptr},
-      {{{table::Base::Natural, 1, 1, "1", 1, 5}}, "1", true, "0.8325546111576977563531646448952", nullptr},
+      {{{table::Base::Natural, 1, 1, "2", 1, 3}},
+       "3.5",
+       false,
+       "5.757269233968792527653453083261088162",
+       nullptr},
+      {{{table::Base::Natural, 1, 1, "1", 1, 5}},
+       "-2",
+       false,
+       "-1.386294361119890618834464242916353136",
+       nullptr},
+      {{{table::Base::Natural, 1, 1, "1", 1, 5}},
+       "1",
+       true,
+       "0.8325546111576977563531646448952",
+       nullptr},
   };
   for (const Case& c : cases) {
     Report last;
@@ -162,6 +173,56 @@ TEST(ShownResult, IsWhatTheEstimateDescribes) {
     EXPECT_GE(last.trustedDigits, 12) << c.multiplier;
     if (c.recognised) {
       EXPECT_EQ(recognitionText(last).rfind(c.recognised, 0), 0u) << recognitionText(last);
+    }
+  }
+}
+
+// Terms with one or two significant digits left (the run's 28 places) and series whose
+// rounding piles up over many steps: every claim right, and the claims grow with the
+// run instead of shrinking, since the account knows what each step rounded away.
+TEST(Claims, StayRightOnTinyTermsAndGrowWithTheRun) {
+  struct Case {
+    Watched run;
+    int64_t steps;
+    const char* limit;
+    int atLeastAtTheEnd;  // digits claimed at the last step
+  };
+  const Case cases[] = {
+      {{{table::Base::Natural, 1, 1, "7", 1, 3}},
+       8000,
+       "1.008349277381922826839797549849796759",
+       26},
+      {{{table::Base::Natural, 1, 1, "5", 1, 3}},
+       20000,
+       "1.036927755143369926331365486457034168",
+       26},
+      {{{table::Base::Prime, 1, 1, "6", 1, 3}},
+       4000,
+       "0.01707008685063651295413367326605939921",
+       0},
+      {{{table::Base::Natural, 1, 1, "1", 1, 5}},
+       20000,
+       "0.6931471805599453094172321214581765681",
+       27},
+      {{{table::Base::Natural, 1, 1, "2", 1, 3}},
+       20000,
+       "1.644934066848226436472415166646025189",
+       26},
+  };
+  for (const Case& c : cases) {
+    const std::string name =
+        std::string(c.run.recipe.exponent) + " pattern " + std::to_string(c.run.recipe.pattern);
+    int atThousand = -1, last = 0;
+    watch(c.run, c.steps, [&](int64_t step, const Report& r) {
+      if (step == 1000) atThousand = r.trustedDigits;
+      last = r.trustedDigits;
+      if (!r.hasEstimate) return;
+      EXPECT_GE(rightDigits(parseReal(estimateText(r)), c.limit), r.trustedDigits)
+          << name << " at " << step << ": " << estimateText(r);
+    });
+    EXPECT_GE(last, c.atLeastAtTheEnd) << name;
+    if (atThousand >= 0) {
+      EXPECT_GE(last, atThousand) << name << ": the claim shrank";
     }
   }
 }
