@@ -59,10 +59,10 @@
 #include <sanitizer/common_interface_defs.h>
 #endif
 
+#include "form/layout.h"
 #include "numeric/variant.h"
 #include "results_file_check.h"
 #include "support/ui_fixture.h"
-#include "ui/layout.h"
 #include "ui/main_window.h"
 
 namespace qv::test {
