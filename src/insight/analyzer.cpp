@@ -35,6 +35,11 @@ Real powerOfTen(int k) {
 
 using detail::decimalUlp;
 
+// The account's correction at a step: its double part and its whole units.
+Real correctionOf(double correction, int64_t fixed) {
+  return Real(correction) + Real(fixed) * (Real(1e-28) / Real(1099511627776.0));
+}
+
 // The kept results, oldest first: the anchors older than the window, then the
 // window's consecutive results. a is the result minus the one of the step before,
 // g the size of the step's change before rounding (window only).
@@ -578,11 +583,33 @@ bool Analyzer::account(const Decimal& result, const Decimal& term, const Decimal
                       (std::fabs(added) + std::fabs(quotient) + std::fabs(correction_)) * 5e-16;
   } else {
     // A product: the result's error scales with the term; what was known becomes a bound.
-    const double known = roundingBound_ + std::fabs(correction_);
+    const double known =
+        looseNow() + std::fabs(correction_) + std::fabs(double(fixed_) * kFixedUnit);
     correction_ = 0;
+    fixed_ = 0;
+    fastSteps_ = 0;
     roundingBound_ = known * t + ulpS / 2 + (t != 0 ? std::fabs(s) * termError / t : 0);
   }
   return additive;
+}
+
+void Analyzer::setTermQuotient(std::optional<Decimal> numerator, int wholePower) {
+  numerator_ = numerator;
+  wholePower_ = wholePower;
+  for (int scale = 0; scale <= Decimal::kMaxScale; ++scale) {
+    // A numerator finer than the term's scale leaves those steps to account().
+    uint128 m = 0;
+    if (numerator && numerator->scale() <= scale)
+      m = numerator->mantissa() * detail::kPowersOfTen[scale - numerator->scale()];
+    numeratorScaled_[scale] = numerator && numerator->negative() ? uint128(0) - m : m;
+  }
+}
+
+void Analyzer::foldFixed() {
+  const double moved = double(fixed_) * kFixedUnit;
+  correction_ += moved;
+  roundingBound_ += (std::fabs(moved) + std::fabs(correction_)) * 2.3e-16;
+  fixed_ = 0;
 }
 
 void Analyzer::reset() {
@@ -593,6 +620,8 @@ void Analyzer::reset() {
   lastStep_ = 0;
   previous_ = Decimal();
   correction_ = roundingBound_ = 0;
+  fixed_ = 0;
+  fastSteps_ = 0;
 }
 
 bool Analyzer::exactDenominator(const Decimal& den) {
@@ -601,26 +630,29 @@ bool Analyzer::exactDenominator(const Decimal& den) {
          !den.negative();
 }
 
-void Analyzer::addAnchor(int64_t step, const Decimal& result, double correction, double loose) {
+void Analyzer::addAnchor(int64_t step, const Decimal& result) {
   if (anchorCount_ == kAnchors) {
     for (int i = 0; i < kAnchors / 2; ++i) {
       anchorResults_[i] = anchorResults_[2 * i];
       anchorDifferences_[i] = anchorDifferences_[2 * i];
       anchorSteps_[i] = anchorSteps_[2 * i];
       anchorCorrections_[i] = anchorCorrections_[2 * i];
+      anchorFixed_[i] = anchorFixed_[2 * i];
       anchorLoose_[i] = anchorLoose_[2 * i];
     }
     anchorCount_ = kAnchors / 2;
     anchorGrowth_ *= anchorGrowth_;
   }
   const int at = (next_ - 1 + kWindow) % kWindow;
-  const Real before =
-      count_ == 0 ? nanq("") : toReal(results_[at].unpacked()) + Real(corrections_[at]);
+  const Real before = count_ == 0 ? nanq("")
+                                  : toReal(results_[at].unpacked()) +
+                                        correctionOf(corrections_[at], fixedCorrections_[at]);
   anchorResults_[anchorCount_] = result;
-  anchorDifferences_[anchorCount_] = toReal(result) + Real(correction) - before;
+  anchorDifferences_[anchorCount_] = toReal(result) + correctionOf(correction_, fixed_) - before;
   anchorSteps_[anchorCount_] = step;
-  anchorCorrections_[anchorCount_] = correction;
-  anchorLoose_[anchorCount_] = loose;
+  anchorCorrections_[anchorCount_] = correction_;
+  anchorFixed_[anchorCount_] = fixed_;
+  anchorLoose_[anchorCount_] = looseNow();
   ++anchorCount_;
   nextAnchor_ = std::max(step + 1, int64_t(double(step) * anchorGrowth_));
 }
@@ -633,7 +665,7 @@ Report Analyzer::report() const {
   Points p;
   const int64_t firstInWindow = lastStep_ - count_ + 1;
   for (int i = 0; i < anchorCount_ && anchorSteps_[i] < firstInWindow; ++i) {
-    p.s.push_back(toReal(anchorResults_[i]) + Real(anchorCorrections_[i]));
+    p.s.push_back(toReal(anchorResults_[i]) + correctionOf(anchorCorrections_[i], anchorFixed_[i]));
     p.a.push_back(anchorDifferences_[i]);
     p.g.push_back(nanq(""));
     p.n.push_back(Real(anchorSteps_[i]));
@@ -641,13 +673,14 @@ Report Analyzer::report() const {
   }
   for (int i = 0; i < count_; ++i) {
     const int at = (next_ - count_ + i + kWindow) % kWindow;
-    const Real s = toReal(results_[at].unpacked()) + Real(corrections_[at]),
+    const Real s = toReal(results_[at].unpacked()) +
+                   correctionOf(corrections_[at], fixedCorrections_[at]),
                t = fabsq(toReal(terms_[at].unpacked()));
     p.a.push_back(i == 0 ? nanq("") : s - p.s.back());
     p.s.push_back(s);
     p.g.push_back(additive_[at] ? t : fabsq(s) * fabsq(t - 1));
     p.n.push_back(Real(firstInWindow + i));
-    p.loose.push_back(loose_[at]);
+    p.loose.push_back(loose_[at] + double(fastStepsAt_[at]) * kFastStepError);
   }
   p.consecutive = count_;
   const int size = p.consecutive;
@@ -655,7 +688,7 @@ Report Analyzer::report() const {
   // The corrected results are the exact sums to within the account's bound and their
   // own 113 bits.
   const Real floor = fabsq(newest) * kRealResolution;
-  const Real inputError = Real(roundingBound_) + floor;  // no estimate can beat the inputs
+  const Real inputError = Real(looseNow()) + floor;  // no estimate can beat the inputs
 
   const int shift = std::clamp(size / 8, 1, 16);
   const int room = size - 1 - 3 * shift;  // steps an estimate may reach back
