@@ -14,7 +14,37 @@
 
 namespace qv::insight {
 
+namespace detail {
+
+struct Points {
+  std::vector<Real> s, a, g, n;
+  std::vector<double> loose;  // the account's bound on the distance of s from the exact sum
+  int consecutive = 0;        // trailing entries one step apart
+  int size() const { return int(s.size()); }
+};
+
+struct Candidate {
+  Method family;
+  Real estimate = 0;
+  Real error = HUGE_VALQ;
+  bool slow = false;  // the error comes from an estimate still moving like a power of n
+  int nodes = 0;      // 0: consecutive results; otherwise which set of spread nodes
+};
+
+// The estimate to trust and its error.
+struct Choice {
+  const Candidate* best = nullptr;
+  Real error = 0;        // the inputs' rounding included
+  bool settled = false;  // the newest result itself, its tail below the inputs' rounding
+};
+
+}  // namespace detail
+
 namespace {
+
+using detail::Candidate;
+using detail::Choice;
+using detail::Points;
 
 const Real kInfinity = HUGE_VALQ;
 const Decimal kOne = Decimal::fromInt(1);
@@ -43,24 +73,10 @@ Real correctionOf(double correction, int64_t fixed) {
 // The kept results, oldest first: the anchors older than the window, then the
 // window's consecutive results. a is the result minus the one of the step before,
 // g the size of the step's change before rounding (window only).
-struct Points {
-  std::vector<Real> s, a, g, n;
-  std::vector<double> loose;  // the account's bound on the distance of s from the exact sum
-  int consecutive = 0;        // trailing entries one step apart
-  int size() const { return int(s.size()); }
-};
 
 // One accelerator: its estimate from the points ending `end` steps before the
 // newest, at order k (NaN when those points do not suffice or the table breaks down).
 using Accelerator = std::function<Real(const Points&, int end, int k)>;
-
-struct Candidate {
-  Method family;
-  Real estimate = 0;
-  Real error = kInfinity;
-  bool slow = false;  // the error comes from an estimate still moving like a power of n
-  int nodes = 0;      // 0: consecutive results; otherwise which set of spread nodes
-};
 
 // Two estimates check each other when they come from different families and, for
 // spread nodes, from different nodes: the Levin and Richardson models fitted to the
@@ -442,6 +458,181 @@ void nameConvergence(Report& r, const Trend& trend, bool settled, Real rawError,
   if (!std::isfinite(r.rawStepsLog10)) r.rawStepsLog10 = 0;
 }
 
+// Whether the series has no limit, and why (the report then says so and is complete).
+bool saysNoLimit(const Trend& trend, const std::optional<NaturalBase>& base, bool allAdditive,
+                 Report& r) {
+  Verdict verdict = trend.verdict;
+  double growth = trend.rate;
+  if (base && trend.direction != 0 && allAdditive && base->power > 0 &&
+      verdict != Verdict::TermsDoNotShrink && verdict != Verdict::Oscillates) {
+    // Terms of one sign c / b^q over natural bases b: the sum has a limit exactly when
+    // q > 1, whatever the changes look like so far.
+    const double q = base->power;
+    verdict = q == 1 ? Verdict::GrowsLikeLog : q < 1 ? Verdict::GrowsLikePower : Verdict::Pending;
+    growth = q < 1 ? 1 - q : 0;
+  }
+  if (verdict == Verdict::Pending) return false;
+  r.verdict = verdict;
+  r.rate = growth;
+  return true;
+}
+
+// Every accelerator's estimate on the points, with its error; the first is the newest
+// result itself with the tail's bound.
+std::vector<Candidate> estimates(const Points& p, const Trend& trend, bool alternating, Real floor,
+                                 Real inputError, const std::optional<NaturalBase>& naturalBase) {
+  const int size = p.consecutive;
+  const Real newest = p.s.back();
+  const int shift = std::clamp(size / 8, 1, 16);
+  const int room = size - 1 - 3 * shift;  // steps an estimate may reach back
+  std::vector<Candidate> candidates;
+  Real spreadRatios[2] = {0, 0};  // the two sets of spread nodes used; 0: none
+  candidates.push_back({Method::LastResult, newest, tailBound(p, alternating)});
+  if (room >= 2) {
+    const Points noisy[2] = {perturbed(p, floor, 1), perturbed(p, floor, 2)};
+    candidates.push_back(
+        evaluate(Method::WynnEpsilon, wynn, p, noisy, 1, std::min(12, room / 2), shift));
+    const int kConsecutive = std::min(14, room);
+    auto levin = [](const Points& q, int end, int k) { return levinNodes(q, end, k, 1, false); };
+    auto richardson = [](const Points& q, int end, int k) {
+      return levinNodes(q, end, k, 1, true);
+    };
+    candidates.push_back(evaluate(Method::LevinU, levin, p, noisy, 1, kConsecutive, shift));
+    candidates.push_back(
+        evaluate(Method::Richardson, richardson, p, noisy, 1, kConsecutive, shift));
+    // Two sets of nodes spaced by a ratio (1.1 to 2): one reaching from the newest
+    // step down to the earliest kept one (at least step 8) in kSpread nodes, one down
+    // to an eighth of the newest step.
+    const int kSpread = 10;
+    const Real newestStep = p.n.back(), earliest = std::max(p.n.front(), Real(8));
+    auto ratioDownTo = [&](Real lowest) {
+      return std::clamp(powq(newestStep / lowest, Real(1) / kSpread), Real(1.1), Real(2));
+    };
+    const Real wide = ratioDownTo(earliest);
+    const Real narrow = ratioDownTo(std::max(earliest, newestStep / 8));
+    // Their stability is judged over a sixteenth of the run: nodes that far apart
+    // hardly move in a few steps, even where the model does not fit.
+    const int spreadShift = std::max(shift, int(newestStep / 16));
+    int set = 0;
+    for (Real ratio : {wide, narrow}) {
+      ++set;
+      if (newestStep / ratio < earliest || (set == 2 && narrow > wide - Real(0.05))) continue;
+      spreadRatios[set - 1] = ratio;
+      auto levinSpread = [ratio](const Points& q, int end, int k) {
+        return levinNodes(q, end, k, ratio, false);
+      };
+      auto richardsonSpread = [ratio](const Points& q, int end, int k) {
+        return levinNodes(q, end, k, ratio, true);
+      };
+      candidates.push_back(
+          evaluate(Method::LevinU, levinSpread, p, noisy, 1, kSpread, spreadShift, true));
+      candidates.back().nodes = set;
+      candidates.push_back(
+          evaluate(Method::Richardson, richardsonSpread, p, noisy, 1, kSpread, spreadShift, true));
+      candidates.back().nodes = set;
+    }
+  }
+
+  // The direction guard: a run whose latest changes all go one way ends beyond its
+  // newest result, never behind it (1/sqrt(n) is no zeta(1/2)).
+  if (trend.direction != 0) {
+    for (Candidate& c : candidates)
+      if ((c.estimate - newest) * trend.direction < -inputError) c.error = kInfinity;
+  }
+
+  // Natural-number bases: the tail's form is known. Its model on the consecutive
+  // results and on the two sets of spread nodes.
+  // The kept bases must span a ratio of 1.5 at least: over a narrower span the
+  // exponents' columns are too close to tell apart.
+  const auto baseAt = [&naturalBase](Real n) {
+    return naturalBase->first + double(n) * naturalBase->interval;
+  };
+  if (naturalBase && room >= 2 && (alternating || naturalBase->power > 1) &&
+      baseAt(p.n.front()) > 0 && baseAt(p.n.back()) >= 1.5 * baseAt(p.n.front())) {
+    const NaturalBase base = *naturalBase;
+    const Points noisy[2] = {perturbed(p, floor, 3), perturbed(p, floor, 4)};
+    const bool alt = alternating;
+    const int kConsecutive = std::min(8, room);
+    auto consecutive = [base, alt](const Points& q, int end, int k) {
+      return eulerMaclaurin(q, end, k, 1, base, alt);
+    };
+    candidates.push_back(
+        evaluate(Method::EulerMaclaurin, consecutive, p, noisy, 1, kConsecutive, shift));
+    const Real newestStep = p.n.back(), earliest = std::max(p.n.front(), Real(8));
+    int set = 0;
+    for (Real ratio : spreadRatios) {
+      ++set;
+      if (ratio == 0) continue;
+      auto spread = [base, alt, ratio](const Points& q, int end, int k) {
+        return eulerMaclaurin(q, end, k, ratio, base, alt);
+      };
+      if (newestStep / ratio < earliest) continue;
+      candidates.push_back(evaluate(Method::EulerMaclaurin, spread, p, noisy, 1, 8,
+                                    std::max(shift, int(newestStep / 16)), true));
+      candidates.back().nodes = set;
+    }
+  }
+
+  return candidates;
+}
+
+Choice choose(const Points& p, const Trend& trend, std::vector<Candidate>& candidates,
+              Real inputError) {
+  // Changes of one sign that shrink by less than half over every kept step (a long
+  // start): every set of nodes lies in the same short stretch of the tail, so that one
+  // model fitted to two of them shares its bias, and an estimate reaches far beyond
+  // its nodes (the margin of one still moving).
+  const Real oldest = fabsq(p.a[1]), latest = fabsq(p.a.back());
+  const bool clustered = trend.direction != 0 && latest > 0 && oldest < 2 * latest;
+  if (clustered)
+    for (Candidate& c : candidates)
+      if (c.family != Method::LastResult) c.slow = true;
+  const Candidate* best = nullptr;
+  for (const Candidate& c : candidates)
+    if (finite(c.error) && (!best || c.error < best->error)) best = &c;
+  if (!best) return {};
+
+  // Trust only what an independent estimate confirms. A conflicting estimate counts
+  // when nothing confirms, or when it claims to be more precise than the
+  // confirmation; a vaguer one that disagrees with two agreeing estimates is outvoted.
+  Real confirmed = kInfinity, nearest = kInfinity;
+  for (const Candidate& c : candidates) {
+    if (!independent(c, *best, trend.irregular, clustered) || !finite(c.error)) continue;
+    const Real apart = fabsq(c.estimate - best->estimate);
+    nearest = std::min(nearest, apart);
+    // Both estimates carry the inputs' rounding besides their own errors.
+    if (apart <= best->error + c.error + 2 * inputError)
+      confirmed = std::min(confirmed, std::max(apart, c.error));
+  }
+  // A settled sequence needs no confirmation: its tail is below the inputs' rounding.
+  const bool settled = best == &candidates.front() && best->error <= inputError;
+  Real error =
+      settled ? best->error : std::max(best->error, finite(confirmed) ? confirmed : nearest);
+  for (const Candidate& c : candidates) {
+    if (&c == best || !finite(c.error) || settled) continue;
+    const Real apart = fabsq(c.estimate - best->estimate);
+    if (apart > best->error + c.error + 2 * inputError && c.error < error)
+      error = std::max(error, apart);
+  }
+  error += inputError;
+  return {best, error, settled};
+}
+
+// The constant the estimate is, where one agrees with every digit shown.
+void recogniseEstimate(Report& r) {
+  // A form is named only when it agrees with every digit shown, the two beyond the
+  // trusted ones included (within a unit of the last one shown), and only from 12
+  // trusted digits on: a number that differs from a constant in its 13th digit
+  // (0.9999999999999 * zeta(2)) shows 13 digits that all agree with it at 11.
+  constexpr int kLeastNamedDigits = 12;
+  if (r.trustedDigits < kLeastNamedDigits) return;
+  if (auto match = recognise(r.estimate, r.trustedDigits)) {
+    const Real shown = parseReal(toText(r.estimate, r.trustedDigits + 2));
+    const Real unit = powq(10, floorq(log10q(fabsq(shown))) - (r.trustedDigits + 1));
+    if (fabsq(match->value - shown) <= unit) r.recognised = match;
+  }
+}
+
 }  // namespace
 
 namespace {
@@ -657,12 +848,47 @@ void Analyzer::addAnchor(int64_t step, const Decimal& result) {
   nextAnchor_ = std::max(step + 1, int64_t(double(step) * anchorGrowth_));
 }
 
+// The report in stages: the kept points, whether the series has a limit, the
+// accelerators' estimates, the choice among them and its error, the digits claimed,
+// the shown result, and the recognition.
 Report Analyzer::report() const {
   Report r;
   r.firstStep = firstStep_;
   if (count_ < 3) return r;
-
   Points p;
+  gatherPoints(p);
+  const Real newest = p.s.back();
+  // The corrected results are the exact sums to within the account's bound and their
+  // own 113 bits.
+  const Real floor = fabsq(newest) * kRealResolution;
+  const Real inputError = Real(looseNow()) + floor;  // no estimate can beat the inputs
+
+  // Nothing is accelerated before the changes are seen to shrink; changes that keep
+  // their size, or that shrink like 1/n or slower, are a series without a limit.
+  const Trend trend = trendOf(p);
+  if (saysNoLimit(trend, naturalBase_, allAdditive(), r) || !trend.shrinking) return r;
+  const bool alternating = alternatingShrinking(p);
+  if (alternating) {
+    const Real last = p.s.back(), beforeLast = p.s[p.size() - 2];
+    r.bracket =
+        Bracket{std::min(last, beforeLast) - inputError, std::max(last, beforeLast) + inputError};
+    r.convergence = Convergence::Alternating;
+  }
+
+  std::vector<Candidate> candidates =
+      estimates(p, trend, alternating, floor, inputError, naturalBase_);
+  const Choice choice = choose(p, trend, candidates, inputError);
+  if (!choice.best) return r;
+
+  Real total = 0;
+  if (!claimDigits(r, choice, newest, total)) return r;
+  nameConvergence(r, trend, choice.settled, fabsq(choice.best->estimate - newest), p.n.back());
+  if (!describeShownResult(r, total, choice.best->slow)) return r;
+  recogniseEstimate(r);
+  return r;
+}
+
+void Analyzer::gatherPoints(Points& p) const {
   const int64_t firstInWindow = lastStep_ - count_ + 1;
   for (int i = 0; i < anchorCount_ && anchorSteps_[i] < firstInWindow; ++i) {
     p.s.push_back(toReal(anchorResults_[i]) + correctionOf(anchorCorrections_[i], anchorFixed_[i]));
@@ -683,201 +909,28 @@ Report Analyzer::report() const {
     p.loose.push_back(loose_[at] + double(fastStepsAt_[at]) * kFastStepError);
   }
   p.consecutive = count_;
-  const int size = p.consecutive;
-  const Real newest = p.s.back();
-  // The corrected results are the exact sums to within the account's bound and their
-  // own 113 bits.
-  const Real floor = fabsq(newest) * kRealResolution;
-  const Real inputError = Real(looseNow()) + floor;  // no estimate can beat the inputs
+}
 
-  const int shift = std::clamp(size / 8, 1, 16);
-  const int room = size - 1 - 3 * shift;  // steps an estimate may reach back
-
-  // Nothing is accelerated before the changes are seen to shrink; changes that keep
-  // their size, or that shrink like 1/n or slower, are a series without a limit.
-  const Trend trend = trendOf(p);
-  const bool alternating = alternatingShrinking(p);
-  Verdict verdict = trend.verdict;
-  double growth = trend.rate;
-  if (naturalBase_ && trend.direction != 0 && allAdditive() && naturalBase_->power > 0 &&
-      verdict != Verdict::TermsDoNotShrink && verdict != Verdict::Oscillates) {
-    // Terms of one sign c / b^q over natural bases b: the sum has a limit exactly when
-    // q > 1, whatever the changes look like so far.
-    const double q = naturalBase_->power;
-    verdict = q == 1 ? Verdict::GrowsLikeLog : q < 1 ? Verdict::GrowsLikePower : Verdict::Pending;
-    growth = q < 1 ? 1 - q : 0;
-  }
-  if (verdict != Verdict::Pending) {
-    r.verdict = verdict;
-    r.rate = growth;
-    return r;
-  }
-  if (!trend.shrinking) return r;
-
-  if (alternating) {
-    const Real last = p.s.back(), beforeLast = p.s[p.size() - 2];
-    r.bracket =
-        Bracket{std::min(last, beforeLast) - inputError, std::max(last, beforeLast) + inputError};
-    r.convergence = Convergence::Alternating;
-  }
-
-  std::vector<Candidate> candidates;
-  Real spreadRatios[2] = {0, 0};  // the two sets of spread nodes used; 0: none
-  candidates.push_back({Method::LastResult, newest, tailBound(p, alternating)});
-  if (room >= 2) {
-    const Points noisy[2] = {perturbed(p, floor, 1), perturbed(p, floor, 2)};
-    candidates.push_back(
-        evaluate(Method::WynnEpsilon, wynn, p, noisy, 1, std::min(12, room / 2), shift));
-    const int kConsecutive = std::min(14, room);
-    auto levin = [](const Points& q, int end, int k) { return levinNodes(q, end, k, 1, false); };
-    auto richardson = [](const Points& q, int end, int k) {
-      return levinNodes(q, end, k, 1, true);
-    };
-    candidates.push_back(evaluate(Method::LevinU, levin, p, noisy, 1, kConsecutive, shift));
-    candidates.push_back(
-        evaluate(Method::Richardson, richardson, p, noisy, 1, kConsecutive, shift));
-    // Two sets of nodes spaced by a ratio (1.1 to 2): one reaching from the newest
-    // step down to the earliest kept one (at least step 8) in kSpread nodes, one down
-    // to an eighth of the newest step.
-    const int kSpread = 10;
-    const Real newestStep = p.n.back(), earliest = std::max(p.n.front(), Real(8));
-    auto ratioDownTo = [&](Real lowest) {
-      return std::clamp(powq(newestStep / lowest, Real(1) / kSpread), Real(1.1), Real(2));
-    };
-    const Real wide = ratioDownTo(earliest);
-    const Real narrow = ratioDownTo(std::max(earliest, newestStep / 8));
-    // Their stability is judged over a sixteenth of the run: nodes that far apart
-    // hardly move in a few steps, even where the model does not fit.
-    const int spreadShift = std::max(shift, int(newestStep / 16));
-    int set = 0;
-    for (Real ratio : {wide, narrow}) {
-      ++set;
-      if (newestStep / ratio < earliest || (set == 2 && narrow > wide - Real(0.05))) continue;
-      spreadRatios[set - 1] = ratio;
-      auto levinSpread = [ratio](const Points& q, int end, int k) {
-        return levinNodes(q, end, k, ratio, false);
-      };
-      auto richardsonSpread = [ratio](const Points& q, int end, int k) {
-        return levinNodes(q, end, k, ratio, true);
-      };
-      candidates.push_back(
-          evaluate(Method::LevinU, levinSpread, p, noisy, 1, kSpread, spreadShift, true));
-      candidates.back().nodes = set;
-      candidates.push_back(
-          evaluate(Method::Richardson, richardsonSpread, p, noisy, 1, kSpread, spreadShift, true));
-      candidates.back().nodes = set;
-    }
-  }
-
-  // The direction guard: a run whose latest changes all go one way ends beyond its
-  // newest result, never behind it (1/sqrt(n) is no zeta(1/2)).
-  if (trend.direction != 0) {
-    for (Candidate& c : candidates)
-      if ((c.estimate - newest) * trend.direction < -inputError) c.error = kInfinity;
-  }
-
-  // Natural-number bases: the tail's form is known. Its model on the consecutive
-  // results and on the two sets of spread nodes.
-  // The kept bases must span a ratio of 1.5 at least: over a narrower span the
-  // exponents' columns are too close to tell apart.
-  const auto baseAt = [this](Real n) {
-    return naturalBase_->first + double(n) * naturalBase_->interval;
-  };
-  if (naturalBase_ && room >= 2 && (alternating || naturalBase_->power > 1) &&
-      baseAt(p.n.front()) > 0 && baseAt(p.n.back()) >= 1.5 * baseAt(p.n.front())) {
-    const NaturalBase base = *naturalBase_;
-    const Points noisy[2] = {perturbed(p, floor, 3), perturbed(p, floor, 4)};
-    const bool alt = alternating;
-    const int kConsecutive = std::min(8, room);
-    auto consecutive = [base, alt](const Points& q, int end, int k) {
-      return eulerMaclaurin(q, end, k, 1, base, alt);
-    };
-    candidates.push_back(
-        evaluate(Method::EulerMaclaurin, consecutive, p, noisy, 1, kConsecutive, shift));
-    const Real newestStep = p.n.back(), earliest = std::max(p.n.front(), Real(8));
-    int set = 0;
-    for (Real ratio : spreadRatios) {
-      ++set;
-      if (ratio == 0) continue;
-      auto spread = [base, alt, ratio](const Points& q, int end, int k) {
-        return eulerMaclaurin(q, end, k, ratio, base, alt);
-      };
-      if (newestStep / ratio < earliest) continue;
-      candidates.push_back(evaluate(Method::EulerMaclaurin, spread, p, noisy, 1, 8,
-                                    std::max(shift, int(newestStep / 16)), true));
-      candidates.back().nodes = set;
-    }
-  }
-
-  // Changes of one sign that shrink by less than half over every kept step (a long
-  // start): every set of nodes lies in the same short stretch of the tail, so that one
-  // model fitted to two of them shares its bias, and an estimate reaches far beyond
-  // its nodes (the margin of one still moving).
-  const Real oldest = fabsq(p.a[1]), latest = fabsq(p.a.back());
-  const bool clustered = trend.direction != 0 && latest > 0 && oldest < 2 * latest;
-  if (clustered)
-    for (Candidate& c : candidates)
-      if (c.family != Method::LastResult) c.slow = true;
-  const Candidate* best = nullptr;
-  for (const Candidate& c : candidates)
-    if (finite(c.error) && (!best || c.error < best->error)) best = &c;
-  if (!best) return r;
-
-  // Trust only what an independent estimate confirms. A conflicting estimate counts
-  // when nothing confirms, or when it claims to be more precise than the
-  // confirmation; a vaguer one that disagrees with two agreeing estimates is outvoted.
-  Real confirmed = kInfinity, nearest = kInfinity;
-  for (const Candidate& c : candidates) {
-    if (!independent(c, *best, trend.irregular, clustered) || !finite(c.error)) continue;
-    const Real apart = fabsq(c.estimate - best->estimate);
-    nearest = std::min(nearest, apart);
-    // Both estimates carry the inputs' rounding besides their own errors.
-    if (apart <= best->error + c.error + 2 * inputError)
-      confirmed = std::min(confirmed, std::max(apart, c.error));
-  }
-  // A settled sequence needs no confirmation: its tail is below the inputs' rounding.
-  const bool settled = best == &candidates.front() && best->error <= inputError;
-  Real error =
-      settled ? best->error : std::max(best->error, finite(confirmed) ? confirmed : nearest);
-  for (const Candidate& c : candidates) {
-    if (&c == best || !finite(c.error) || settled) continue;
-    const Real apart = fabsq(c.estimate - best->estimate);
-    if (apart > best->error + c.error + 2 * inputError && c.error < error)
-      error = std::max(error, apart);
-  }
-  error += inputError;
-
-  r.method = best->family;
-  Real total = error;
-  r.trustedDigits = trustedDigitsFor(best->estimate, error, best->slow);
+bool Analyzer::claimDigits(Report& r, const Choice& choice, Real newest, Real& total) const {
+  const Candidate& best = *choice.best;
+  r.method = best.family;
+  total = choice.error;
+  r.trustedDigits = trustedDigitsFor(best.estimate, choice.error, best.slow);
   if (firstStep_ > 1 && r.trustedDigits > 0) {
     // The steps before the first one seen each rounded the result by at most a unit of
     // its last digit; a tenfold margin covers earlier results that were larger.
     const Real unseen = Real(firstStep_ - 1) * 10 *
                         powq(10, floorq(log10q(fabsq(newest) == 0 ? 1 : fabsq(newest))) - 27);
-    total = error + 2 * unseen;
-    const int capped = trustedDigitsFor(best->estimate, total, best->slow);
+    total = choice.error + 2 * unseen;
+    const int capped = trustedDigitsFor(best.estimate, total, best.slow);
     r.cappedForUnseenSteps = capped < r.trustedDigits;
     r.trustedDigits = capped;
   }
-  if (r.trustedDigits == 0) return r;
+  if (r.trustedDigits == 0) return false;
   r.hasEstimate = true;
   r.verdict = Verdict::Converges;
-  r.estimate = r.sumEstimate = best->estimate;
-  nameConvergence(r, trend, settled, fabsq(best->estimate - newest), p.n.back());
-  if (!describeShownResult(r, total, best->slow)) return r;
-  // A form is named only when it agrees with every digit shown, the two beyond the
-  // trusted ones included (within a unit of the last one shown), and only from 12
-  // trusted digits on: a number that differs from a constant in its 13th digit
-  // (0.9999999999999 * zeta(2)) shows 13 digits that all agree with it at 11.
-  constexpr int kLeastNamedDigits = 12;
-  if (r.trustedDigits < kLeastNamedDigits) return r;
-  if (auto match = recognise(r.estimate, r.trustedDigits)) {
-    const Real shown = parseReal(toText(r.estimate, r.trustedDigits + 2));
-    const Real unit = powq(10, floorq(log10q(fabsq(shown))) - (r.trustedDigits + 1));
-    if (fabsq(match->value - shown) <= unit) r.recognised = match;
-  }
-  return r;
+  r.estimate = r.sumEstimate = best.estimate;
+  return true;
 }
 
 bool Analyzer::allAdditive() const {

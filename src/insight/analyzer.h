@@ -43,6 +43,11 @@ struct RunDescription {
   bool squareRoot = false;
 };
 
+namespace detail {
+struct Points;
+struct Choice;
+}  // namespace detail
+
 class Analyzer {
  public:
   static constexpr int kWindow = 1024;  // latest results kept
@@ -112,6 +117,10 @@ class Analyzer {
                           const qv::Decimal& den, bool wholeDen);
   // fixed_ moved into correction_ (and its conversion's rounding into the bound).
   void foldFixed();
+  // The report's stages (analyzer.cpp): the kept results, corrected by the account;
+  // the digits the chosen estimate is claimed to.
+  void gatherPoints(detail::Points& p) const;
+  bool claimDigits(Report& r, const detail::Choice& choice, Real newest, Real& total) const;
   // Every kept step added or subtracted its term.
   bool allAdditive() const;
   // The report's estimate, bracket and digits moved to the shown result; error is the
