@@ -28,7 +28,10 @@ struct Candidate {
   Real estimate = 0;
   Real error = HUGE_VALQ;
   bool slow = false;  // the error comes from an estimate still moving like a power of n
-  int nodes = 0;      // 0: consecutive results; otherwise which set of spread nodes
+  // The error is a proof, not an estimate: the bracket of an alternating series with
+  // shrinking terms, whose limit lies between its last two results.
+  bool proven = false;
+  int nodes = 0;  // 0: consecutive results; otherwise which set of spread nodes
 };
 
 // The estimate to trust and its error.
@@ -424,11 +427,13 @@ bool alternatingShrinking(const Points& p) {
 }
 
 // A margin on top of the error estimates: a factor 3, or 10 where the estimate still
-// moves like a power of n, whose irregular moves (primes) the drift judges least well.
-int trustedDigitsFor(Real estimate, Real error, bool slow) {
+// moves like a power of n, whose irregular moves (primes) the drift judges least well;
+// none on a proven bound.
+int trustedDigitsFor(Real estimate, Real error, bool slow, bool proven = false) {
   if (estimate == 0 || !finite(error)) return 0;
   if (error == 0) return 28;
-  const Real digits = floorq(log10q(fabsq(estimate) / ((slow ? 10 : 3) * error)));
+  const int margin = proven ? 1 : slow ? 10 : 3;
+  const Real digits = floorq(log10q(fabsq(estimate) / (margin * error)));
   return digits <= 0 ? 0 : digits >= 28 ? 28 : int(digits);
 }
 
@@ -487,7 +492,15 @@ std::vector<Candidate> estimates(const Points& p, const Trend& trend, bool alter
   const int room = size - 1 - 3 * shift;  // steps an estimate may reach back
   std::vector<Candidate> candidates;
   Real spreadRatios[2] = {0, 0};  // the two sets of spread nodes used; 0: none
-  candidates.push_back({Method::LastResult, newest, tailBound(p, alternating)});
+  if (alternating) {
+    // The middle of the last two results, within half their distance.
+    const Real beforeLast = p.s[p.size() - 2];
+    Candidate middle{Method::LastResult, (newest + beforeLast) / 2, fabsq(newest - beforeLast) / 2};
+    middle.proven = true;
+    candidates.push_back(middle);
+  } else {
+    candidates.push_back({Method::LastResult, newest, tailBound(p, alternating)});
+  }
   if (room >= 2) {
     const Points noisy[2] = {perturbed(p, floor, 1), perturbed(p, floor, 2)};
     candidates.push_back(
@@ -604,16 +617,23 @@ Choice choose(const Points& p, const Trend& trend, std::vector<Candidate>& candi
     if (apart <= best->error + c.error + 2 * inputError)
       confirmed = std::min(confirmed, std::max(apart, c.error));
   }
-  // A settled sequence needs no confirmation: its tail is below the inputs' rounding.
+  // A settled sequence needs no confirmation: its tail is below the inputs' rounding;
+  // nor does a proven bracket.
   const bool settled = best == &candidates.front() && best->error <= inputError;
+  const bool unconfirmed = settled || best->proven;
   Real error =
-      settled ? best->error : std::max(best->error, finite(confirmed) ? confirmed : nearest);
+      unconfirmed ? best->error : std::max(best->error, finite(confirmed) ? confirmed : nearest);
   for (const Candidate& c : candidates) {
-    if (&c == best || !finite(c.error) || settled) continue;
+    if (&c == best || !finite(c.error) || unconfirmed) continue;
     const Real apart = fabsq(c.estimate - best->estimate);
     if (apart > best->error + c.error + 2 * inputError && c.error < error)
       error = std::max(error, apart);
   }
+  // A proven bracket that ends up closer than the chosen estimate, once that is
+  // confirmed or outvoted, is the estimate (irregular terms fool every model).
+  for (const Candidate& c : candidates)
+    if (c.proven && &c != best && finite(c.error) && c.error < error)
+      return {&c, c.error + inputError, false};
   error += inputError;
   return {best, error, settled};
 }
@@ -883,7 +903,7 @@ Report Analyzer::report() const {
   Real total = 0;
   if (!claimDigits(r, choice, newest, total)) return r;
   nameConvergence(r, trend, choice.settled, fabsq(choice.best->estimate - newest), p.n.back());
-  if (!describeShownResult(r, total, choice.best->slow)) return r;
+  if (!describeShownResult(r, total, choice.best->slow, choice.best->proven)) return r;
   recogniseEstimate(r);
   return r;
 }
@@ -915,14 +935,14 @@ bool Analyzer::claimDigits(Report& r, const Choice& choice, Real newest, Real& t
   const Candidate& best = *choice.best;
   r.method = best.family;
   total = choice.error;
-  r.trustedDigits = trustedDigitsFor(best.estimate, choice.error, best.slow);
+  r.trustedDigits = trustedDigitsFor(best.estimate, choice.error, best.slow, best.proven);
   if (firstStep_ > 1 && r.trustedDigits > 0) {
     // The steps before the first one seen each rounded the result by at most a unit of
     // its last digit; a tenfold margin covers earlier results that were larger.
     const Real unseen = Real(firstStep_ - 1) * 10 *
                         powq(10, floorq(log10q(fabsq(newest) == 0 ? 1 : fabsq(newest))) - 27);
     total = choice.error + 2 * unseen;
-    const int capped = trustedDigitsFor(best.estimate, total, best.slow);
+    const int capped = trustedDigitsFor(best.estimate, total, best.slow, best.proven);
     r.cappedForUnseenSteps = capped < r.trustedDigits;
     r.trustedDigits = capped;
   }
@@ -939,7 +959,7 @@ bool Analyzer::allAdditive() const {
   return count_ > 0;
 }
 
-bool Analyzer::describeShownResult(Report& r, Real error, bool slow) const {
+bool Analyzer::describeShownResult(Report& r, Real error, bool slow, bool proven) const {
   const bool multiplied = shownMultiplier_ && Decimal::compare(*shownMultiplier_, kOne) != 0;
   if (!multiplied && !shownSquareRoot_) return true;
   const Real m = multiplied ? toReal(*shownMultiplier_) : 1;
@@ -965,7 +985,7 @@ bool Analyzer::describeShownResult(Report& r, Real error, bool slow) const {
   }
   r.shownTransformed = true;
   r.estimate = value;
-  r.trustedDigits = trustedDigitsFor(value, valueError + fabsq(value) * Real(1e-32), slow);
+  r.trustedDigits = trustedDigitsFor(value, valueError + fabsq(value) * Real(1e-32), slow, proven);
   if (r.bracket) {
     if (shownSquareRoot_ && (m * r.bracket->low < 0 || m * r.bracket->high < 0)) {
       r.bracket.reset();

@@ -125,7 +125,7 @@ class Analyzer {
   bool allAdditive() const;
   // The report's estimate, bracket and digits moved to the shown result; error is the
   // sum estimate's. False when nothing can be said of the shown result.
-  bool describeShownResult(Report& r, Real error, bool slow) const;
+  bool describeShownResult(Report& r, Real error, bool slow, bool proven) const;
 
   static_assert((kWindow & (kWindow - 1)) == 0, "the ring position wraps by a mask");
 
