@@ -284,7 +284,7 @@ TEST(CommandLine, ARepeatedOptionCountsAsGivenLast) {
     std::vector<std::string> a;
     for (const cli::Axis& axis : o.axes) {
       a.push_back(axis.option());
-      for (size_t i = 0; i < axis.size(); ++i) a.back() += " " + axis.value(i);
+      for (size_t i = 0; i < axis.size(); ++i) a.back().append(" ").append(axis.value(i));
     }
     return a;
   };
