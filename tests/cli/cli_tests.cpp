@@ -17,7 +17,7 @@
 #include "cli/options.h"
 #include "engine/series_kind.h"
 #include "insight/report.h"
-#include "support/engine_fixture.h"
+#include "support/window_engine_fixture.h"
 #include "ui/insight_window.h"
 #include "ui/main_window.h"
 
@@ -114,7 +114,8 @@ std::vector<Case> everySourceAndPattern() {
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
-class WindowAndCommandLine : public test::EngineTest, public ::testing::WithParamInterface<Case> {};
+class WindowAndCommandLine : public test::WindowEngineTest,
+                             public ::testing::WithParamInterface<Case> {};
 
 TEST_P(WindowAndCommandLine, ShowTheSameTextsAtEveryCheckpointAndAtTheEnd) {
   const RunInputs& in = GetParam().inputs;
@@ -154,7 +155,7 @@ INSTANTIATE_TEST_SUITE_P(EverySourceAndPattern, WindowAndCommandLine,
 // The analysis of --insight is the Insight window's: the same inputs and steps give
 // the same report, field for field (the natural bases, the numerator and the shown
 // result told alike).
-class WindowAndCommandLineAnalysis : public test::EngineTest,
+class WindowAndCommandLineAnalysis : public test::WindowEngineTest,
                                      public ::testing::WithParamInterface<Case> {};
 
 std::vector<std::string> reportFields(const insight::Report& r) {
@@ -511,7 +512,7 @@ std::string contents(const fs::path& p) {
   return s.str();
 }
 
-class LoggedRun : public test::EngineTest,
+class LoggedRun : public test::WindowEngineTest,
                   public ::testing::WithParamInterface<std::vector<std::string>> {};
 
 TEST_P(LoggedRun, WritesTheBytesOfTheLoggedWindowRun) {
