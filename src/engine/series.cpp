@@ -49,15 +49,6 @@ SeriesEngine::SeriesEngine(WindowControls& controls, tk::Desktop& desktop)
   desktop_.addCloser([this] { closeResultsFile(); });
 }
 
-void SeriesEngine::Command1_Click() {
-  if (running_) return;
-  if (!s_.blPaused) s_.blStart = true;
-  if (!s_.blIterate) c_.Command2.setEnabled(false);
-  s_.blPaused = false;
-  LockInputs();
-  RunSeries();
-}
-
 void SeriesEngine::RunSeries() {
   RunningGuard guard(running_);
   ++calls_;
@@ -122,7 +113,13 @@ void SeriesEngine::startBlock() {
   }
   startSignStates();  // B12
   s_.blStop = false;  // B13
-  recording_ = {true, s_, c_.cbType.ListIndex(), c_.ckPrime.Value(), c_.cbSequence.ListIndex(), {}};
+  recording_ = {true,
+                s_,
+                c_.cbType.ListIndex(),
+                c_.ckPrime.Value(),
+                c_.cbSequence.ListIndex(),
+                c_.ckSqrt.Value(),
+                {}};
 }
 
 SeriesEngine::Ending SeriesEngine::step() {

@@ -1,7 +1,8 @@
 #pragma once
 // The series engine: the run state and the procedures that run a series on the
 // window's controls. RunSeries makes one term per step and shows it; the Test
-// handler (Command1_Click) starts or continues a run; ClearRun resets after End/Clear.
+// handler (Command1_Click, engine/commands.h) starts or continues a run; ClearRun
+// resets after End/Clear.
 //
 // Flow of a call: Command1_Click -> LockInputs -> RunSeries -> [start block B1..B13]
 // -> steps S1..S17 (denominator, term, combination, zero test, shown result,
@@ -41,13 +42,15 @@ const Decimal& infinityThreshold();
 // What makes a run's results, kept so that the run can be made again elsewhere: the
 // run state its start block left, the controls its steps read, and every change of
 // the term multiplier with the step after which it took effect. The result
-// multiplier, the square root and the Reciprocal box change only what is shown.
+// multiplier, the square root and the Reciprocal box change only what is shown (the
+// analysis is told of them as they were at the start).
 struct RunRecording {
   bool started = false;  // a start block completed since the last clear
   RunState start;
   int seriesType = 0;  // cbType.ListIndex
   int primesOnly = 0;  // ckPrime.Value
   int sequence = 0;    // cbSequence.ListIndex
+  int squareRoot = 0;  // ckSqrt.Value, which the analysis is told of
   struct Multiplier {
     int32_t afterStep;
     Variant value;
@@ -62,10 +65,9 @@ class SeriesEngine {
   RunState& state() { return s_; }
   const RunState& state() const { return s_; }
   WindowControls& controls() { return c_; }
+  const WindowControls& controls() const { return c_; }
   tk::Desktop& desktop() { return desktop_; }
 
-  // The Click handler of Command1 (Test).
-  void Command1_Click();
   void RunSeries();
   void ClearRun();
   void LockInputs();

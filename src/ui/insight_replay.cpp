@@ -19,19 +19,12 @@ Decimal resultAsDecimal(const Variant& v) {
 
 }  // namespace
 
-std::optional<insight::NaturalBase> naturalBaseOf(const RunState& s, SeriesKind kind,
-                                                  int64_t steps) {
-  if (kind != SeriesKind::Natural) return std::nullopt;
-  double power = 0;
-  try {
-    power = toDouble(s.dPower);
-  } catch (const RunError&) {
-    return std::nullopt;
-  }
-  // Each step advanced dn by the interval: the first base was dn - steps * interval.
-  const double interval = s.intv;
-  return insight::NaturalBase{double(s.dn) - double(steps) * interval, interval,
-                              s.num > 0 ? power : -power};
+insight::RunDescription runDescription(const RunTerms& t) {
+  insight::RunDescription d{std::nullopt, t.numerator, t.wholePower, t.resultMultiplier,
+                            t.squareRoot};
+  if (t.natural)
+    d.naturalBase = insight::NaturalBase{t.natural->first, t.natural->interval, t.natural->power};
+  return d;
 }
 
 // The replay's watcher: feeds the analysis, applies the term multiplier's changes
@@ -43,6 +36,9 @@ class InsightReplay::Observer final : public StepObserver {
   void runStarted() override {}
   void stepMade(const StepView& step) override {
     const Decimal result = resultAsDecimal(step.result);
+    // Told at the first step, as the window tells its own analysis.
+    if (replay_.analyzer_->steps() == 0)
+      replay_.analyzer_->describeRun(runDescription(runTermsOf(engine_, step.step)));
     replay_.points_.add(step.step, result, step.term, step.denominator);
     replay_.analyzer_->addStep(step.step, result, step.term, step.denominator);
     replay_.lastStep_ = step.step;
@@ -91,14 +87,13 @@ void InsightReplay::run() {
     controls.cbType.setListIndex(recording_.seriesType);
     controls.cbSequence.setListIndex(recording_.sequence);
     controls.ckPrime.setValue(recording_.primesOnly);
+    controls.ckSqrt.setValue(recording_.squareRoot);
     SeriesEngine engine(controls, desktop);
     RunState& s = engine.state();
     s = recording_.start;
     s.step = 0;  // no checkpoint
     s.blStart = s.blStop = s.blIterate = s.blPrint = false;
     s.blPaused = true;
-    analyzer_->setNaturalBase(
-        naturalBaseOf(s, seriesKind(recording_.primesOnly == 1, recording_.seriesType), 0));
     Observer observer(*this, engine);
     const auto& changes = recording_.termMultipliers;
     while (observer.next_ < changes.size() && changes[observer.next_].afterStep <= 0)

@@ -15,6 +15,7 @@
 #include <memory>
 #include <thread>
 
+#include "engine/run_terms.h"
 #include "engine/series.h"
 #include "insight/analyzer.h"
 #include "insight/kept_points.h"
@@ -64,10 +65,7 @@ class InsightReplay {
   std::thread thread_;
 };
 
-// What the analyzer is told of a run over natural-number bases (start, interval,
-// exponent), from the state `steps` steps after its start block; nothing for other
-// bases or an exponent that is no number.
-std::optional<insight::NaturalBase> naturalBaseOf(const RunState& s, SeriesKind kind,
-                                                  int64_t steps);
+// What the analysis is told of the run (the command line tells it the same).
+insight::RunDescription runDescription(const RunTerms& t);
 
 }  // namespace qv

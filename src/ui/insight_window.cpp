@@ -27,6 +27,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "engine/run_terms.h"
 #include "engine/series.h"
 #include "engine/series_kind.h"
 #include "insight/report.h"
@@ -388,7 +389,7 @@ Decimal InsightWindow::convertedDecimal(const Variant& v) {
 }
 
 void InsightWindow::learnBase(int64_t step) {
-  analyzer_.setNaturalBase(naturalBaseOf(engine_.state(), seriesKindOf(engine_.controls()), step));
+  analyzer_.describeRun(runDescription(runTermsOf(engine_, step)));
 }
 
 void InsightWindow::forget() {
@@ -537,7 +538,7 @@ std::vector<QPointF> InsightWindow::distanceCurve(const std::vector<KeptPoint>& 
                                                   std::vector<int64_t>* steps) const {
   std::vector<QPointF> curve;
   if (!report_.hasEstimate || report_.trustedDigits <= 0) return curve;
-  const insight::Real e = report_.estimate;
+  const insight::Real e = report_.sumEstimate;  // the distance of the plotted (unscaled) result
   // Below this the distance is within the estimate's own uncertainty.
   const double floor = std::abs(double(e)) * std::pow(10.0, -report_.trustedDigits);
   for (size_t i : thinned(all, [](const KeptPoint&) { return true; })) {
