@@ -70,7 +70,7 @@ using detail::decimalUlp;
 
 // The account's correction at a step: its double part and its whole units.
 Real correctionOf(double correction, int64_t fixed) {
-  return Real(correction) + Real(fixed) * (Real(1e-28) / Real(1099511627776.0));
+  return Real(correction) + Real(fixed) * (Real(1e-28) / Real(4503599627370496.0));
 }
 
 // The kept results, oldest first: the anchors older than the window, then the
