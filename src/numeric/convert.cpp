@@ -80,7 +80,7 @@ int dropTrailingZeros(uint64_t& m, int limit) {
 // too high; the short product is then scaled up by ten in double arithmetic. Both
 // roundings of that path are kept on purpose: they are why some results differ from
 // a correct rounding in the 15th digit.
-Decimal Decimal::fromDouble(double v) {
+Decimal Decimal::fromAnyDouble(double v) {
   const double a = std::fabs(v);
   if (!(a < kDecimalLimit)) throw RunError(kOverflow);
   if (a == 0) return Decimal();

@@ -254,6 +254,22 @@ int digitCount(uint128 v) {
 // Drops trailing zeros of the mantissa while the scale stays at least minScale.
 void stripZeros(uint128& m, int& scale, int minScale) {
   if (m == 0) return;
+  if (wide::high64(m) == 0) {
+    // Ten divides an even x when x / 2 is a multiple of five, that is when x / 2 times
+    // the inverse of five modulo 2^64 is at most (2^64 - 1) / 5; that product is then
+    // x / 10 exactly. No division, and an odd mantissa costs one test.
+    constexpr uint64_t kInverseOfFive = 0xCCCCCCCCCCCCCCCD;
+    constexpr uint64_t kMaxFifth = ~uint64_t(0) / 5;
+    uint64_t x = wide::low64(m);
+    while (scale > minScale && (x & 1) == 0) {
+      const uint64_t tenth = (x >> 1) * kInverseOfFive;
+      if (tenth > kMaxFifth) break;
+      x = tenth;
+      --scale;
+    }
+    m = x;
+    return;
+  }
   uint64_t rem;
   while (scale - minScale >= 8 && (m & 0xFF) == 0) {
     uint128 q = wide::divideByPow10(m, 8, rem);
@@ -462,12 +478,12 @@ std::string Decimal::toText() const {
 }
 
 // The operators build their result in place: the parts are in range by construction.
-Decimal operator+(Decimal a, Decimal b) {
+Decimal Decimal::addAny(Decimal a, Decimal b) {
   Parts p = addParts(a.mantissa(), a.scale_, a.negative_, b.mantissa(), b.scale_, b.negative_);
   return Decimal::fromPartsUnchecked(p.mantissa, p.scale, p.negative);
 }
 
-Decimal operator-(Decimal a, Decimal b) {
+Decimal Decimal::subtractAny(Decimal a, Decimal b) {
   Parts p = addParts(a.mantissa(), a.scale_, a.negative_, b.mantissa(), b.scale_, !b.negative_);
   Decimal d;
   d.setMantissa(p.mantissa);
@@ -506,15 +522,8 @@ namespace {
 }
 }  // namespace
 
-Decimal operator*(Decimal a, Decimal b) {
+Decimal Decimal::multiply(Decimal a, Decimal b) {
   const bool negative = a.negative_ != b.negative_;
-  // A factor of exactly 1, the default of both multipliers of a run, keeps the other
-  // factor's mantissa and scale (also for a zero: both mantissas are small and the
-  // scales stay the other's); only the sign is the product's.
-  if (b.mantissa() == 1 && b.scale_ == 0)
-    return Decimal::fromPartsUnchecked(a.mantissa(), a.scale_, negative);
-  if (a.mantissa() == 1 && a.scale_ == 0)
-    return Decimal::fromPartsUnchecked(b.mantissa(), b.scale_, negative);
   uint128 m;
   int scale;
   if (multiplyQuick(a.mantissa(), a.scale_, b.mantissa(), b.scale_, m, scale))
@@ -523,9 +532,32 @@ Decimal operator*(Decimal a, Decimal b) {
   return Decimal::fromPartsUnchecked(p.mantissa, p.scale, p.negative);
 }
 
-Decimal operator/(Decimal a, Decimal b) {
-  Parts p = divideParts(a.mantissa(), a.scale_, a.negative_, b.mantissa(), b.scale_, b.negative_);
+namespace {
+[[gnu::noinline]] Decimal divideAny(Decimal a, Decimal b) {
+  Parts p =
+      divideParts(a.mantissa(), a.scale(), a.negative(), b.mantissa(), b.scale(), b.negative());
   return Decimal::fromPartsUnchecked(p.mantissa, p.scale, p.negative);
+}
+}  // namespace
+
+// A whole dividend below a whole divisor under 2^64 (a run's numerator and
+// denominator) takes the general route's steps for that case and no others: no whole
+// part, all 28 places, (a * 10^28) / b in one or two hardware divisions, rounded to
+// nearest with ties to even, trailing zeros dropped. The general route is out of line,
+// so that this one needs no stack frame.
+Decimal operator/(Decimal a, Decimal b) {
+  constexpr uint64_t kDividendLimit = uint64_t(kMul128Limit[Decimal::kMaxScale]);
+  if ((a.scale_ | b.scale_ | a.high_ | b.high_) == 0 && a.low_ != 0 && a.low_ < b.low_ &&
+      a.low_ <= kDividendLimit) [[likely]] {
+    uint64_t rem;
+    uint128 q = wide::div128by64(uint128(a.low_) * kPow10[Decimal::kMaxScale], b.low_, rem);
+    const uint64_t rest = b.low_ - rem;  // twice the remainder against the divisor
+    if (rem > rest || (rem == rest && (q & 1))) ++q;
+    int scale = Decimal::kMaxScale;
+    stripZeros(q, scale, 0);
+    return Decimal::fromPartsUnchecked(q, scale, a.negative_ != b.negative_);
+  }
+  return divideAny(a, b);
 }
 
 int Decimal::compareAnyScale(const Decimal& a, const Decimal& b) {
