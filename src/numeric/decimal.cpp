@@ -439,16 +439,49 @@ double Decimal::toDouble() const {
   return negative_ ? -v : v;
 }
 
+namespace {
+// n <= 32 bytes from `from` to `to` without a library call: two fixed copies that
+// overlap in the middle, writing exactly the n bytes.
+inline void copyShort(char* to, const char* from, size_t n) {
+  if (n >= 16) {
+    std::memcpy(to, from, 16);
+    std::memcpy(to + n - 16, from + n - 16, 16);
+  } else if (n >= 8) {
+    std::memcpy(to, from, 8);
+    std::memcpy(to + n - 8, from + n - 8, 8);
+  } else if (n >= 4) {
+    std::memcpy(to, from, 4);
+    std::memcpy(to + n - 4, from + n - 4, 4);
+  } else {
+    for (size_t i = 0; i < n; ++i) to[i] = from[i];
+  }
+}
+
+constexpr char kZeros[32] = {'0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0',
+                             '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0',
+                             '0', '0', '0', '0', '0', '0', '0', '0', '0', '0'};
+}  // namespace
+
 size_t Decimal::writeText(char* out) const {
   char* p = out;
   if (isZero()) {
     *p = '0';
     return 1;
   }
+  // The mantissa's digits end at buf + kDigitBuffer; a mantissa below 10^16 needs only
+  // the last sixteen.
   char buf[kDigitBuffer];
-  writeDigits(mantissa(), buf);
+  const uint128 m = mantissa();
+  constexpr uint64_t k1e16 = 10000000000000000ull;
+  constexpr uint32_t k1e8 = 100000000;
+  if (m < k1e16) {
+    const uint64_t v = uint64_t(m);
+    writeSixteen(uint32_t(v / k1e8), uint32_t(v % k1e8), buf + 16);
+  } else {
+    writeDigits(m, buf);
+  }
   const char* end = buf + kDigitBuffer;
-  const char* first = buf + kDigitBuffer - digitCount(mantissa());
+  const char* first = buf + kDigitBuffer - digitCount(m);
   int scale = scale_;
   while (scale > 0 && end[-1] == '0') {
     --end;
@@ -458,16 +491,21 @@ size_t Decimal::writeText(char* out) const {
   if (negative_) *p++ = '-';
   const int whole = std::max(0, digits - scale);
   if (scale == 0) {
-    p = std::copy(first, end, p);
+    copyShort(p, first, size_t(digits));
+    p += digits;
   } else if (whole == 0) {
     *p++ = '0';
     *p++ = '.';
-    p = std::fill_n(p, scale - digits, '0');
-    p = std::copy(first, end, p);
+    copyShort(p, kZeros, size_t(scale - digits));
+    p += scale - digits;
+    copyShort(p, first, size_t(digits));
+    p += digits;
   } else {
-    p = std::copy(first, first + whole, p);
+    copyShort(p, first, size_t(whole));
+    p += whole;
     *p++ = '.';
-    p = std::copy(first + whole, end, p);
+    copyShort(p, first + whole, size_t(digits - whole));
+    p += digits - whole;
   }
   return size_t(p - out);
 }
