@@ -2,7 +2,8 @@
 // background, for the icon theme's fixed-size folders:
 //   render_icon SOURCE.svg SIZE OUT.png [SIZE OUT.png ...]
 // Exits 1 when the source does not load or a file cannot be written, 2 on bad use.
-#include <QGuiApplication>
+// It draws into images only, so it makes no application object: Qt then loads no
+// platform plugin and looks for no runtime folder, and a build prints nothing.
 #include <QImage>
 #include <QPainter>
 #include <QString>
@@ -15,7 +16,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: render_icon SOURCE.svg SIZE OUT.png [SIZE OUT.png ...]\n");
     return 2;
   }
-  const QGuiApplication app(argc, argv);
   QSvgRenderer renderer(QString::fromLocal8Bit(argv[1]));
   if (!renderer.isValid()) {
     std::fprintf(stderr, "render_icon: cannot load %s\n", argv[1]);

@@ -28,17 +28,40 @@ class CommandLine {
         "and products settle.\n"
         "\n"
         "Keys:\n"
-        "  F2                    Opens or closes the Insight window (plot, limit estimate,\n"
-        "                        run history).\n"
+        "  F2                    Opens or closes the Insight window (below).\n"
         "  Escape                Pauses a running run; otherwise ends the program.\n"
-        "  Ctrl+click on Test    Starts a run that writes every step to its results file.\n"
+        "  Ctrl                  Arms logging: the next run that Test starts writes every\n"
+        "                        step to its results file. Any Ctrl press in the main\n"
+        "                        window arms it (Ctrl held while clicking Test, but also\n"
+        "                        Ctrl+A in a field), and it stays armed until End/Clear.\n"
+        "                        Pressed during a run that is not logged, it makes every\n"
+        "                        further step fail until End/Clear. A logged run shows\n"
+        "                        its file in the Insight window's Logging field, and\n"
+        "                        Test's tooltip names its folder.\n"
+        "\n"
+        "Insight window:\n"
+        "  Plot                  The result, |term| and the distance to the limit against\n"
+        "                        the step; drag a rectangle to zoom in, double-click to\n"
+        "                        see everything again.\n"
+        "  Estimate              The limit worked out from the results so far, with the\n"
+        "                        digits it can be trusted to (Accuracy) and its Method.\n"
+        "  Converges             How the result converges (Rate), or why it has no limit.\n"
+        "  Bracket               For an alternating series: two results the limit lies\n"
+        "                        between.\n"
+        "  Recognised            A known constant the estimate matches, such as zeta(2).\n"
+        "  Run                   Why the run stopped.\n"
+        "  Logging               Whether every step goes to a results file, and its path.\n"
+        "  History               Every run watched since the program started; selected\n"
+        "                        rows draw their distance to the limit on the plot.\n"
+        "  Export                The points as CSV, the plot as PNG or SVG, the history\n"
+        "                        as CSV.\n"
         "\n"
         "Results files:\n"
         "  A logged run writes one line per step to a file named after its inputs (the\n"
         "  defaults give R(1 + x + x + x + ...)N1D2P2.txt), in the folder that holds the\n"
         "  program when that folder is yours, writable and not the installed bin folder;\n"
         "  otherwise in $XDG_DATA_HOME/Quorvane or ~/.local/share/Quorvane, made for you\n"
-        "  alone when missing. Test's tooltip names the folder used."));
+        "  alone when missing."));
     parser_.addOption(insight_);
   }
 
@@ -51,6 +74,9 @@ class CommandLine {
     return parser_.isSet(help_) || parser_.isSet(version_) ||
            parser_.isSet(QStringLiteral("help-all"));
   }
+
+  // --help-all: the help with Qt's own options.
+  bool helpAll() const { return parser_.isSet(QStringLiteral("help-all")); }
 
   // Reads the options; answers --help and --version, and rejects unknown options,
   // on the terminal and ends the program.
@@ -82,6 +108,16 @@ int main(int argc, char** argv) {
   QCoreApplication::setApplicationVersion(QStringLiteral(QV_VERSION));
   CommandLine commandLine;
   if (commandLine.answersOnTerminal(argc, argv)) {
+    if (commandLine.helpAll()) {
+      // Qt's own options (-platform, -qwindowgeometry, ...) are known only to a
+      // window application, so --help-all makes one, on the platform that needs no
+      // display; its warnings (no runtime folder outside a login session) are no
+      // part of the answer.
+      qputenv("QT_QPA_PLATFORM", "offscreen");
+      qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+      const QApplication terminal(argc, argv);
+      commandLine.process(terminal);  // prints the answer and exits
+    }
     const QCoreApplication terminal(argc, argv);
     commandLine.process(terminal);  // prints the answer and exits
   }

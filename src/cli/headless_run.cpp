@@ -3,24 +3,13 @@
 #include <algorithm>
 
 #include "engine/commands.h"
-#include "engine/input_fields.h"
 #include "engine/series_kind.h"
 #include "numeric/variant.h"
-#include "ui/layout.h"
 
 namespace qv::cli {
 namespace {
 
 constexpr const char* kCheckpointQuestion = "Continue?";
-
-// The state the window's layout gives the controls before any widget exists.
-void startAsTheWindow(WindowControls& c, tk::Desktop& desktop) {
-  for (const ControlRow& row : windowLayout()) {
-    tk::Control& control = row.control(c);
-    desktop.registerControl(&control);
-    applyContent(control, row);
-  }
-}
 
 // A result of another kind than decimal as the decimal it converts to; 0 when it
 // has none (the analysis never makes a run fail).
@@ -82,10 +71,10 @@ class HeadlessRun::Observer final : public StepObserver {
     }
     if (step == limit_) {
       limitReached_ = true;
-      Command3_Click(run_.engine_);
+      Command3_Click(run_.engine());
     } else if (watch_.cancel && watch_.cancel->load(std::memory_order_relaxed) && !cancelled_) {
       cancelled_ = true;
-      Command3_Click(run_.engine_);
+      Command3_Click(run_.engine());
     }
     nextLook_ = step <= INT32_MAX - kLookStride ? step + kLookStride : INT32_MAX;
     if (nextRow_ > step) nextLook_ = std::min(nextLook_, nextRow_);
@@ -103,15 +92,13 @@ class HeadlessRun::Observer final : public StepObserver {
   std::unique_ptr<insight::Analyzer> analyzer_;
 };
 
-HeadlessRun::HeadlessRun() : engine_(controls_, desktop_) {
-  desktop_.setMessageBoxHandler(
+HeadlessRun::HeadlessRun() {
+  desktop().setMessageBoxHandler(
       [this](const std::string& text, int kind) { return answer(text, kind); });
-  bindInputFields(engine_);
-  startAsTheWindow(controls_, desktop_);
-  Form1_Load(engine_);
+  session_.load();
 }
 
-HeadlessRun::~HeadlessRun() { engine_.setStepObserver(nullptr); }
+HeadlessRun::~HeadlessRun() { engine().setStepObserver(nullptr); }
 
 int HeadlessRun::answer(const std::string& text, int kind) {
   if (kind == tk::kMbOkCancelExclamation && text == kCheckpointQuestion) {
@@ -123,7 +110,7 @@ int HeadlessRun::answer(const std::string& text, int kind) {
 }
 
 std::optional<HeadlessRun::Refusal> HeadlessRun::enter(const RunInputs& in) {
-  WindowControls& c = controls_;
+  WindowControls& c = controls();
   messages_.clear();
   if (in.source == Source::Factorial) c.cbType.setListIndex(kFactorialEntry);
   if (in.source == Source::Fibonacci) c.cbType.setListIndex(kFibonacciEntry);
@@ -164,19 +151,19 @@ std::optional<HeadlessRun::Refusal> HeadlessRun::enter(const RunInputs& in) {
 }
 
 void HeadlessRun::logInto(const std::string& folder) {
-  desktop_.setProgramFolder(folder);
-  desktop_.setFolderWritableProbe([](const std::string&) { return true; });
-  engine_.state().blPrint = true;
+  desktop().setProgramFolder(folder);
+  desktop().setFolderWritableProbe([](const std::string&) { return true; });
+  engine().state().blPrint = true;
 }
 
 std::string HeadlessRun::closeLog() {
-  std::string name(engine_.resultsFileOpen());
-  engine_.ClearRun();
+  std::string name(engine().resultsFileOpen());
+  engine().ClearRun();
   return name;
 }
 
 StepTexts HeadlessRun::texts() const {
-  const WindowControls& c = controls_;
+  const WindowControls& c = controls();
   return {c.lbSteps.Caption(), c.txEnd.Text(), c.txProduct.Text(), c.txDivisor.Text(),
           c.txFunction.Visible() ? c.txFunction.Text() : std::string()};
 }
@@ -184,15 +171,15 @@ StepTexts HeadlessRun::texts() const {
 Outcome HeadlessRun::run(std::optional<int32_t> steps, const Watch& watch) {
   messages_.clear();
   Observer observer(*this, steps, watch);
-  engine_.setStepObserver(&observer);
-  engine_.Command1_Click();
-  engine_.setStepObserver(nullptr);
+  engine().setStepObserver(&observer);
+  engine().Command1_Click();
+  engine().setStepObserver(nullptr);
 
   Outcome o;
   o.texts = texts();
   const CallEnding ending = observer.ending().value_or(CallEnding{CallEnd::Failure, 0, {}});
   o.step = ending.step;
-  const WindowControls& c = controls_;
+  const WindowControls& c = controls();
   // A factorial or Fibonacci number beyond the decimal range shows a mark, no box.
   const bool marked = ending.cause == CallEnd::Failure &&
                       (messages_.empty() || messages_.back() != ending.message) &&

@@ -1,10 +1,10 @@
 #pragma once
-// One run of the window's engine without the window. The controls exist without
-// widgets and the desktop without an application: the inputs are typed into the
-// same fields, their handlers react as in the window, Test runs the same
-// RunSeries, and the texts read at the end are the texts the window's controls
-// hold. Message boxes are answered as a user would: a checkpoint with OK, any other
-// box noted as the run's message.
+// One run of the window's engine without the window: a session (engine/session.h)
+// whose controls exist without widgets and whose desktop runs without an
+// application. The inputs are typed into the same fields, their handlers react as
+// in the window, Test runs the same RunSeries, and the texts read at the end are
+// the texts the window's controls hold. Message boxes are answered as a user would: a checkpoint
+// with OK, any other box noted as the run's message.
 
 #include <atomic>
 #include <cstdint>
@@ -16,7 +16,8 @@
 
 #include "cli/options.h"
 #include "engine/series.h"
-#include "engine/window_controls.h"
+#include "engine/session.h"
+#include "form/window_controls.h"
 #include "insight/analyzer.h"
 #include "toolkit/desktop.h"
 
@@ -85,18 +86,17 @@ class HeadlessRun {
   // Called at every checkpoint before it is answered (tests compare texts there).
   std::function<void()> atCheckpoint;
 
-  WindowControls& controls() { return controls_; }
-  tk::Desktop& desktop() { return desktop_; }
-  SeriesEngine& engine() { return engine_; }
+  WindowControls& controls() { return session_.controls(); }
+  const WindowControls& controls() const { return session_.controls(); }
+  tk::Desktop& desktop() { return session_.desktop(); }
+  SeriesEngine& engine() { return session_.engine(); }
   StepTexts texts() const;
 
  private:
   class Observer;
   int answer(const std::string& text, int kind);
 
-  tk::Desktop desktop_;
-  WindowControls controls_;
-  SeriesEngine engine_;
+  Session session_;
   std::vector<std::string> messages_;
 };
 

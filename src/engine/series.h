@@ -16,7 +16,7 @@
 #include "engine/run_state.h"
 #include "engine/series_kind.h"
 #include "engine/step_observer.h"
-#include "engine/window_controls.h"
+#include "form/window_controls.h"
 #include "numeric/error.h"
 #include "results/results.h"
 #include "toolkit/desktop.h"

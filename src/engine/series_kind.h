@@ -6,7 +6,7 @@
 #include <array>
 #include <string_view>
 
-#include "engine/window_controls.h"
+#include "form/window_controls.h"
 #include "results/results.h"
 
 namespace qv {

@@ -1,6 +1,6 @@
 #include "ui/insight_history.h"
 
-#include "ui/insight_points.h"
+#include "insight/kept_points.h"
 
 #include "results/csv.h"
 

@@ -8,7 +8,7 @@
 // a history of the runs it watched (their curves overlaid on request), and exports
 // the kept points as CSV, the plot as PNG or SVG and the history as CSV.
 //
-// Cost while a run loops: a step's numbers go to KeptPoints (ui/insight_points.h)
+// Cost while a run loops: a step's numbers go to KeptPoints (insight/kept_points.h)
 // and the analyzer's bookkeeping (insight/analyzer.h); once per frame a step arms a
 // single-shot timer; the timer fires
 // inside the engine's processing of pending events and redraws plot and texts. The
@@ -31,8 +31,8 @@
 
 #include "engine/step_observer.h"
 #include "insight/analyzer.h"
+#include "insight/kept_points.h"
 #include "ui/insight_history.h"
-#include "ui/insight_points.h"
 
 class QBoxLayout;
 class QLabel;

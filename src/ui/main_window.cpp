@@ -12,11 +12,10 @@
 #include <vector>
 
 #include "engine/commands.h"
-#include "engine/input_fields.h"
+#include "form/layout.h"
 #include "toolkit/widgets.h"
 #include "ui/contrast.h"
 #include "ui/insight_window.h"
-#include "ui/layout.h"
 #include "ui/pictures.h"
 
 namespace qv {
@@ -165,9 +164,7 @@ void setBuddies(const std::vector<Placed>& placed) {
 
 }  // namespace
 
-Form1::Form1()
-    : engine_(controls_, desktop_),
-      window_(desktop_, "Quorvane", kClientWidthTwips, kClientHeightTwips) {
+Form1::Form1() : window_(session_.desktop(), "Quorvane", kClientWidthTwips, kClientHeightTwips) {
   build();
   bindHandlers();
 }
@@ -175,7 +172,7 @@ Form1::Form1()
 Form1::~Form1() = default;
 
 void Form1::openInsight() {
-  if (!insight_) insight_ = std::make_unique<InsightWindow>(engine_);
+  if (!insight_) insight_ = std::make_unique<InsightWindow>(engine());
   insight_->open();
 }
 
@@ -190,10 +187,9 @@ void Form1::build() {
   window_.widget()->setFont(dialogFont(window_.widget()->font()));
   std::map<std::string, QWidget*, std::less<>> containers{{"", window_.widget()}};
   std::vector<Placed> placed;
+  // The session gave every control its row's state; each widget starts from it.
   for (const ControlRow& row : windowLayout()) {
-    tk::Control& control = row.control(controls_);
-    desktop_.registerControl(&control);
-    applyContent(control, row);
+    tk::Control& control = row.control(controls());
     QWidget* w = tk::WidgetBinder::create(control, containers.at(std::string(row.container)));
     place(w, control, row);
     applyLook(w, row);
@@ -209,32 +205,26 @@ void Form1::build() {
     if (p.row->look & kColourLooks) coloured.emplace_back(p.widget, p.row->look);
   new PaletteFollower(window_.widget(), std::move(coloured));
 
-  auto* infinity = qobject_cast<QLabel*>(controls_.lbInfinity.widget());
+  auto* infinity = qobject_cast<QLabel*>(controls().lbInfinity.widget());
   infinity->setPixmap(QPixmap::fromImage(infinityPicture()));
   infinity->raise();  // in front of the right end of Label3(0)
   window_.widget()->setWindowIcon(QIcon(QPixmap::fromImage(zetaIcon())));
 }
 
+// The commands' and the input fields' handlers are the session's; the window adds
+// its keys.
 void Form1::bindHandlers() {
-  bindCommands(engine_);
-  bindInputFields(engine_);
   window_.KeyDown = [this](int keyCode, int shift) {
     if (keyCode == tk::kKeyF2 && shift == 0) toggleInsight();
-    Form1_KeyDown(engine_, keyCode, shift);
+    Form1_KeyDown(engine(), keyCode, shift);
   };
-  window_.Unload = [this] { desktop_.terminate(); };
-}
-
-void Form1::Load() {
-  if (loaded_) return;
-  loaded_ = true;
-  Form1_Load(engine_);
+  window_.Unload = [this] { desktop().terminate(); };
 }
 
 void Form1::show() {
   Load();
   window_.show();
-  controls_.cbType.SetFocus();
+  controls().cbType.SetFocus();
 }
 
 }  // namespace qv

@@ -1,13 +1,13 @@
 #pragma once
 // Form1, the program's one window, and what it is made of.
 //
-// Parts: the controls (engine/window_controls.h, toolkit objects that keep their
-// own state), the Desktop (message boxes, event pump, terminate), the series engine
-// (run state and run procedure), and the toolkit window that carries the Qt widgets.
-// The builder reads the layout table (ui/layout.h) and creates one widget per
-// control in its container; the handlers of the commands (engine/commands.h), the
-// input fields (engine/input_fields.h) and the window's keys are bound to the
-// controls' events.
+// Parts: the session (engine/session.h: the Desktop with its message boxes, event
+// pump and terminate; the controls of form/window_controls.h, toolkit objects that
+// keep their own state, given their initial state by the layout table; the series
+// engine with the handlers of the commands and the input fields bound), and the
+// toolkit window that carries the Qt widgets. The builder reads the layout table
+// (form/layout.h) and creates one widget per control in its container; the window's
+// keys are bound here.
 //
 // Flow: a user's input reaches a widget, the toolkit turns it into a control's event
 // (Click, Change, GotFocus, KeyDown after the window's key preview), the handler
@@ -18,7 +18,8 @@
 #include <memory>
 
 #include "engine/series.h"
-#include "engine/window_controls.h"
+#include "engine/session.h"
+#include "form/window_controls.h"
 #include "toolkit/desktop.h"
 #include "toolkit/window.h"
 
@@ -37,11 +38,12 @@ class Form1 {
   // Runs Load once, then shows the window centred with the focus on cbType.
   void show();
   // The Load event (Form1_Load), once.
-  void Load();
+  void Load() { session_.load(); }
 
-  tk::Desktop& desktop() { return desktop_; }
-  WindowControls& controls() { return controls_; }
-  SeriesEngine& engine() { return engine_; }
+  Session& session() { return session_; }
+  tk::Desktop& desktop() { return session_.desktop(); }
+  WindowControls& controls() { return session_.controls(); }
+  SeriesEngine& engine() { return session_.engine(); }
   tk::Window& window() { return window_; }
   QWidget* widget() const { return window_.widget(); }
 
@@ -55,12 +57,9 @@ class Form1 {
   void build();
   void bindHandlers();
 
-  tk::Desktop desktop_;
-  WindowControls controls_;
-  SeriesEngine engine_;
+  Session session_;
   tk::Window window_;                       // its widgets go before the controls they show
   std::unique_ptr<InsightWindow> insight_;  // goes first: it watches the engine
-  bool loaded_ = false;
 };
 
 }  // namespace qv

@@ -23,10 +23,10 @@
 #include <string>
 #include <vector>
 
+#include "insight/kept_points.h"
 #include "results/csv.h"
 #include "support/engine_fixture.h"
 #include "ui/insight_plot.h"
-#include "ui/insight_points.h"
 #include "ui/insight_window.h"
 #include "ui/window_placement.h"
 

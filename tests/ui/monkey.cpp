@@ -38,7 +38,6 @@
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -60,9 +59,10 @@
 #include <sanitizer/common_interface_defs.h>
 #endif
 
+#include "form/layout.h"
 #include "numeric/variant.h"
+#include "results_file_check.h"
 #include "support/ui_fixture.h"
-#include "ui/layout.h"
 #include "ui/main_window.h"
 
 namespace qv::test {
@@ -112,37 +112,6 @@ void onSanitizerDeath() {
   printReplayHint();
 }
 #endif
-
-// A trimmed number as number to text writes it: an optional "-", digits with an
-// optional fraction, an optional exponent "E+dd" or "E-dd".
-bool isNumberText(const std::string& t) {
-  size_t i = 0;
-  auto digits = [&] {
-    const size_t from = i;
-    while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i;
-    return i - from;
-  };
-  if (i < t.size() && t[i] == '-') ++i;
-  size_t mantissa = digits();
-  if (i < t.size() && t[i] == '.') {
-    ++i;
-    mantissa += digits();
-  }
-  if (mantissa == 0) return false;
-  if (i < t.size() && t[i] == 'E') {
-    ++i;
-    if (i >= t.size() || (t[i] != '+' && t[i] != '-')) return false;
-    ++i;
-    if (digits() == 0) return false;
-  }
-  return i == t.size();
-}
-
-// A results file as checked so far: the bytes already found whole, and the lines.
-struct CheckedFile {
-  uintmax_t checked = 0;
-  long lines = 0;
-};
 
 class Monkey {
  public:
@@ -1023,39 +992,9 @@ void Monkey::checkResultsFiles() {
     const size_t fields =
         kind.rfind("P(", 0) == 0 || kind.rfind("Ft(", 0) == 0 || kind.rfind("Fb(", 0) == 0 ? 4 : 3;
     if (!files_.contains(name)) ++resultsFiles_;
-    CheckedFile& f = files_[name];
-    const uintmax_t size = e.file_size(ec);
-    if (size < f.checked) f = {};  // a new run replaced the file
-    if (size == f.checked) continue;
-    std::ifstream in(e.path(), std::ios::binary);
-    in.seekg(static_cast<std::streamoff>(f.checked));
-    std::string rest(static_cast<size_t>(size - f.checked), '\0');
-    in.read(rest.data(), static_cast<std::streamsize>(rest.size()));
-    size_t at = 0;
-    while (at < rest.size()) {
-      const size_t end = rest.find("\r\n", at);
-      expect(end != std::string::npos,
-             "results file " + name + " ends in a part of a line: \"" + rest.substr(at, 80) + "\"");
-      const std::string line = rest.substr(at, end - at);
-      size_t n = 0, from = 0;
-      for (;;) {
-        const size_t sep = line.find("  ;  ", from);
-        const std::string field =
-            line.substr(from, sep == std::string::npos ? std::string::npos : sep - from);
-        expect(isNumberText(field), "results file " + name + " line " +
-                                        std::to_string(f.lines + 1) + " has the field \"" + field +
-                                        "\": \"" + line + "\"");
-        ++n;
-        if (sep == std::string::npos) break;
-        from = sep + 5;
-      }
-      expect(n == fields, "results file " + name + " line " + std::to_string(f.lines + 1) +
-                              " has " + std::to_string(n) + " fields: \"" + line + "\"");
-      ++f.lines;
-      ++resultsLines_;
-      at = end + 2;
-    }
-    f.checked = size;
+    const FileCheck found = checkResultsFile(e.path().string(), name, fields, files_[name]);
+    resultsLines_ += found.newLines;
+    expect(!found.fault, found.fault.value_or(""));
   }
 }
 

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "form/layout.h"
 #include "support/ui_fixture.h"
-#include "ui/layout.h"
 #include "ui/pictures.h"
 
 namespace qv {

@@ -1,4 +1,4 @@
-#include "ui/insight_points.h"
+#include "insight/kept_points.h"
 
 #include <algorithm>
 #include <cmath>

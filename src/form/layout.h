@@ -3,12 +3,12 @@
 // container, place and size (twips), tab index, caption or initial text, tooltip,
 // accessible name and look. The window's builder (main_window.cpp) reads this one
 // table; nothing else places a control. No Qt here: the command line gives its
-// widgetless controls the same initial state (target qv_layout).
+// widgetless controls the same initial state.
 
 #include <span>
 #include <string_view>
 
-#include "engine/window_controls.h"
+#include "form/window_controls.h"
 
 namespace qv {
 

@@ -1,6 +1,7 @@
 #pragma once
 // The controls of the main window, by the names the whole program uses. The window
-// (ui/) creates their widgets; the engine reads and writes them through the toolkit.
+// (ui/) creates their widgets; the engine reads and writes them through the toolkit,
+// with widgets or without (the command line).
 
 #include "toolkit/controls.h"
 
