@@ -157,6 +157,10 @@ class SeriesEngine {
   ResultsFile resultsFile_;
   std::string resultsName_;    // of the file last opened
   std::string resultsFolder_;  // where it was opened
+  // The thresholds as a step compares with them, held here rather than behind a
+  // function's first-call guard.
+  const Decimal zeroAt_ = zeroThreshold();
+  const Decimal infinityAt_ = infinityThreshold();
   // The prime source's search: the first prime from pt upward, as IsPrime finds it.
   NextPrime nextPrime_;
 };

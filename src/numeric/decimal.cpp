@@ -251,23 +251,47 @@ int digitCount(uint128 v) {
   return estimate + (v >= kPow10[estimate] ? 1 : 0);
 }
 
+// Dividing a multiple of 10^digits below 2^64 by it: the low bits that must be zero,
+// the inverse of 5^digits modulo 2^64 and the largest quotient a multiple gives.
+struct ZeroStep {
+  int digits;
+  uint64_t lowBits, inverse, limit;
+};
+constexpr std::array<ZeroStep, 5> makeZeroSteps() {
+  std::array<ZeroStep, 5> steps{};
+  const int digits[] = {16, 8, 4, 2, 1};
+  for (size_t i = 0; i < steps.size(); ++i) {
+    uint64_t five = 1, inverse = 1;
+    for (int k = 0; k < digits[i]; ++k) {
+      five *= 5;
+      inverse *= 0xCCCCCCCCCCCCCCCDull;  // 5 times it is 1 modulo 2^64
+    }
+    steps[i] = {digits[i], (uint64_t(1) << digits[i]) - 1, inverse, ~uint64_t(0) / five};
+  }
+  return steps;
+}
+constexpr std::array<ZeroStep, 5> kZeroSteps = makeZeroSteps();
+
 // Drops trailing zeros of the mantissa while the scale stays at least minScale.
 void stripZeros(uint128& m, int& scale, int minScale) {
   if (m == 0) return;
   if (wide::high64(m) == 0) {
-    // Ten divides an even x when x / 2 is a multiple of five, that is when x / 2 times
-    // the inverse of five modulo 2^64 is at most (2^64 - 1) / 5; that product is then
-    // x / 10 exactly. No division, and an odd mantissa costs one test.
-    constexpr uint64_t kInverseOfFive = 0xCCCCCCCCCCCCCCCD;
-    constexpr uint64_t kMaxFifth = ~uint64_t(0) / 5;
+    // 10^k divides x when the low k bits are zero and (x >> k) is a multiple of 5^k,
+    // that is when (x >> k) times the inverse of 5^k modulo 2^64 is at most
+    // (2^64 - 1) / 5^k; that product is then x / 10^k exactly. Taking 16, 8, 4, 2 and
+    // 1 zeros where they are there and the scale allows drops them all, by selects
+    // rather than branches (how many zeros a quotient ends in is hard to predict).
     uint64_t x = wide::low64(m);
-    while (scale > minScale && (x & 1) == 0) {
-      const uint64_t tenth = (x >> 1) * kInverseOfFive;
-      if (tenth > kMaxFifth) break;
-      x = tenth;
-      --scale;
+    int room = scale - minScale;
+    for (const ZeroStep& z : kZeroSteps) {
+      const uint64_t shifted = x >> z.digits;
+      const uint64_t quotient = shifted * z.inverse;
+      const bool divides = (x & z.lowBits) == 0 && quotient <= z.limit && z.digits <= room;
+      x = divides ? quotient : x;
+      room -= divides ? z.digits : 0;
     }
     m = x;
+    scale = minScale + room;
     return;
   }
   uint64_t rem;
@@ -429,14 +453,6 @@ Decimal Decimal::fromParts(uint128 m, int s, bool n) {
   d.scale_ = uint8_t(s);
   d.negative_ = n;
   return d;
-}
-
-double Decimal::toDouble() const {
-  // Two conversions and a division, each rounded: the reference's order, which is
-  // not always the nearest double.
-  double high = double(high_) * 18446744073709551616.0;
-  double v = (high + double(low_)) / kPow10Double[scale_];
-  return negative_ ? -v : v;
 }
 
 namespace {

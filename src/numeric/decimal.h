@@ -60,7 +60,13 @@ class Decimal {
   bool negative() const { return negative_; }
   bool isZero() const { return (low_ | high_) == 0; }
 
-  double toDouble() const;
+  // Two conversions and a division, each rounded: the reference's order, which is
+  // not always the nearest double. Inline: a run's step converts its result.
+  double toDouble() const {
+    const double v =
+        (double(high_) * 18446744073709551616.0 + double(low_)) / kPowersOfTenAsDouble[scale_];
+    return negative_ ? -v : v;
+  }
   // All digits, no exponent, trailing fraction zeros dropped, "0" for any zero.
   std::string toText() const;
   // The same text written to out (at least kMaxText characters); returns its length.
@@ -117,8 +123,13 @@ class Decimal {
   // fromDouble; a double beyond the decimal range equals no decimal), answered
   // without the conversion when the two values are far apart.
   bool equalsDouble(double v) const { return equalsDouble(v, toDouble()); }
-  // The same, for a caller that has this decimal's toDouble() at hand already.
-  bool equalsDouble(double v, double asDouble) const;
+  // The same, for a caller that has this decimal's toDouble() at hand already. Inline
+  // for the far apart, the answer at most steps of a run (the bound in convert.cpp).
+  bool equalsDouble(double v, double asDouble) const {
+    if (!(__builtin_fabs(v) < 0x1p96)) return false;
+    if (__builtin_fabs(asDouble - v) > __builtin_fabs(v) * 2e-14 + 1e-27) return false;
+    return equalsConverted(v);
+  }
 
   Decimal floor() const;     // largest whole number not above, scale 0
   Decimal truncate() const;  // towards zero, scale 0
@@ -129,6 +140,11 @@ class Decimal {
   }
 
  private:
+  static constexpr double kPowersOfTenAsDouble[29] = {
+      1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14,
+      1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22, 1e23, 1e24, 1e25, 1e26, 1e27, 1e28};
+  // compare(*this, fromDouble(v)) == 0.
+  bool equalsConverted(double v) const;
   static constexpr uint64_t kPowersOfTen[20] = {1,
                                                 10,
                                                 100,
