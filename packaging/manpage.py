@@ -145,8 +145,12 @@ def main(argv):
     }
     out = generated["@SECTIONS@"]
     # The options first, as manual pages have them; the other blocks in their order.
+    # The block "Commands" of --help opens the section COMMANDS.
     sections.sort(key=lambda block: block[0] != "Options")
+    listed = [items for title, items in sections if title == "Commands" and commands]
     for title, items in sections:
+        if title == "Commands" and commands:
+            continue
         if title:
             out.append(".SH " + escape(title.upper()))
         out += render_items(items, title == "Options")
@@ -155,6 +159,8 @@ def main(argv):
     # each block of its options under its title.
     if commands:
         out.append(".SH COMMANDS")
+        for items in listed:
+            out += render_items(items, False)
     for command in commands:
         sub_synopsis, sub_description, sub_sections = parse_help(run_help([program, command]),
                                                                  program)

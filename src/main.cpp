@@ -3,8 +3,14 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QStringList>
+#include <QtGlobal>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <iostream>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <unistd.h>
@@ -61,8 +67,16 @@ class CommandLine {
         "  defaults give R(1 + x + x + x + ...)N1D2P2.txt), in the folder that holds the\n"
         "  program when that folder is yours, writable and not the installed bin folder;\n"
         "  otherwise in $XDG_DATA_HOME/Quorvane or ~/.local/share/Quorvane, made for you\n"
-        "  alone when missing."));
+        "  alone when missing.\n"
+        "\n"
+        "Commands:\n"
+        "  run                   One series run without a display; prints the texts the\n"
+        "                        window shows when it ends (quorvane run --help).\n"
+        "  sweep                 Many runs that differ in one or more inputs, one row per\n"
+        "                        run, without a display (quorvane sweep --help)."));
     parser_.addOption(insight_);
+    // Qt's own options are words after one dash (-reverse is no -r -e -v ...).
+    parser_.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
   }
 
   // Whether the command line asks only for an answer on the terminal.
@@ -95,6 +109,98 @@ class CommandLine {
           "Open the Insight window at start (F2 in the main window opens and closes it).")};
 };
 
+// The options QGuiApplication and QApplication take off the command line, written
+// with one dash or two: those that take a value (also as -name=value), and flags.
+constexpr std::string_view kQtValueOptions[] = {"platform",
+                                                "platformpluginpath",
+                                                "platformtheme",
+                                                "plugin",
+                                                "qwindowgeometry",
+                                                "qwindowicon",
+                                                "qwindowtitle",
+                                                "geometry",
+                                                "title",
+                                                "icon",
+                                                "session",
+                                                "display",
+                                                "name",
+                                                "visual",
+                                                "style",
+                                                "stylesheet",
+                                                "qmljsdebugger"};
+constexpr std::string_view kQtFlags[] = {"reverse",     "testability", "nograb", "dograb",
+                                         "widgetcount", "qdevel",      "qdebug"};
+constexpr std::string_view kOwnOptions[] = {"-h", "--help",    "-?",       "--help-all",
+                                            "-v", "--version", "--insight"};
+
+// The command line of the window refused before any display is needed: a word
+// that is no option (a command misspelt) or an option neither the program's nor
+// Qt's. Gives the refusal, or nothing.
+std::optional<std::string> refusalOf(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (std::find(std::begin(kOwnOptions), std::end(kOwnOptions), arg) != std::end(kOwnOptions))
+      continue;
+    if (arg.size() < 2 || arg[0] != '-')
+      return "\"" + std::string(arg) + "\" is no command (run, sweep) and no option";
+    std::string_view name = arg.substr(arg.starts_with("--") ? 2 : 1);
+    const size_t eq = name.find('=');
+    const bool valueGiven = eq != std::string_view::npos;
+    name = name.substr(0, eq);
+    if (std::find(std::begin(kQtValueOptions), std::end(kQtValueOptions), name) !=
+        std::end(kQtValueOptions)) {
+      if (!valueGiven && ++i >= argc) return std::string(arg) + ": needs a value";
+      continue;
+    }
+    if (!valueGiven &&
+        std::find(std::begin(kQtFlags), std::end(kQtFlags), name) != std::end(kQtFlags))
+      continue;
+    return std::string(arg) + ": no such option";
+  }
+  return std::nullopt;
+}
+
+// While the application object is made: Qt's messages wait, and a fatal one (no
+// platform could start, as without a display) ends the program with one line and
+// status 1 in place of Qt's abort. Once the application exists, the messages that
+// waited go on to Qt's handler.
+class WindowStart {
+ public:
+  WindowStart() { earlier_ = qInstallMessageHandler(&WindowStart::hold); }
+  ~WindowStart() {
+    qInstallMessageHandler(earlier_);
+    for (const Held& h : held_) earlier_(h.type, QMessageLogContext(), h.text);
+    held_.clear();
+  }
+  WindowStart(const WindowStart&) = delete;
+  WindowStart& operator=(const WindowStart&) = delete;
+
+ private:
+  struct Held {
+    QtMsgType type;
+    QString text;
+  };
+  static void hold(QtMsgType type, const QMessageLogContext&, const QString& text) {
+    if (type != QtFatalMsg) {
+      held_.push_back({type, text});
+      return;
+    }
+    // The first warning says why (\"could not connect to display\"); the fatal text
+    // only that no platform plugin started.
+    QString why = held_.empty() ? text.section(QLatin1Char('\n'), 0, 0) : held_.front().text;
+    const char* display = std::getenv("DISPLAY");
+    std::fprintf(stderr,
+                 "quorvane: the window cannot open: %s (DISPLAY=%s); quorvane run and "
+                 "quorvane sweep need no display\n",
+                 why.simplified().toLocal8Bit().constData(), display ? display : "");
+    std::fflush(stderr);
+    std::_Exit(1);
+  }
+
+  static inline std::vector<Held> held_;
+  QtMessageHandler earlier_ = nullptr;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -121,7 +227,13 @@ int main(int argc, char** argv) {
     const QCoreApplication terminal(argc, argv);
     commandLine.process(terminal);  // prints the answer and exits
   }
+  if (const auto refusal = refusalOf(argc, argv)) {
+    std::cerr << "quorvane: " << *refusal << "\nTry 'quorvane --help'.\n";
+    return 2;
+  }
+  std::optional<WindowStart> start(std::in_place);
   QApplication app(argc, argv);
+  start.reset();
   QApplication::setDesktopFileName(QStringLiteral("quorvane"));
   commandLine.process(app);
   qv::Form1 form;

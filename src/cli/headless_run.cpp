@@ -150,7 +150,7 @@ std::optional<HeadlessRun::Refusal> HeadlessRun::enter(const RunInputs& in) {
       throw UsageError(std::string("--") + t.option + ": at most " +
                        std::to_string(t.box.MaxLength()) + " characters fit the field");
     t.box.setText(*t.text);
-    if (!messages_.empty()) return Refusal{t.option, messages_.front()};
+    if (!messages_.empty()) return Refusal{t.option, messages_.front(), *t.text};
   }
   if (in.sqrt) c.ckSqrt.setValue(1);
   return std::nullopt;
@@ -159,6 +159,11 @@ std::optional<HeadlessRun::Refusal> HeadlessRun::enter(const RunInputs& in) {
 void HeadlessRun::logInto(const std::string& folder) {
   desktop().setProgramFolder(folder);
   desktop().setFolderWritableProbe([](const std::string&) { return true; });
+  engine().state().blPrint = true;
+}
+
+void HeadlessRun::logTo(int fd, const std::string& path) {
+  engine().setResultsDescriptor(fd, path);
   engine().state().blPrint = true;
 }
 

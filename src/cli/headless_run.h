@@ -71,12 +71,16 @@ class HeadlessRun {
   struct Refusal {
     std::string option;
     std::string message;
+    std::string text;  // the option's value
   };
   std::optional<Refusal> enter(const RunInputs& inputs);
 
   // Logs every step to the results file, made in `folder` under the name the
   // window gives it (as Ctrl held while Test is clicked).
   void logInto(const std::string& folder);
+  // Logs every step into `fd` (a pipe or a device, which stays the caller's),
+  // named `path` in errors.
+  void logTo(int fd, const std::string& path);
   // The name of the open results file; closes it.
   std::string closeLog();
 

@@ -29,11 +29,12 @@ std::optional<long long> wholeNumber(std::string_view text) {
   return v;
 }
 
-int32_t positive(std::string_view option, std::string_view value, int32_t min) {
+int32_t positive(std::string_view option, std::string_view value, int32_t min,
+                 int32_t max = std::numeric_limits<int32_t>::max()) {
   const auto v = wholeNumber(value);
-  if (!v || *v < min || *v > std::numeric_limits<int32_t>::max())
-    fail(option,
-         quoted(value) + " is not a whole number from " + std::to_string(min) + " to 2147483647");
+  if (!v || *v < min || *v > max)
+    fail(option, quoted(value) + " is not a whole number from " + std::to_string(min) + " to " +
+                     std::to_string(max));
   return static_cast<int32_t>(*v);
 }
 
@@ -87,7 +88,7 @@ const InputOption* inputOption(std::string_view name) {
   return nullptr;
 }
 
-__extension__ using Wide = __int128;
+using Wide = Axis::Wide;
 
 // A decimal number as a whole number of units of 10^-decimals.
 struct Fixed {
@@ -114,10 +115,16 @@ std::optional<Fixed> fixedOf(std::string_view t) {
   return Fixed{negative ? -units : units, static_cast<int>(fraction.size())};
 }
 
-Wide scaled(const Fixed& f, int decimals) {
-  Wide u = f.units;
-  for (int i = f.decimals; i < decimals; ++i) u *= 10;
-  return u;
+// Checked steps of the range arithmetic: false when the result leaves the 128-bit range.
+bool times(Wide a, Wide b, Wide& out) { return !__builtin_mul_overflow(a, b, &out); }
+bool plus(Wide a, Wide b, Wide& out) { return !__builtin_add_overflow(a, b, &out); }
+bool minus(Wide a, Wide b, Wide& out) { return !__builtin_sub_overflow(a, b, &out); }
+
+bool scaled(const Fixed& f, int decimals, Wide& out) {
+  out = f.units;
+  for (int i = f.decimals; i < decimals; ++i)
+    if (!times(out, 10, out)) return false;
+  return true;
 }
 
 std::string fixedText(Wide units, int decimals) {
@@ -165,7 +172,7 @@ void setInput(RunInputs& inputs, std::string_view option, std::string_view value
   o->set(inputs, value);
 }
 
-std::vector<std::string> rangeValues(std::string_view option, std::string_view range) {
+Axis rangeAxis(std::string_view option, std::string_view range) {
   const std::vector<std::string> parts = split(range, ':');
   std::optional<Fixed> first, last, step;
   if (parts.size() == 3) {
@@ -176,15 +183,45 @@ std::vector<std::string> rangeValues(std::string_view option, std::string_view r
   if (!first || !last || !step)
     fail(option, quoted(range) + " is no range FIRST:LAST:STEP of decimal numbers");
   const int decimals = std::max({first->decimals, last->decimals, step->decimals});
-  const Wide a = scaled(*first, decimals), b = scaled(*last, decimals), s = scaled(*step, decimals);
-  if (s == 0 || (b - a) / s < 0)
+  Wide a, b, s, span;
+  if (!scaled(*first, decimals, a) || !scaled(*last, decimals, b) || !scaled(*step, decimals, s) ||
+      !minus(b, a, span))
+    fail(option, quoted(range) + " holds numbers too large to step through");
+  if (s == 0 || span / s < 0)
     fail(option, "the step of " + quoted(range) + " does not lead from FIRST to LAST");
-  const Wide count = (b - a) / s + 1;
-  if (count > Wide(kMaxSweepRuns))
+  Wide count;
+  if (!plus(span / s, 1, count) || count > Wide(kMaxSweepRuns))
     fail(option, quoted(range) + " makes more than " + std::to_string(kMaxSweepRuns) + " values");
+  // |a + i * s| <= max(|a|, |b|) for every i below count, so no value overflows.
+  return Axis::range(std::string(option), a, s, size_t(count), decimals);
+}
+
+std::vector<std::string> rangeValues(std::string_view option, std::string_view range) {
+  const Axis axis = rangeAxis(option, range);
   std::vector<std::string> values;
-  for (Wide i = 0; i < count; ++i) values.push_back(fixedText(a + i * s, decimals));
+  for (size_t i = 0; i < axis.size(); ++i) values.push_back(axis.value(i));
   return values;
+}
+
+Axis Axis::list(std::string option, std::vector<std::string> values) {
+  Axis a;
+  a.option_ = std::move(option);
+  a.list_ = std::move(values);
+  return a;
+}
+
+Axis Axis::range(std::string option, Wide first, Wide step, size_t count, int decimals) {
+  Axis a;
+  a.option_ = std::move(option);
+  a.first_ = first;
+  a.step_ = step;
+  a.count_ = count;
+  a.decimals_ = decimals;
+  return a;
+}
+
+std::string Axis::value(size_t i) const {
+  return list_.empty() ? fixedText(first_ + Wide(i) * step_, decimals_) : list_.at(i);
 }
 
 Options parseOptions(bool sweep, const std::vector<std::string>& args) {
@@ -232,20 +269,28 @@ Options parseOptions(bool sweep, const std::vector<std::string>& args) {
       o.every = positive(name, *value, 1);
     } else if (name == "jobs") {
       if (!sweep) fail(name, "belongs to quorvane sweep");
-      o.jobs = positive(name, *value, 1);
+      o.jobs = positive(name, *value, 1, kMaxJobs);
     } else if (name == "log") {
       if (sweep) fail(name, "belongs to quorvane run (every run of a sweep would need a file)");
       if (value->empty()) fail(name, "needs a file name");
       o.log = *value;
     } else if (sweep &&
                (value->find(',') != std::string::npos || value->find(':') != std::string::npos)) {
-      Axis axis{name, value->find(',') != std::string::npos ? split(*value, ',')
-                                                            : rangeValues(name, *value)};
-      std::erase_if(o.axes, [&](const Axis& a) { return a.option == name; });
+      const bool list = value->find(',') != std::string::npos;
+      Axis axis = list ? Axis::list(name, split(*value, ',')) : rangeAxis(name, *value);
+      std::erase_if(o.axes, [&](const Axis& a) { return a.option() == name; });
+      // Each value is checked; a range's values lie between its ends.
       RunInputs probe;
-      for (const std::string& v : axis.values) setInput(probe, name, v);  // checks each value
+      if (list) {
+        for (size_t k = 0; k < axis.size(); ++k) setInput(probe, name, axis.value(k));
+      } else {
+        setInput(probe, name, axis.value(0));
+        setInput(probe, name, axis.value(axis.size() - 1));
+      }
       o.axes.push_back(std::move(axis));
     } else {
+      // The last one given counts, also over an earlier list or range.
+      std::erase_if(o.axes, [&](const Axis& a) { return a.option() == name; });
       setInput(o.inputs, name, *value);
     }
   }
@@ -254,26 +299,34 @@ Options parseOptions(bool sweep, const std::vector<std::string>& args) {
         "a sweep needs an input with several values (--exp 1.1:3.0:0.1, --start 1,2,1000)");
   size_t runs = 1;
   for (const Axis& a : o.axes) {
-    runs *= a.values.size();
+    runs *= a.size();
     if (runs > kMaxSweepRuns)
       throw UsageError("the sweep makes more than " + std::to_string(kMaxSweepRuns) + " runs");
   }
   return o;
 }
 
-std::vector<RunInputs> sweepRuns(const Options& options) {
-  std::vector<RunInputs> runs{options.inputs};
-  for (const Axis& axis : options.axes) {
-    std::vector<RunInputs> next;
-    next.reserve(runs.size() * axis.values.size());
-    for (const RunInputs& run : runs)
-      for (const std::string& v : axis.values) {
-        next.push_back(run);
-        setInput(next.back(), axis.option, v);
-      }
-    runs = std::move(next);
-  }
+size_t sweepSize(const Options& options) {
+  size_t runs = 1;
+  for (const Axis& axis : options.axes) runs *= axis.size();
   return runs;
+}
+
+std::vector<size_t> sweepPlace(const Options& options, size_t i) {
+  std::vector<size_t> place(options.axes.size());
+  for (size_t k = options.axes.size(); k-- > 0;) {
+    place[k] = i % options.axes[k].size();
+    i /= options.axes[k].size();
+  }
+  return place;
+}
+
+RunInputs sweepRun(const Options& options, size_t i) {
+  RunInputs run = options.inputs;
+  const std::vector<size_t> place = sweepPlace(options, i);
+  for (size_t k = 0; k < place.size(); ++k)
+    setInput(run, options.axes[k].option(), options.axes[k].value(place[k]));
+  return run;
 }
 
 std::string usage(bool sweep) {
@@ -311,8 +364,10 @@ std::string usage(bool sweep) {
        "                            --format csv names them all)\n"
        "  --insight                 the limit estimate, its trusted digits and the\n"
        "                            recognised constant\n";
-  u += sweep ? "  --jobs N                  runs at once (default: one per core)\n"
+  u += sweep ? "  --jobs N                  runs at once, 1 to 1024 (default: one per core)\n"
              : "  --log FILE                the results file's lines of every step to FILE\n";
+  u += "\nAn option given more than once counts as given last (for a sweep's input also\n"
+       "over an earlier list or range).\n";
   u += "\nExit status: 0 when every run ended normally (settled, zero, infinity, step\n"
        "limit), 1 when a run failed or the window refused an input (its message on\n"
        "standard error), 2 for bad options; 128 + the signal's number when SIGINT,\n"

@@ -36,11 +36,31 @@ struct RunInputs {
   std::optional<int32_t> steps;
 };
 
-// A swept input: the option and its values in the order they run.
-struct Axis {
-  std::string option;  // without the leading "--"
-  std::vector<std::string> values;
+// A swept input: the option and its values in the order they run. A range's
+// values are made when asked for, so that a long range takes no memory.
+class Axis {
+ public:
+  __extension__ using Wide = __int128;
+
+  static Axis list(std::string option, std::vector<std::string> values);
+  // first, first + step, ... (count values), each with `decimals` decimals; the
+  // caller has checked that every value fits.
+  static Axis range(std::string option, Wide first, Wide step, size_t count, int decimals);
+
+  const std::string& option() const { return option_; }  // without the leading "--"
+  size_t size() const { return list_.empty() ? count_ : list_.size(); }
+  std::string value(size_t i) const;
+
+ private:
+  std::string option_;
+  std::vector<std::string> list_;
+  Wide first_ = 0, step_ = 0;
+  size_t count_ = 0;
+  int decimals_ = 0;
 };
+
+// The most threads a sweep takes (--jobs).
+inline constexpr int kMaxJobs = 1024;
 
 struct Options {
   bool sweep = false;
@@ -52,7 +72,7 @@ struct Options {
   std::string log;                  // run only: the results file's lines go to this file
   bool insight = false;             // the limit estimate and the recognised constant
   std::vector<std::string> fields;  // the fields to write, in order; empty: all
-  int jobs = 0;                     // sweep only: threads; 0: one per core
+  int jobs = 0;                     // sweep only: threads, 1 to kMaxJobs; 0: one per core
 };
 
 // Reads the arguments after the subcommand ("run" or "sweep").
@@ -63,10 +83,15 @@ void setInput(RunInputs& inputs, std::string_view option, std::string_view value
 
 // The values of a sweep's "a:b:s" range: a, a + s, ... up to b, each written with as
 // many decimals as the widest of the three has.
+Axis rangeAxis(std::string_view option, std::string_view range);
 std::vector<std::string> rangeValues(std::string_view option, std::string_view range);
 
-// Every combination of the axes' values, the last axis varying fastest.
-std::vector<RunInputs> sweepRuns(const Options& options);
+// How many runs a sweep makes: one for every combination of the axes' values.
+size_t sweepSize(const Options& options);
+// The inputs of run i, the last axis varying fastest.
+RunInputs sweepRun(const Options& options, size_t i);
+// The index of run i's value on each axis.
+std::vector<size_t> sweepPlace(const Options& options, size_t i);
 
 std::string usage(bool sweep);
 

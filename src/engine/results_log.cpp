@@ -9,7 +9,11 @@
 // before the first waiting line starts it, and the pump's later looks (every 30 to
 // 125 us of a run) find it passed. The delay is short of a millisecond by more than
 // the pump's usual gap between two looks, so no line waits longer than that.
+#include <fcntl.h>
+
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <string>
 
 #include "engine/series.h"
@@ -31,6 +35,15 @@ constexpr int16_t kResultsFileNumber = 1;
 // closes that file first and then starts as afresh.
 void SeriesEngine::openResultsFile() {
   closeResultsFile();
+  if (resultsDescriptor_ >= 0) {
+    const int fd = ::fcntl(resultsDescriptor_, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) throw RunError(kFileAccess, resultsDescriptorPath_ + ": " + std::strerror(errno));
+    s_.intF = kResultsFileNumber;
+    resultsFile_.adopt(fd, resultsDescriptorPath_);
+    resultsName_ = resultsDescriptorPath_;
+    resultsFolder_.clear();
+    return;
+  }
   const std::string& program = desktop_.programFolder();
   const auto& probe = desktop_.folderWritableProbe();
   const bool inProgramFolder = probe ? probe(program) : programFolderServes(program);

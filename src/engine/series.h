@@ -70,11 +70,20 @@ class SeriesEngine {
   }
   // The full path of the results file the run writes to; empty while none is open.
   std::string resultsFilePath() const {
-    return resultsFile_.isOpen() ? resultsFolder_ + "/" + resultsName_ : std::string();
+    if (!resultsFile_.isOpen()) return {};
+    return resultsFolder_.empty() ? resultsName_ : resultsFolder_ + "/" + resultsName_;
   }
   // How many of its lines wait in the program, not yet written (at most about a
   // millisecond's worth, and only while a call of RunSeries executes).
   long resultsLinesWaiting() const { return resultsFile_.linesWaiting(); }
+
+  // A logged run writes its lines into `fd` (a pipe or a device; -1: none, the
+  // default) in place of a file of the results folder; `path` names it. Each
+  // opening of the results file takes a duplicate of it.
+  void setResultsDescriptor(int fd, std::string path) {
+    resultsDescriptor_ = fd;
+    resultsDescriptorPath_ = std::move(path);
+  }
 
   // The one watcher told of every step, every call's ending and every clear; null
   // (the default) for none. The engine does not own it.
@@ -157,6 +166,8 @@ class SeriesEngine {
   ResultsFile resultsFile_;
   std::string resultsName_;    // of the file last opened
   std::string resultsFolder_;  // where it was opened
+  int resultsDescriptor_ = -1;
+  std::string resultsDescriptorPath_;
   // The thresholds as a step compares with them, held here rather than behind a
   // function's first-call guard.
   const Decimal zeroAt_ = zeroThreshold();

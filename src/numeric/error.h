@@ -26,7 +26,8 @@ enum ErrorNumber : int {
   // (logging switched on after the run had started).
   kBadFileNumber = 52,
   // A results file name refused before any file operation: it holds "/" (which
-  // would lead out of the folder) or a control character (below 0x20, or 0x7F).
+  // would lead out of the folder) or a control character (below 0x20, 0x7F, or
+  // U+0080 to U+009F).
   kBadFileName = 64,
   // The operating system refused an operation on the results file or its folder
   // (remove, create, write, a short write, a folder at the path), the folder is not

@@ -38,9 +38,44 @@ char* writeSeparator(char* out) {
   return out + sizeof kSeparator;
 }
 
-bool isControlCharacter(char ch) {
-  const auto c = static_cast<unsigned char>(ch);
-  return c < 0x20 || c == 0x7F;
+// The length of the UTF-8 sequence at the start of `s` (2 to 4), 0 when none is.
+size_t utf8Sequence(std::string_view s) {
+  const auto lead = static_cast<unsigned char>(s[0]);
+  const size_t length = lead >= 0xF0 && lead <= 0xF4   ? 4
+                        : lead >= 0xE0 && lead <= 0xEF ? 3
+                        : lead >= 0xC2 && lead <= 0xDF ? 2
+                                                       : 0;
+  if (length == 0 || s.size() < length) return 0;
+  for (size_t i = 1; i < length; ++i)
+    if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) return 0;
+  const auto second = static_cast<unsigned char>(s[1]);
+  if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second > 0x9F) ||
+      (lead == 0xF0 && second < 0x90) || (lead == 0xF4 && second > 0x8F))
+    return 0;  // an overlong form, a surrogate or beyond U+10FFFF
+  return length;
+}
+
+// C0 (below 0x20), DEL and C1 (U+0080 to U+009F: a terminal takes U+009B for CSI),
+// the last as UTF-8 or as a lone byte of that range that is part of no UTF-8
+// sequence (a terminal in an 8-bit mode reads such a byte as the control itself).
+bool holdsControlCharacter(std::string_view name) {
+  for (size_t i = 0; i < name.size();) {
+    const auto c = static_cast<unsigned char>(name[i]);
+    if (c < 0x20 || c == 0x7F) return true;
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    const size_t length = utf8Sequence(name.substr(i));
+    if (length == 0) {
+      if (c <= 0x9F) return true;
+      ++i;
+      continue;
+    }
+    if (length == 2 && c == 0xC2 && static_cast<unsigned char>(name[i + 1]) <= 0x9F) return true;
+    i += length;
+  }
+  return false;
 }
 
 bool sameFile(const struct stat& a, const struct stat& b) {
@@ -170,10 +205,9 @@ bool FileExists(const std::string& path) {
 
 void ResultsFile::create(std::string_view folder, std::string_view name) {
   close();
-  for (char ch : name)
-    if (ch == '/' || isControlCharacter(ch))
-      throw RunError(kBadFileName,
-                     "Bad file name: a results file name cannot hold \"/\" or a control character");
+  if (name.find('/') != std::string_view::npos || holdsControlCharacter(name))
+    throw RunError(kBadFileName,
+                   "Bad file name: a results file name cannot hold \"/\" or a control character");
   const std::string nameText(name);
   std::string folderText(folder);
   path_ = folderText + '/' + nameText;
@@ -201,7 +235,21 @@ void ResultsFile::create(std::string_view folder, std::string_view name) {
   }
   used_ = 0;
   written_ = 0;
+  stream_ = false;
   fd_ = file.release();
+}
+
+void ResultsFile::adopt(int fd, std::string path) {
+  close();
+  path_ = std::move(path);
+  if (!buffer_) {
+    capacity_ = kBufferBytes + kMaxResultsLine;
+    buffer_ = std::make_unique<char[]>(capacity_);
+  }
+  used_ = 0;
+  written_ = 0;
+  stream_ = true;
+  fd_ = fd;
 }
 
 char* ResultsFile::room(size_t bytes) {
@@ -239,7 +287,7 @@ int ResultsFile::writeWaiting() noexcept {
   }
   // What reached the file of a line cut short is cut off again.
   size_t whole = done;
-  while (whole > 0 && buffer_[whole - 1] != '\n') --whole;
+  while (!stream_ && whole > 0 && buffer_[whole - 1] != '\n') --whole;
   if (whole != done && ::ftruncate(fd_, written_ + off_t(whole)) != 0 && error == 0) error = errno;
   written_ += off_t(whole);
   std::memmove(buffer_.get(), buffer_.get() + whole, used_ - whole);

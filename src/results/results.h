@@ -4,7 +4,8 @@
 // the existence probe FileExists. Plain values in, text and files out.
 //
 // The file never leaves its folder and never writes through a link:
-//   - a name holding "/" or a control character is refused before any file operation;
+//   - a name holding "/" or a control character (C0, DEL or C1) is refused before any
+//     file operation;
 //   - only what stands at the exact path is removed, and only a regular file or a
 //     symbolic link itself (never what the link points to); a folder there stays
 //     and fails the creation, and so does a pipe or any other kind of file;
@@ -113,6 +114,11 @@ class ResultsFile {
   // "<path>: Is a directory") and for a file another running copy writes.
   void create(std::string_view folder, std::string_view name);
 
+  // Writes into `fd` (a pipe or a device, taken over and closed by close()) in
+  // place of a file of a folder; `path` names it in errors. Nothing is created,
+  // locked or cut back: a short write keeps exactly the bytes not yet written.
+  void adopt(int fd, std::string path);
+
   // Adds the step's line; writes what waits once it fills kBufferBytes.
   // kBadFileNumber when no file is open; kFileAccess when that write fails.
   void writeLine(SeriesKind kind, const StepValues& v);
@@ -144,7 +150,8 @@ class ResultsFile {
   std::unique_ptr<char[]> buffer_;
   size_t capacity_ = 0;
   size_t used_ = 0;
-  off_t written_ = 0;  // bytes of whole lines in the file
+  off_t written_ = 0;    // bytes of whole lines in the file
+  bool stream_ = false;  // adopted: no file to cut back
 };
 
 }  // namespace qv

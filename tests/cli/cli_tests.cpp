@@ -205,6 +205,34 @@ TEST(Sweep, RangeValuesKeepTheirDecimals) {
             (std::vector<std::string>{"-0.20", "-0.10", "0.00", "0.10", "0.20"}));
 }
 
+// An option given again replaces what it gave before, in run and sweep alike.
+TEST(CommandLine, ARepeatedOptionCountsAsGivenLast) {
+  auto axes = [](const cli::Options& o) {
+    std::vector<std::string> a;
+    for (const cli::Axis& axis : o.axes) {
+      a.push_back(axis.option());
+      for (size_t i = 0; i < axis.size(); ++i) a.back() += " " + axis.value(i);
+    }
+    return a;
+  };
+  const cli::Options listThenValue =
+      cli::parseOptions(true, {"--start", "1,2", "--exp", "1,2", "--start", "5"});
+  EXPECT_EQ(axes(listThenValue), (std::vector<std::string>{"exp 1 2"}));
+  EXPECT_EQ(listThenValue.inputs.start, "5");
+  const cli::Options valueThenList = cli::parseOptions(true, {"--start", "5", "--start", "1,2"});
+  EXPECT_EQ(axes(valueThenList), (std::vector<std::string>{"start 1 2"}));
+  const cli::Options listThenList =
+      cli::parseOptions(true, {"--exp", "1,2", "--start", "1:2:1", "--exp", "3,4"});
+  EXPECT_EQ(axes(listThenList), (std::vector<std::string>{"start 1 2", "exp 3 4"}));
+  const cli::Options run =
+      cli::parseOptions(false, {"--exp", "2", "--reciprocal", "--exp", "3", "--no-reciprocal",
+                                "--every", "5", "--every", "7", "--log", "a", "--log", "b"});
+  EXPECT_EQ(run.inputs.exp, "3");
+  EXPECT_EQ(run.inputs.reciprocal, false);
+  EXPECT_EQ(run.every, 7);
+  EXPECT_EQ(run.log, "b");
+}
+
 struct Refusal {
   std::vector<std::string> args;
   int status;
@@ -234,9 +262,30 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{{"run", "--no-reciprocal", "--num", "3"}, 2, "--num: the numerator"},
         Refusal{{"sweep", "--exp", "2"}, 2, "a sweep needs an input with several values"},
         Refusal{{"sweep", "--exp", "1:2:-1"}, 2, "--exp: the step of \"1:2:-1\""},
+        // Scaled to the step's decimals, these leave the 128-bit range.
+        Refusal{{"sweep", "--exp",
+                 "200000000000000000000000000000:200000000000000000000000000001:1.000000000"},
+                2,
+                "--exp: \"200000000000000000000000000000:200000000000000000000000000001:"
+                "1.000000000\" holds numbers too large"},
+        Refusal{{"sweep", "--start",
+                 "-999999999999999999999999999999:999999999999999999999999999999:0.00000001"},
+                2,
+                "--start: \"-999999999999999999999999999999:999999999999999999999999999999:"
+                "0.00000001\" holds numbers too large"},
         Refusal{{"sweep", "--source", "factorial,natural", "--start", "3"}, 2, "--start"},
         Refusal{{"run", "--start", "0"}, 1, "Value must be greater than zero."},
-        Refusal{{"run", "--exp", "two"}, 1, "Expression contains an invalid value."},
+        Refusal{{"run", "--exp", "two"}, 1, "--exp \"two\": Expression contains an invalid value."},
+        Refusal{{"sweep", "--exp", "two", "--start", "1,2", "--steps", "5"},
+                1,
+                "--start 1: --exp \"two\": Expression contains an invalid value."},
+        Refusal{{"run", "--exp", "2,5", "--steps", "5"},
+                0,
+                "--exp \"2,5\": the comma is read as a thousands separator, as the window "
+                "reads it; quorvane sweep takes a list of values"},
+        Refusal{{"sweep", "--start", "1,2", "--jobs", "1025"},
+                2,
+                "--jobs: \"1025\" is not a whole number from 1 to 1024"},
         Refusal{{"run", "--no-reciprocal", "--pattern", "6"},
                 1,
                 "The expression has exceeded the program's bounds.\r\nPlease try lower values."},

@@ -225,6 +225,12 @@ TEST_F(ResultsFileTest, ANameWithASlashOrAControlCharacterIsRefusedBeforeAnythin
                           std::string("1\x01"
                                       "2"),
                           std::string("1\x7f"
+                                      "2"),
+                          std::string("1\xc2\x9b"  // U+009B, a terminal's CSI
+                                      "2"),
+                          std::string("1\xc2\x80"
+                                      "2"),
+                          std::string("1\x9b"  // the same as a lone byte
                                       "2")}) {
     const std::string name = "R(x)N1D2P" + bad + ".txt";
     RunError e = failureOf([&] { f.create(folder_.string(), name); });
@@ -234,6 +240,9 @@ TEST_F(ResultsFileTest, ANameWithASlashOrAControlCharacterIsRefusedBeforeAnythin
   }
   EXPECT_TRUE(fs::is_empty(at("R(x)N1D2P1-2")));
   EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 1);
+  // Letters whose UTF-8 holds bytes of the C1 range, and a no-break space, are no controls.
+  f.create(folder_.string(), "R(x)N1D2P\xcf\x80\xc3\xa9\xc2\xa0\xe2\x80\x9c.txt");
+  EXPECT_TRUE(f.isOpen());
 }
 
 TEST_F(ResultsFileTest, SystemRefusalsNameThePathAndCarryTheSystemsDescription) {
