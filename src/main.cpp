@@ -46,6 +46,7 @@ class CommandLine {
         "                        Test's tooltip names its folder.\n"
         "\n"
         "Insight window:\n"
+        "  Opens beside the main window without taking its focus. What it shows:\n"
         "  Plot                  The result, |term| and the distance to the limit against\n"
         "                        the step; drag a rectangle to zoom in, double-click to\n"
         "                        see everything again.\n"
@@ -142,20 +143,20 @@ std::optional<std::string> refusalOf(int argc, char** argv) {
     if (std::find(std::begin(kOwnOptions), std::end(kOwnOptions), arg) != std::end(kOwnOptions))
       continue;
     if (arg.size() < 2 || arg[0] != '-')
-      return "\"" + std::string(arg) + "\" is no command (run, sweep) and no option";
+      return std::string(1, '"').append(arg).append("\" is no command (run, sweep) and no option");
     std::string_view name = arg.substr(arg.starts_with("--") ? 2 : 1);
     const size_t eq = name.find('=');
     const bool valueGiven = eq != std::string_view::npos;
     name = name.substr(0, eq);
     if (std::find(std::begin(kQtValueOptions), std::end(kQtValueOptions), name) !=
         std::end(kQtValueOptions)) {
-      if (!valueGiven && ++i >= argc) return std::string(arg) + ": needs a value";
+      if (!valueGiven && ++i >= argc) return std::string(arg).append(": needs a value");
       continue;
     }
     if (!valueGiven &&
         std::find(std::begin(kQtFlags), std::end(kQtFlags), name) != std::end(kQtFlags))
       continue;
-    return std::string(arg) + ": no such option";
+    return std::string(arg).append(": no such option");
   }
   return std::nullopt;
 }

@@ -10,6 +10,7 @@
 // 125 us of a run) find it passed. The delay is short of a millisecond by more than
 // the pump's usual gap between two looks, so no line waits longer than that.
 #include <fcntl.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
@@ -56,10 +57,21 @@ void SeriesEngine::openResultsFile() {
                                       "(neither XDG_DATA_HOME nor HOME is an absolute path)");
   }
   c_.Command1.setToolTipText(kSavingTip + folder);
-  if (!inProgramFolder) prepareDataFolder(folder);
+  // The data folder is opened and checked once, and the file made in what was
+  // checked.
+  struct Opened {
+    int fd = -1;
+    ~Opened() {
+      if (fd >= 0) ::close(fd);
+    }
+  } data;
+  if (!inProgramFolder) data.fd = openDataFolder(folder);
   s_.intF = kResultsFileNumber;
   std::string fileName = resultsFileNameOfInputs();
-  resultsFile_.create(folder, fileName);
+  if (data.fd >= 0)
+    resultsFile_.create(data.fd, folder, fileName);
+  else
+    resultsFile_.create(folder, fileName);
   resultsName_ = std::move(fileName);
   resultsFolder_ = std::move(folder);
 }

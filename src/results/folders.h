@@ -25,10 +25,17 @@ std::string dataFolderLocation(const char* xdgDataHome, const char* home, const 
 // The same from the environment and the account of the user running the program.
 std::string userDataFolder();
 
-// Makes the data folder and its missing parents (each new one 0700), then checks
-// that it is a real folder (no symbolic link) owned by the user and that no one
-// else may write to it. Fails with kFileAccess naming the folder or the parent it
-// tried, then the reason.
+// Opens the data folder once, folder by folder from the root, making the missing
+// ones (each new one 0700) on the way, and checks on the descriptor that it is a
+// folder owned by the user that no one else may write to; the results file is then
+// made relative to that descriptor, so nothing swapped in meanwhile can lead it
+// elsewhere. No symbolic link is followed, but for one on the way that no other
+// user can have made or replaced: the user's or root's, in a folder of the user's
+// or root's that no one else may write to (or a sticky one). The folder itself is
+// never a link. Fails with kFileAccess naming the folder or the part it tried,
+// then the reason. The caller closes the descriptor.
+int openDataFolder(const std::string& folder);
+// The same, the descriptor closed at once.
 void prepareDataFolder(const std::string& folder);
 
 }  // namespace qv

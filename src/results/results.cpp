@@ -208,14 +208,25 @@ void ResultsFile::create(std::string_view folder, std::string_view name) {
   if (name.find('/') != std::string_view::npos || holdsControlCharacter(name))
     throw RunError(kBadFileName,
                    "Bad file name: a results file name cannot hold \"/\" or a control character");
-  const std::string nameText(name);
-  std::string folderText(folder);
-  path_ = folderText + '/' + nameText;
+  const std::string folderText(folder);
   Descriptor dir(::open(folderText.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir.get() < 0) failAt(folderText, errno);
+  if (dir.get() < 0) {
+    path_ = folderText + '/' + std::string(name);
+    failAt(folderText, errno);
+  }
+  create(dir.get(), folder, name);
+}
+
+void ResultsFile::create(int folderFd, std::string_view folder, std::string_view name) {
+  close();
+  if (name.find('/') != std::string_view::npos || holdsControlCharacter(name))
+    throw RunError(kBadFileName,
+                   "Bad file name: a results file name cannot hold \"/\" or a control character");
+  const std::string nameText(name);
+  path_ = std::string(folder) + '/' + nameText;
   Descriptor earlier;
-  removeEarlierFile(dir.get(), nameText, path_, earlier);
-  Descriptor file(::openat(dir.get(), nameText.c_str(),
+  removeEarlierFile(folderFd, nameText, path_, earlier);
+  Descriptor file(::openat(folderFd, nameText.c_str(),
                            O_CREAT | O_EXCL | O_NOFOLLOW | O_WRONLY | O_APPEND | O_CLOEXEC, 0666));
   if (file.get() < 0) failAt(path_, errno);
   if (::flock(file.get(), LOCK_EX | LOCK_NB) != 0) {
@@ -226,7 +237,7 @@ void ResultsFile::create(std::string_view folder, std::string_view name) {
   // lock was taken owns the name now.
   struct stat made, atName;
   if (::fstat(file.get(), &made) != 0 ||
-      ::fstatat(dir.get(), nameText.c_str(), &atName, AT_SYMLINK_NOFOLLOW) != 0 ||
+      ::fstatat(folderFd, nameText.c_str(), &atName, AT_SYMLINK_NOFOLLOW) != 0 ||
       !sameFile(made, atName))
     failAsWrittenElsewhere(path_);
   if (!buffer_) {

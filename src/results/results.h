@@ -113,6 +113,9 @@ class ResultsFile {
   // path, then the system's description: a folder at the path gives
   // "<path>: Is a directory") and for a file another running copy writes.
   void create(std::string_view folder, std::string_view name);
+  // The same in the folder open at `folderFd` (which stays the caller's), named
+  // `folder` in errors.
+  void create(int folderFd, std::string_view folder, std::string_view name);
 
   // Writes into `fd` (a pipe or a device, taken over and closed by close()) in
   // place of a file of a folder; `path` names it in errors. Nothing is created,

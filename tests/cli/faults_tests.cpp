@@ -4,6 +4,7 @@
 // says.
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -24,6 +25,7 @@
 #include <thread>
 
 #include "cli/command_line.h"
+#include "cli/headless_run.h"
 #include "cli/progress.h"
 
 namespace qv {
@@ -200,6 +202,53 @@ TEST_F(LogTargetTest, AnotherUsersLinkInASharedStickyFolderIsNotFollowed) {
   const Answer followed = commandLine({"run", "--steps", "300", "--log", mine.string()});
   EXPECT_EQ(followed.status, 0) << followed.err;
   EXPECT_EQ(contents(victim), expected);
+}
+
+// Another user who may write to a parent of the data folder swaps that parent for a
+// link to a folder of their own, over and over, while logged runs start: no run's
+// results file ever lands in their folder.
+TEST_F(LogTargetTest, ALinkSwappedInOnTheWayToTheDataFolderNeverLeadsTheFileAway) {
+  const fs::path shared = at("shared");  // the parent others may write to
+  fs::create_directory(shared);
+  fs::permissions(shared, fs::perms(0777));
+  fs::create_directories(shared / "share" / "Quorvane");
+  fs::permissions(shared / "share", fs::perms(0700));
+  fs::permissions(shared / "share" / "Quorvane", fs::perms(0700));
+  const fs::path theirs = at("theirs");
+  fs::create_directories(theirs / "Quorvane");
+  fs::permissions(theirs / "Quorvane", fs::perms(0700));
+  std::atomic<bool> stop{false};
+  // The real folder and the link trade places at once (no moment without either).
+  const fs::path link = shared / "share.link";
+  fs::create_directory_symlink(theirs, link);
+  std::thread swapper([&] {
+    const fs::path at = shared / "share";
+    while (!stop) {
+      ::renameat2(AT_FDCWD, at.c_str(), AT_FDCWD, link.c_str(), RENAME_EXCHANGE);
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+  });
+  cli::HeadlessRun run;
+  run.desktop().setFolderWritableProbe([](const std::string&) { return false; });
+  run.desktop().setUserDataFolder((shared / "share" / "Quorvane").string());
+  int logged = 0, refused = 0;
+  for (int i = 0; i < 300; ++i) {
+    run.engine().state().blPrint = true;
+    const cli::Outcome o = run.run(1, {});
+    if (o.stop == cli::Stop::Limit)
+      ++logged;
+    else if (o.message.find("share: a symbolic link that another user may have made") !=
+             std::string::npos)
+      ++refused;
+    else
+      ADD_FAILURE() << o.reason << ": " << o.message;
+    run.closeLog();
+  }
+  stop = true;
+  swapper.join();
+  EXPECT_TRUE(fs::is_empty(theirs / "Quorvane"));
+  EXPECT_EQ(logged + refused, 300);
+  EXPECT_GT(logged, 0);
 }
 
 // A sweep in a child whose process limit lets only `threads` more threads start:

@@ -93,7 +93,8 @@ def block_terms(help_text, title):
         if re.match(r"^\S.*:$", line):
             inside = line == title + ":"
             continue
-        entry = re.match(r"^ {1,2}(\S.*?)(?: {2,}|$)", line)
+        # An entry: a name, a gap of two spaces or more and its text, or an option alone.
+        entry = re.match(r"^ {1,2}(\S.*?) {2,}\S", line) or re.match(r"^ {1,2}(-\S.*)$", line)
         if inside and entry:
             terms.append(entry.group(1))
     return terms

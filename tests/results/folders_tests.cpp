@@ -110,6 +110,32 @@ TEST_F(DataFolderTest, AFolderThatIsNoSafeFolderOfTheUsersFailsNamingIt) {
   }
 }
 
+// A link on the way to the folder is followed only where no other user can have
+// made or replaced it.
+TEST_F(DataFolderTest, ALinkOnTheWayIsFollowedOnlyWhereNoOtherUserCanHavePutIt) {
+  fs::create_directory(root_ / "real");
+  const struct {
+    const char* holder;
+    mode_t mode;
+    bool followed;
+  } cases[] = {
+      {"home", 0755, true}, {"sticky", 01777, true}, {"open", 0777, false}, {"group", 0770, false}};
+  for (const auto& c : cases) {
+    const fs::path holder = root_ / c.holder;
+    fs::create_directory(holder);
+    ::chmod(holder.c_str(), c.mode);
+    fs::create_directory_symlink(root_ / "real", holder / "share");
+    const fs::path data = holder / "share" / c.holder;
+    EXPECT_EQ(failureOf(data),
+              c.followed ? ""
+                         : (holder / "share").string() +
+                               ": a symbolic link that another user may have made or replaced; "
+                               "results files go only to a folder reached without one")
+        << c.holder;
+    EXPECT_EQ(fs::is_directory(root_ / "real" / c.holder), c.followed) << c.holder;
+  }
+}
+
 TEST_F(DataFolderTest, AParentThatCannotBeMadeFailsNamingIt) {
   if (::geteuid() == 0) GTEST_SKIP() << "root may write anywhere";
   ::chmod(root_.c_str(), 0500);
