@@ -44,6 +44,7 @@ class SeriesEngine {
   RunState& state() { return s_; }
   const RunState& state() const { return s_; }
   WindowControls& controls() { return c_; }
+  const WindowControls& controls() const { return c_; }
   tk::Desktop& desktop() { return desktop_; }
 
   // The Click handler of Command1 (Test).
