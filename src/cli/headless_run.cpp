@@ -195,7 +195,7 @@ Outcome HeadlessRun::run(std::optional<int32_t> steps, const Watch& watch) {
   messages_.clear();
   Observer observer(*this, steps, watch);
   engine().setStepObserver(&observer);
-  engine().Command1_Click();
+  Command1_Click(engine());
   engine().setStepObserver(nullptr);
 
   Outcome o;
