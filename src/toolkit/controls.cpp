@@ -1,24 +1,15 @@
 #include "toolkit/controls.h"
 
-#include <QCheckBox>
-#include <QComboBox>
-#include <QGroupBox>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QPushButton>
-#include <QSignalBlocker>
-#include <QTextCursor>
 #include <algorithm>
 #include <stdexcept>
 
 #include "toolkit/desktop.h"
-#include "toolkit/widgets.h"
+
+// The controls' own state and events; writing a widget is the toolkit's widget part
+// (widgets.cpp), reached through the control's WidgetLink.
 
 namespace qv::tk {
 namespace {
-
-QString toQt(const std::string& s) { return QString::fromStdString(s); }
 
 int charCount(std::string_view utf8) {
   return static_cast<int>(std::count_if(utf8.begin(), utf8.end(), [](char c) {
@@ -32,37 +23,6 @@ void clampSelection(std::string_view text, int& start, int& length) {
   const int n = charCount(text);
   start = std::clamp(start, 0, n);
   length = std::clamp(length, 0, n - start);
-}
-
-void applyFont(QWidget* w, bool italic) {
-  QFont f = w->font();
-  if (f.italic() == italic) return;
-  f.setItalic(italic);
-  w->setFont(f);
-}
-
-void applySelection(QLineEdit* e, int start, int length) {
-  const QString t = e->text();
-  const int from = charsToUnits(t, start);
-  const int to = charsToUnits(t, start + length);
-  if (to > from) {
-    // The caret ends the selection while the user works in the box; elsewhere it
-    // stands at its start, so the box shows the beginning of its text.
-    const bool caretAtEnd = e->hasFocus();
-    if (e->selectionStart() != from || e->selectionLength() != to - from ||
-        (e->cursorPosition() == to) != caretAtEnd)
-      caretAtEnd ? e->setSelection(from, to - from) : e->setSelection(to, from - to);
-  } else if (e->hasSelectedText() || e->cursorPosition() != from) {
-    e->setCursorPosition(from);
-  }
-}
-
-void applySelection(QPlainTextEdit* e, int start, int length) {
-  const QString t = e->toPlainText();
-  QTextCursor c = e->textCursor();
-  c.setPosition(charsToUnits(t, start));
-  c.setPosition(charsToUnits(t, start + length), QTextCursor::KeepAnchor);
-  e->setTextCursor(c);
 }
 
 }  // namespace
@@ -86,7 +46,6 @@ Control::Control(std::string name) : name_(std::move(name)) {}
 
 Control::~Control() {
   if (desktop_) desktop_->unregisterControl(this);
-  if (widget_) widget_->setProperty(WidgetBinder::kControlProperty, QVariant());
 }
 
 void Control::setEnabled(bool v) {
@@ -114,20 +73,19 @@ void Control::setToolTipText(const DeferredText& v) {
 }
 
 void Control::SetFocus() {
-  if (!widget_ || !enabled_ || !visible_) return;
+  if (!enabled_ || !visible_) return;
+  if (!widget_) {
+    // As a window's control whose widget takes the focus at once.
+    if (desktop_ && desktop_->focusMovedTo(this)) raise(GotFocus);
+    return;
+  }
   if (dirty_) syncWidget();  // a pending Enabled or Visible must reach the widget first
-  widget_->setFocus(Qt::OtherFocusReason);
+  link_->setFocus();
 }
 
-bool Control::hasFocus() const { return widget_ && widget_->hasFocus(); }
-
-void Control::syncWidget() {
-  dirty_ = false;
-  if (!widget_) return;
-  if (widget_->testAttribute(Qt::WA_Disabled) == enabled_) widget_->setEnabled(enabled_);
-  if (widget_->isHidden() == visible_) widget_->setVisible(visible_);
-  const QString tip = toQt(toolTip_.str());
-  if (widget_->toolTip() != tip) widget_->setToolTip(tip);
+bool Control::hasFocus() const {
+  if (widget_) return link_->hasFocus();
+  return desktop_ && desktop_->focus() == this;
 }
 
 void Control::markDirty() {
@@ -140,12 +98,6 @@ void Control::markDirty() {
   }
   dirty_ = true;
   if (widget_) syncWidget();
-}
-
-void Control::attachWidget(QWidget* w) {
-  widget_ = w;
-  w->setProperty(WidgetBinder::kControlProperty, QVariant::fromValue(static_cast<void*>(this)));
-  syncWidget();
 }
 
 void Control::raise(const Handler& h) const {
@@ -228,30 +180,6 @@ void TextBox::setMultiLine(bool v) {
   multiLine_ = v;
 }
 
-void TextBox::syncWidget() {
-  Control::syncWidget();
-  if (!widget_) return;
-  const QSignalBlocker block(widget_);
-  const QString t = toQt(Text());
-  if (auto* e = qobject_cast<QLineEdit*>(widget_)) {
-    const int maxLength = maxLength_ > 0 ? maxLength_ : 32767;
-    if (e->maxLength() != maxLength) e->setMaxLength(maxLength);
-    if (e->text() != t) e->setText(t);
-    if (e->isReadOnly() != locked_) e->setReadOnly(locked_);
-    applySelection(e, selStart_, selLength_);
-  } else if (auto* p = qobject_cast<QPlainTextEdit*>(widget_)) {
-    if (p->toPlainText() != t) p->setPlainText(t);
-    if (p->isReadOnly() != locked_) {
-      p->setReadOnly(locked_);
-      // A read-only box keeps keyboard selection so its text can still be copied.
-      p->setTextInteractionFlags(locked_ ? Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard
-                                         : Qt::TextEditorInteraction);
-    }
-    applySelection(p, selStart_, selLength_);
-  }
-  applyFont(widget_, italic_);
-}
-
 // ---- ComboBox
 
 void ComboBox::AddItem(std::string_view item) {
@@ -293,21 +221,6 @@ void ComboBox::setSelLength(int v) {
   markDirty();
 }
 
-void ComboBox::syncWidget() {
-  Control::syncWidget();
-  auto* c = dynamic_cast<ComboWidget*>(widget_);
-  if (!c) return;
-  const QSignalBlocker block(c);
-  const QSignalBlocker blockEdit(c->lineEdit());
-  for (int i = c->count(); i < ListCount(); ++i) c->addItem(toQt(items_[static_cast<size_t>(i)]));
-  if (c->currentIndex() != listIndex_) c->setCurrentIndex(listIndex_);
-  const QString t = toQt(text_);
-  if (c->lineEdit()->text() != t) c->lineEdit()->setText(t);
-  c->setLocked(locked_);
-  c->lineEdit()->setReadOnly(locked_);
-  applySelection(c->lineEdit(), selStart_, selLength_);
-}
-
 // ---- CheckBox
 
 void CheckBox::setCaption(std::string_view v) {
@@ -321,16 +234,6 @@ void CheckBox::setValue(int v) {
   value_ = v;
   markDirty();
   raise(Click);
-}
-
-void CheckBox::syncWidget() {
-  Control::syncWidget();
-  auto* b = qobject_cast<QCheckBox*>(widget_);
-  if (!b) return;
-  const QSignalBlocker block(b);
-  const QString t = toQt(caption_);
-  if (b->text() != t) b->setText(t);
-  if (b->isChecked() != (value_ == 1)) b->setChecked(value_ == 1);
 }
 
 // ---- CommandButton
@@ -351,15 +254,6 @@ void CommandButton::click() {
   if (enabled_) raise(Click);
 }
 
-void CommandButton::syncWidget() {
-  Control::syncWidget();
-  auto* b = qobject_cast<QPushButton*>(widget_);
-  if (!b) return;
-  const QString t = toQt(caption_);
-  if (b->text() != t) b->setText(t);
-  applyFont(b, italic_);
-}
-
 // ---- Label
 
 void Label::setCaption(std::string_view v) {
@@ -375,19 +269,7 @@ void Label::setCaption(const DeferredText& v) {
 }
 
 void Label::ZOrder(int position) {
-  if (position == 1 && widget_) widget_->lower();
-}
-
-void Label::syncWidget() {
-  Control::syncWidget();
-  if (auto* l = qobject_cast<LabelWidget*>(widget_)) l->setCaption(toQt(caption_.str()));
-}
-
-// ---- Frame
-
-void Frame::syncWidget() {
-  Control::syncWidget();
-  if (auto* g = qobject_cast<QGroupBox*>(widget_)) g->setTitle(toQt(caption_));
+  if (position == 1 && widget_) link_->lower();
 }
 
 }  // namespace qv::tk

@@ -29,7 +29,10 @@
 // outside a run, takes the text at once, as from a string. Most of a run's steps
 // are never shown, so most of their numbers are never written.
 //
-// This header includes no Qt header, so the engine can use the controls without Qt.
+// Controls need no widget: without one they keep their state alone (the command
+// line, the engine's tests). The toolkit's widget part (toolkit/widgets.h) links a
+// control to its widget through a WidgetLink. This header and controls.cpp use no
+// Qt, so the engine can use the controls without Qt (target qv_toolkit).
 
 #include <cstddef>
 #include <cstdint>
@@ -48,6 +51,7 @@ class QWidget;
 
 namespace qv::tk {
 
+class Control;
 class Desktop;
 class WidgetBinder;
 
@@ -150,6 +154,18 @@ class KeptText {
   mutable bool pending_ = false;
 };
 
+// A control's widget, as the control sees it: writes the control's kept state into
+// the widget and passes the focus on. The toolkit's widget part implements it.
+class WidgetLink {
+ public:
+  virtual ~WidgetLink() = default;
+  virtual void write() = 0;
+  virtual void setFocus() = 0;
+  virtual bool hasFocus() const = 0;
+  // Sends the widget behind its siblings.
+  virtual void lower() = 0;
+};
+
 class Control {
  public:
   explicit Control(std::string name);
@@ -175,6 +191,7 @@ class Control {
   }
 
   // Moves the focus to this control when it is enabled and shown; raises GotFocus.
+  // A control without a widget has the desktop note the focus (Desktop::focus()).
   void SetFocus();
   bool hasFocus() const;
 
@@ -188,14 +205,16 @@ class Control {
 
   // Writes the kept state into the widget now (the toolkit calls this; the window
   // builder after creating widgets).
-  virtual void syncWidget();
+  void syncWidget() {
+    dirty_ = false;
+    if (widget_) link_->write();
+  }
   bool dirty() const { return dirty_; }
 
  protected:
   void markDirty();
   // True while the desktop defers widget writing (a run executes).
   bool deferring() const { return desktop_ && desktop_->deferring(); }
-  void attachWidget(QWidget* w);
   // Runs a handler unless the program has terminated.
   void raise(const Handler& h) const;
   friend class Desktop;
@@ -204,7 +223,7 @@ class Control {
   std::string name_;
   QWidget* widget_ = nullptr;
   Desktop* desktop_ = nullptr;
-  std::unique_ptr<WidgetBinder> binder_;
+  std::unique_ptr<WidgetLink> link_;  // set with widget_
   bool enabled_ = true;
   bool visible_ = true;
   bool dirty_ = false;
@@ -247,8 +266,6 @@ class TextBox : public Control {
   Handler Change;
   KeyHandler KeyDown;
 
-  void syncWidget() override;
-
  private:
   friend class WidgetBinder;
   // Writes a deferred text; a text that changed puts the caret before its first
@@ -283,8 +300,6 @@ class ComboBox : public Control {
 
   Handler Click;
 
-  void syncWidget() override;
-
  private:
   friend class WidgetBinder;
   std::vector<std::string> items_;
@@ -305,8 +320,6 @@ class CheckBox : public Control {
 
   Handler Click;
 
-  void syncWidget() override;
-
  private:
   friend class WidgetBinder;
   std::string caption_;
@@ -324,8 +337,6 @@ class CommandButton : public Control {
   void click();
 
   Handler Click;
-
-  void syncWidget() override;
 
  private:
   friend class WidgetBinder;
@@ -348,8 +359,6 @@ class Label : public Control {
   // 1 sends the label behind the other labels and images of its container.
   void ZOrder(int position);
 
-  void syncWidget() override;
-
  private:
   KeptText caption_;
 };
@@ -367,8 +376,6 @@ class Frame : public Control {
     caption_ = v;
     markDirty();
   }
-
-  void syncWidget() override;
 
  private:
   std::string caption_;

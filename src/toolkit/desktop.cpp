@@ -1,8 +1,5 @@
 #include "toolkit/desktop.h"
 
-#include <QCoreApplication>
-#include <QMessageBox>
-#include <QWidget>
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -24,18 +21,6 @@ std::string defaultProgramFolder() {
       std::filesystem::read_symlink("/proc/self/exe", ec).parent_path().string());
 }
 
-QMessageBox::Icon iconOf(int kind) {
-  switch (kind) {
-    case kMbError:
-      return QMessageBox::Critical;
-    case kMbExclamation:
-    case kMbOkCancelExclamation:
-      return QMessageBox::Warning;
-    default:
-      return QMessageBox::NoIcon;
-  }
-}
-
 }  // namespace
 
 Desktop::Desktop() : programFolder_(defaultProgramFolder()) {}
@@ -48,14 +33,8 @@ int Desktop::MsgBox(const std::string& text, int kind) {
   writeOutput();
   flush();
   if (messageBox_) return messageBox_(text, kind);
-  QMessageBox box(iconOf(kind), QStringLiteral("Quorvane"), QString::fromStdString(text),
-                  QMessageBox::Ok, window_);
-  if (kind == kMbOkCancelExclamation) {
-    box.addButton(QMessageBox::Cancel);
-    box.setDefaultButton(QMessageBox::Ok);
-    box.setEscapeButton(QMessageBox::Cancel);
-  }
-  return box.exec() == QMessageBox::Cancel ? kAnswerCancel : kAnswerOk;
+  if (screen_) return screen_->messageBox(text, kind);
+  return kAnswerOk;
 }
 
 void Desktop::setMessageBoxHandler(MessageBoxHandler h) { messageBox_ = std::move(h); }
@@ -63,7 +42,7 @@ void Desktop::setMessageBoxHandler(MessageBoxHandler h) { messageBox_ = std::mov
 void Desktop::pollEvents() {
   if (terminated_) return;
   if (!deferring()) {
-    QCoreApplication::processEvents();
+    if (screen_) screen_->processEvents();
     return;
   }
   const auto now = Clock::now();
@@ -73,7 +52,7 @@ void Desktop::pollEvents() {
   if (now - lastPoll_ < pollInterval_) return;
   lastPoll_ = now;
   syncIfFrameDue(now);
-  QCoreApplication::processEvents();
+  if (screen_) screen_->processEvents();
 }
 
 // Aims at one clock read every 1/16 to 1/4 of the poll interval.
@@ -87,7 +66,7 @@ void Desktop::adaptClockStride(Clock::duration sinceLastRead) {
 
 void Desktop::repaintNow() {
   flush();
-  if (window_) window_->repaint();
+  if (screen_) screen_->repaint();
 }
 
 void Desktop::flush() {

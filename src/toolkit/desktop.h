@@ -23,6 +23,11 @@
 //   - Inside a run, repaint() leaves the drawing to the next poll, which writes
 //     the widgets when a frame is due and lets Qt paint them.
 // The engine brackets a call of RunSeries with RunScope (or beginRun/endRun).
+//
+// The desktop itself uses no Qt: the toolkit's window (toolkit/window.h) gives it a
+// Screen, which runs Qt's event queue, repaints the window and shows the message
+// boxes. A desktop without a screen (the command line, the engine's tests) has no
+// queue to run and nothing to draw.
 
 #include <chrono>
 #include <cstdint>
@@ -35,6 +40,17 @@ class QWidget;
 namespace qv::tk {
 
 class Control;
+
+// What shows a desktop: the event queue, the window's repaint, the modal box.
+class Screen {
+ public:
+  virtual ~Screen() = default;
+  // Runs queued input and paint events, handlers nested, then returns.
+  virtual void processEvents() = 0;
+  virtual void repaint() = 0;
+  // A modal box titled "Quorvane"; gives kAnswerOk or kAnswerCancel.
+  virtual int messageBox(const std::string& text, int kind) = 0;
+};
 
 // Message box kinds and answers.
 enum MsgBoxKind : int {
@@ -62,7 +78,8 @@ class Desktop {
   Desktop& operator=(const Desktop&) = delete;
 
   // Modal box titled "Quorvane"; returns 1 (OK) or 2 (Cancel). Brings every control
-  // up to date on screen and writes the waiting output first.
+  // up to date on screen and writes the waiting output first. The handler answers
+  // when one is set, else the screen; with neither the answer is OK.
   int MsgBox(const std::string& text, int kind);
   void setMessageBoxHandler(MessageBoxHandler h);  // tests: scripted answers
 
@@ -152,12 +169,17 @@ class Desktop {
   // sync rule. The window is what repaint() redraws and what message boxes belong to.
   void registerControl(Control* c);
   void setWindow(QWidget* window) { window_ = window; }
+  // The screen the desktop shows on (the window's); null for none. Not owned.
+  void setScreen(Screen* screen) { screen_ = screen; }
+  Screen* screen() const { return screen_; }
 
   // Records that the focus arrived at `c` and tells whether it moved there from
   // another control of the window (or is the window's first focus). The focus that
   // comes back to the same control, after a drop-down list or a message box closed
   // or when the window is activated again, has not moved.
   bool focusMovedTo(Control* c);
+  // The control that has, or last had, the focus; null for none.
+  Control* focus() const { return focus_; }
   QWidget* window() const { return window_; }
 
  private:
@@ -182,6 +204,7 @@ class Desktop {
   Clock::time_point outputDueAt_ = Clock::time_point::max();
   bool outputDue_ = false;
   QWidget* window_ = nullptr;
+  Screen* screen_ = nullptr;
   Control* focus_ = nullptr;  // the control that has, or last had, the focus
   int runDepth_ = 0;
   Clock::duration pollInterval_ = kPollInterval;

@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTextCursor>
 #include <QWheelEvent>
 #include <memory>
@@ -19,6 +20,39 @@
 
 namespace qv::tk {
 namespace {
+
+QString toQt(const std::string& s) { return QString::fromStdString(s); }
+
+void applyFont(QWidget* w, bool italic) {
+  QFont f = w->font();
+  if (f.italic() == italic) return;
+  f.setItalic(italic);
+  w->setFont(f);
+}
+
+void applySelection(QLineEdit* e, int start, int length) {
+  const QString t = e->text();
+  const int from = charsToUnits(t, start);
+  const int to = charsToUnits(t, start + length);
+  if (to > from) {
+    // The caret ends the selection while the user works in the box; elsewhere it
+    // stands at its start, so the box shows the beginning of its text.
+    const bool caretAtEnd = e->hasFocus();
+    if (e->selectionStart() != from || e->selectionLength() != to - from ||
+        (e->cursorPosition() == to) != caretAtEnd)
+      caretAtEnd ? e->setSelection(from, to - from) : e->setSelection(to, from - to);
+  } else if (e->hasSelectedText() || e->cursorPosition() != from) {
+    e->setCursorPosition(from);
+  }
+}
+
+void applySelection(QPlainTextEdit* e, int start, int length) {
+  const QString t = e->toPlainText();
+  QTextCursor c = e->textCursor();
+  c.setPosition(charsToUnits(t, start));
+  c.setPosition(charsToUnits(t, start + length), QTextCursor::KeepAnchor);
+  e->setTextCursor(c);
+}
 
 void readLineSelection(const QLineEdit* e, int& start, int& length) {
   const QString t = e->text();
@@ -145,29 +179,133 @@ QWidget* WidgetBinder::create(Control& control, QWidget* parent) {
   auto binder = std::make_unique<WidgetBinder>(control);
   WidgetBinder* b = binder.get();
   QWidget* w = nullptr;
+  // The writer of the control's kind, chosen once.
   if (auto* t = dynamic_cast<TextBox*>(&control)) {
     w = b->createTextBox(*t, parent);
+    b->writeKind_ = &WidgetBinder::writeTextBox;
   } else if (auto* c = dynamic_cast<ComboBox*>(&control)) {
     w = b->createComboBox(*c, parent);
+    b->writeKind_ = &WidgetBinder::writeComboBox;
   } else if (auto* k = dynamic_cast<CheckBox*>(&control)) {
     w = b->createCheckBox(*k, parent);
+    b->writeKind_ = &WidgetBinder::writeCheckBox;
   } else if (auto* p = dynamic_cast<CommandButton*>(&control)) {
     w = b->createButton(*p, parent);
+    b->writeKind_ = &WidgetBinder::writeButton;
   } else if (auto* f = dynamic_cast<Frame*>(&control)) {
     w = createFrame(*f, parent);
+    b->writeKind_ = &WidgetBinder::writeFrame;
   } else if (dynamic_cast<Line*>(&control)) {
     w = new LineWidget(parent);
   } else if (dynamic_cast<Label*>(&control)) {
     w = createLabel(new LabelWidget(parent));
+    b->writeKind_ = &WidgetBinder::writeLabel;
   } else {
     w = createLabel(new QLabel(parent));  // images
   }
   w->setObjectName(QString::fromStdString(control.name()));
   w->installEventFilter(b);
   connect(w, &QObject::destroyed, b, [&control] { control.widget_ = nullptr; });
-  control.binder_ = std::move(binder);
-  control.attachWidget(w);
+  control.link_ = std::move(binder);
+  control.widget_ = w;
+  w->setProperty(kControlProperty, QVariant::fromValue(static_cast<void*>(&control)));
+  control.syncWidget();
   return w;
+}
+
+// The control goes first (its members after its destructor's body): its widget
+// no longer names it.
+WidgetBinder::~WidgetBinder() {
+  if (control_.widget_) control_.widget_->setProperty(kControlProperty, QVariant());
+}
+
+void WidgetBinder::write() {
+  writeControl();
+  if (writeKind_) (this->*writeKind_)();
+}
+
+void WidgetBinder::setFocus() { control_.widget_->setFocus(Qt::OtherFocusReason); }
+
+bool WidgetBinder::hasFocus() const { return control_.widget_ && control_.widget_->hasFocus(); }
+
+void WidgetBinder::lower() { control_.widget_->lower(); }
+
+void WidgetBinder::writeControl() {
+  QWidget* w = control_.widget_;
+  if (w->testAttribute(Qt::WA_Disabled) == control_.enabled_) w->setEnabled(control_.enabled_);
+  if (w->isHidden() == control_.visible_) w->setVisible(control_.visible_);
+  const QString tip = toQt(control_.toolTip_.str());
+  if (w->toolTip() != tip) w->setToolTip(tip);
+}
+
+void WidgetBinder::writeTextBox() {
+  auto& box = static_cast<TextBox&>(control_);
+  QWidget* w = box.widget_;
+  const QSignalBlocker block(w);
+  const QString t = toQt(box.Text());
+  if (auto* e = qobject_cast<QLineEdit*>(w)) {
+    const int maxLength = box.maxLength_ > 0 ? box.maxLength_ : 32767;
+    if (e->maxLength() != maxLength) e->setMaxLength(maxLength);
+    if (e->text() != t) e->setText(t);
+    if (e->isReadOnly() != box.locked_) e->setReadOnly(box.locked_);
+    applySelection(e, box.selStart_, box.selLength_);
+  } else if (auto* p = qobject_cast<QPlainTextEdit*>(w)) {
+    if (p->toPlainText() != t) p->setPlainText(t);
+    if (p->isReadOnly() != box.locked_) {
+      p->setReadOnly(box.locked_);
+      // A read-only box keeps keyboard selection so its text can still be copied.
+      p->setTextInteractionFlags(box.locked_
+                                     ? Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard
+                                     : Qt::TextEditorInteraction);
+    }
+    applySelection(p, box.selStart_, box.selLength_);
+  }
+  applyFont(w, box.italic_);
+}
+
+void WidgetBinder::writeComboBox() {
+  auto& box = static_cast<ComboBox&>(control_);
+  auto* c = dynamic_cast<ComboWidget*>(box.widget_);
+  if (!c) return;
+  const QSignalBlocker block(c);
+  const QSignalBlocker blockEdit(c->lineEdit());
+  for (int i = c->count(); i < box.ListCount(); ++i)
+    c->addItem(toQt(box.items_[static_cast<size_t>(i)]));
+  if (c->currentIndex() != box.listIndex_) c->setCurrentIndex(box.listIndex_);
+  const QString t = toQt(box.text_);
+  if (c->lineEdit()->text() != t) c->lineEdit()->setText(t);
+  c->setLocked(box.locked_);
+  c->lineEdit()->setReadOnly(box.locked_);
+  applySelection(c->lineEdit(), box.selStart_, box.selLength_);
+}
+
+void WidgetBinder::writeCheckBox() {
+  auto& box = static_cast<CheckBox&>(control_);
+  auto* b = qobject_cast<QCheckBox*>(box.widget_);
+  if (!b) return;
+  const QSignalBlocker block(b);
+  const QString t = toQt(box.caption_);
+  if (b->text() != t) b->setText(t);
+  if (b->isChecked() != (box.value_ == 1)) b->setChecked(box.value_ == 1);
+}
+
+void WidgetBinder::writeButton() {
+  auto& button = static_cast<CommandButton&>(control_);
+  auto* b = qobject_cast<QPushButton*>(button.widget_);
+  if (!b) return;
+  const QString t = toQt(button.caption_);
+  if (b->text() != t) b->setText(t);
+  applyFont(b, button.italic_);
+}
+
+void WidgetBinder::writeLabel() {
+  auto& label = static_cast<Label&>(control_);
+  if (auto* l = qobject_cast<LabelWidget*>(label.widget_)) l->setCaption(toQt(label.Caption()));
+}
+
+void WidgetBinder::writeFrame() {
+  auto& frame = static_cast<Frame&>(control_);
+  if (auto* g = qobject_cast<QGroupBox*>(frame.widget_)) g->setTitle(toQt(frame.Caption()));
 }
 
 Control* WidgetBinder::controlOf(const QObject* widget) {

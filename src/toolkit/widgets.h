@@ -1,7 +1,8 @@
 #pragma once
 // The Qt side of the controls: creates the widget for a control, writes the kept
-// state into it (the controls' syncWidget) and carries the user's changes back
-// into the control, raising the same handlers as a setting from code.
+// state into it (the control's WidgetLink, which syncWidget calls) and carries the
+// user's changes back into the control, raising the same handlers as a setting
+// from code.
 //
 // A control writes its widget with the widget's signals blocked, so a setting from
 // code never comes back through Qt's signals; user changes arrive only through the
@@ -17,9 +18,15 @@
 
 namespace qv::tk {
 
-class WidgetBinder : public QObject {
+class WidgetBinder : public QObject, public WidgetLink {
  public:
   explicit WidgetBinder(Control& control) : control_(control) {}
+  ~WidgetBinder() override;
+
+  void write() override;
+  void setFocus() override;
+  bool hasFocus() const override;
+  void lower() override;
 
   // The widget property that names the control a widget shows.
   static constexpr const char* kControlProperty = "qvControl";
@@ -39,8 +46,17 @@ class WidgetBinder : public QObject {
   QWidget* createCheckBox(CheckBox& box, QWidget* parent);
   QWidget* createButton(CommandButton& button, QWidget* parent);
   void readSelection();
+  // The writers of each kind of control, after the properties every control has.
+  void writeControl();
+  void writeTextBox();
+  void writeComboBox();
+  void writeCheckBox();
+  void writeButton();
+  void writeLabel();
+  void writeFrame();
 
   Control& control_;
+  void (WidgetBinder::*writeKind_)() = nullptr;  // the writer of the control's kind
 };
 
 // An editable drop-down list that, while locked, refuses every change of its entry

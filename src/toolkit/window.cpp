@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMessageBox>
 #include <QScreen>
 #include <QWidget>
 
@@ -44,6 +45,41 @@ class KeyPreviewFilter : public QObject {
 
  private:
   Window& owner_;
+};
+
+// The desktop's screen while the window exists: Qt's event queue, the window's
+// repaint and the message boxes, which belong to the window.
+class WindowScreen : public Screen {
+ public:
+  explicit WindowScreen(QWidget* window) : window_(window) {}
+
+  void processEvents() override { QCoreApplication::processEvents(); }
+  void repaint() override { window_->repaint(); }
+  int messageBox(const std::string& text, int kind) override {
+    QMessageBox box(iconOf(kind), QStringLiteral("Quorvane"), QString::fromStdString(text),
+                    QMessageBox::Ok, window_);
+    if (kind == kMbOkCancelExclamation) {
+      box.addButton(QMessageBox::Cancel);
+      box.setDefaultButton(QMessageBox::Ok);
+      box.setEscapeButton(QMessageBox::Cancel);
+    }
+    return box.exec() == QMessageBox::Cancel ? kAnswerCancel : kAnswerOk;
+  }
+
+ private:
+  static QMessageBox::Icon iconOf(int kind) {
+    switch (kind) {
+      case kMbError:
+        return QMessageBox::Critical;
+      case kMbExclamation:
+      case kMbOkCancelExclamation:
+        return QMessageBox::Warning;
+      default:
+        return QMessageBox::NoIcon;
+    }
+  }
+
+  QWidget* window_;
 };
 
 int virtualKeyOf(int qtKey, int qtModifiers) {
@@ -126,19 +162,22 @@ Window::Window(Desktop& desktop, const std::string& caption, int clientWidthTwip
                int clientHeightTwips)
     : desktop_(desktop),
       widget_(std::make_unique<FormWidget>(*this)),
-      filter_(std::make_unique<KeyPreviewFilter>(*this)) {
+      filter_(std::make_unique<KeyPreviewFilter>(*this)),
+      screen_(std::make_unique<WindowScreen>(widget_.get())) {
   widget_->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
   widget_->setWindowTitle(QString::fromStdString(caption));
   widget_->setFixedSize(twipsToPixels(clientWidthTwips), twipsToPixels(clientHeightTwips));
   desktop_.setWindow(widget_.get());
+  desktop_.setScreen(screen_.get());
   qApp->installEventFilter(filter_.get());
 }
 
 Window::~Window() {
   if (qApp) qApp->removeEventFilter(filter_.get());
   if (desktop_.window() == widget_.get()) desktop_.setWindow(nullptr);
+  if (desktop_.screen() == screen_.get()) desktop_.setScreen(nullptr);
 }
 
 QWidget* Window::widget() const { return widget_.get(); }

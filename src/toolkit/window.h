@@ -1,7 +1,9 @@
 #pragma once
 // The window (form) of the toolkit: a top-level widget with a fixed client area, a
 // fixed single-line border (close box and minimize, no maximize), centred when it
-// first shows; key preview, a default button, and the Unload event.
+// first shows; key preview, a default button, and the Unload event. While it exists
+// it is its desktop's screen: the desktop's events, repaints and message boxes are
+// the window's.
 //
 // Keys: every key pressed while a control of the window has the focus first runs
 // KeyDown of the window, then KeyDown of the focused text box, and then reaches the
@@ -31,6 +33,7 @@ int shiftStateOf(int qtModifiers);
 
 class FormWidget;
 class KeyPreviewFilter;
+class WindowScreen;
 
 class Window {
  public:
@@ -59,6 +62,7 @@ class Window {
   CommandButton* defaultButton_ = nullptr;
   std::unique_ptr<FormWidget> widget_;
   std::unique_ptr<KeyPreviewFilter> filter_;
+  std::unique_ptr<WindowScreen> screen_;  // the desktop's while the window exists
 };
 
 }  // namespace qv::tk

@@ -16,7 +16,7 @@
 #include "cli/headless_run.h"
 #include "cli/options.h"
 #include "engine/series_kind.h"
-#include "support/engine_fixture.h"
+#include "support/window_engine_fixture.h"
 
 namespace qv {
 namespace {
@@ -111,7 +111,8 @@ std::vector<Case> everySourceAndPattern() {
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
-class WindowAndCommandLine : public test::EngineTest, public ::testing::WithParamInterface<Case> {};
+class WindowAndCommandLine : public test::WindowEngineTest,
+                             public ::testing::WithParamInterface<Case> {};
 
 TEST_P(WindowAndCommandLine, ShowTheSameTextsAtEveryCheckpointAndAtTheEnd) {
   const RunInputs& in = GetParam().inputs;
@@ -438,7 +439,7 @@ std::string contents(const fs::path& p) {
   return s.str();
 }
 
-class LoggedRun : public test::EngineTest,
+class LoggedRun : public test::WindowEngineTest,
                   public ::testing::WithParamInterface<std::vector<std::string>> {};
 
 TEST_P(LoggedRun, WritesTheBytesOfTheLoggedWindowRun) {

@@ -11,7 +11,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <QTemporaryDir>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -19,8 +18,9 @@
 #include <sstream>
 
 #include "results/folders.h"
-#include "step_record.h"
 #include "support/engine_fixture.h"
+#include "support/step_record.h"
+#include "support/temporary_folder.h"
 
 namespace qv {
 namespace {
@@ -60,10 +60,10 @@ class ResultsFileTest : public test::EngineTest {
  protected:
   fs::path folder() const { return programFolder(); }
   fs::path defaultFile() const { return folder() / kDefaultName; }
-  void holdCtrl() { pressKey(Qt::Key_Control); }
+  void holdCtrl() { pressKey(tk::kKeyCtrl); }
   // The line the window's outputs of the last step give (natural numbers, MultE 1).
-  std::string shownLine() { return shownLineOf(form()); }
-  static std::string shownLineOf(Form1& f) {
+  std::string shownLine() { return shownLineOf(session()); }
+  static std::string shownLineOf(Session& f) {
     const WindowControls& w = f.controls();
     return w.txDivisor.Text() + "  ;  " + trim(w.txEnd.Text()) + "  ;  " + w.txProduct.Text() +
            "\r\n";
@@ -182,8 +182,8 @@ TEST_F(ResultsFileTest, AnExponentWithTwoSlashesFailsTheStartWithNoFileOrFolderM
 }
 
 TEST_F(ResultsFileTest, ASymbolicLinkAtThePathIsReplacedAndWhatItLeadsToLeftAlone) {
-  QTemporaryDir elsewhere;
-  const fs::path target = fs::path(elsewhere.path().toStdString()) / "precious.txt";
+  test::TemporaryFolder elsewhere;
+  const fs::path target = fs::path(elsewhere.path()) / "precious.txt";
   std::ofstream(target, std::ios::binary) << "keep";
   fs::create_symlink(target, defaultFile());
   holdCtrl();
@@ -210,17 +210,6 @@ TEST_F(ResultsFileTest, CtrlPressedAfterTheStartFailsEveryStepUntilEndClear) {
   EXPECT_TRUE(entriesOf(folder()).empty());
 }
 
-TEST_F(ResultsFileTest, ClosingTheWindowClosesTheFileAndItsLinesRemain) {
-  holdCtrl();
-  runSteps(3);
-  ASSERT_EQ(descriptorsOpenOn(defaultFile()), 1);
-  form().widget()->close();
-  EXPECT_TRUE(terminated());
-  EXPECT_EQ(descriptorsOpenOn(defaultFile()), 0);
-  const std::string lines = contents(defaultFile());
-  EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 3);
-}
-
 TEST_F(ResultsFileTest, AStartAgainWhileTheFileIsOpenClosesItFirst) {
   holdCtrl();
   runSteps(2);
@@ -231,8 +220,8 @@ TEST_F(ResultsFileTest, AStartAgainWhileTheFileIsOpenClosesItFirst) {
 }
 
 TEST_F(ResultsFileTest, AProgramFolderTheUserCannotWriteSendsTheFileToTheUsersDataFolder) {
-  QTemporaryDir home;
-  const fs::path data = fs::path(home.path().toStdString()) / "Quorvane";
+  test::TemporaryFolder home;
+  const fs::path data = fs::path(home.path()) / "Quorvane";
   std::vector<std::string> probed;
   desktop().setFolderWritableProbe([&](const std::string& f) {
     probed.push_back(f);
@@ -245,8 +234,7 @@ TEST_F(ResultsFileTest, AProgramFolderTheUserCannotWriteSendsTheFileToTheUsersDa
   EXPECT_TRUE(entriesOf(folder()).empty());
   EXPECT_EQ(contents(data / kDefaultName), "4  ;  1.25  ;  0.25\r\n");
   EXPECT_EQ(c().Command1.ToolTipText(), kSavingTip + data.string());
-  EXPECT_EQ(entriesOf(home.path().toStdString()), std::vector<std::string>{"Quorvane"})
-      << "no other folder";
+  EXPECT_EQ(entriesOf(home.path()), std::vector<std::string>{"Quorvane"}) << "no other folder";
 }
 
 // The same user starts the program twice with the same inputs: the second copy's
@@ -254,14 +242,14 @@ TEST_F(ResultsFileTest, AProgramFolderTheUserCannotWriteSendsTheFileToTheUsersDa
 TEST_F(ResultsFileTest, ASecondCopyDoesNotReplaceTheFileTheFirstWrites) {
   holdCtrl();
   runSteps(2);
-  Form1 second;
+  Session second;
   second.desktop().setProgramFolder(programFolder());
   std::vector<std::string> secondBoxes;
   second.desktop().setMessageBoxHandler([&](const std::string& text, int) {
     secondBoxes.push_back(text);
     return tk::kAnswerCancel;
   });
-  second.show();
+  second.load();
   second.engine().state().blPrint = true;
   second.controls().txSteps.setText("2");
   second.controls().Command1.click();
@@ -314,8 +302,8 @@ mode_t modeOf(const fs::path& p) {
 // An installed program on a fresh account: HOME has no .local/share yet, and
 // XDG_DATA_HOME holds a relative path, which does not count.
 TEST_F(ResultsFileTest, AnInstalledProgramLogsToTheDataFolderItMakesOnAFreshAccount) {
-  QTemporaryDir home;
-  const fs::path homePath = home.path().toStdString();
+  test::TemporaryFolder home;
+  const fs::path homePath = home.path();
   ScopedEnvironment env;
   env.set("HOME", homePath.string());
   env.set("XDG_DATA_HOME", "relative/data");
@@ -331,8 +319,8 @@ TEST_F(ResultsFileTest, AnInstalledProgramLogsToTheDataFolderItMakesOnAFreshAcco
 }
 
 TEST_F(ResultsFileTest, ADataFolderThatIsALinkFailsTheStartNamingIt) {
-  QTemporaryDir home;
-  const fs::path homePath = home.path().toStdString();
+  test::TemporaryFolder home;
+  const fs::path homePath = home.path();
   fs::create_directories(homePath / ".local/share");
   fs::create_directory(homePath / "planted");
   const fs::path data = homePath / ".local/share/Quorvane";
@@ -534,13 +522,12 @@ TEST_F(LoggedChildTest, AProgramFolderWhoseNameIsNoUtf8TextServesAsItIs) {
   fs::create_directory(own);
   const fs::path program = own / "logged_run_child";
   fs::copy_file(QV_LOGGED_RUN_CHILD, program);
-  QTemporaryDir home;
-  LoggedRunChild child(program.string(), "-", "-", 3, output().string(), std::nullopt,
-                       home.path().toStdString());
+  test::TemporaryFolder home;
+  LoggedRunChild child(program.string(), "-", "-", 3, output().string(), std::nullopt, home.path());
   const int status = child.wait();
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
   EXPECT_EQ(wholeDefaultLines(contents(own / kDefaultName), false), 3);
-  EXPECT_TRUE(fs::is_empty(home.path().toStdString())) << "no data folder made";
+  EXPECT_TRUE(fs::is_empty(home.path())) << "no data folder made";
 }
 
 }  // namespace

@@ -179,19 +179,6 @@ TEST_F(RunSeriesTest, ClearResetsTheOutputsAndTheNextRunStartsAfresh) {
   EXPECT_EQ(c().txEnd.Text(), " 1.25");
 }
 
-TEST_F(RunSeriesTest, ClearUnlocksTheInputsButTheResultBoxStaysReadOnly) {
-  runSteps(3);
-  endClear();
-  for (tk::TextBox* input : {&c().txNum, &c().txDenom, &c().txPower, &c().txSteps, &c().txInterval})
-    EXPECT_FALSE(input->Locked()) << input->name();
-  EXPECT_FALSE(c().cbSequence.Locked() || c().cbType.Locked());
-  EXPECT_TRUE(c().txEnd.Locked());
-  c().txEnd.SetFocus();
-  ASSERT_TRUE(c().txEnd.hasFocus());
-  typeText("12");
-  EXPECT_EQ(c().txEnd.Text(), "") << "nobody can type into the result box";
-}
-
 TEST_F(RunSeriesTest, InputsStayLockedWhilePausedAndReciprocalSnapsBack) {
   runSteps(1);
   EXPECT_TRUE(c().txNum.Locked());
@@ -208,7 +195,7 @@ TEST_F(RunSeriesTest, PauseDuringTheLoopEndsTheCallAfterOneMoreStep) {
     stepsAtClick = s().ct;
     pause();
   };
-  QTimer::singleShot(0, form().widget(), [&] { click(c().Command3); });
+  whenEventsRun([&] { click(c().Command3); });
   test();
   ASSERT_GT(stepsAtClick, 0) << "the click never reached the running loop";
   EXPECT_EQ(s().ct, stepsAtClick + 1);
@@ -217,7 +204,7 @@ TEST_F(RunSeriesTest, PauseDuringTheLoopEndsTheCallAfterOneMoreStep) {
 }
 
 TEST_F(RunSeriesTest, TestAndIterateAreIgnoredWhileACallExecutes) {
-  QTimer::singleShot(0, form().widget(), [&] {
+  whenEventsRun([&] {
     engine().Command1_Click();  // Test stays enabled while the loop runs
     click(c().Command2);
     click(c().Command3);

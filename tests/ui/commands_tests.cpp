@@ -1,15 +1,20 @@
 // Steering a run by the buttons and the keyboard: the transitions between Idle,
-// Running, Paused and Cleared, driven by real clicks and key presses.
+// Running, Paused and Cleared, driven by real clicks and key presses; and what
+// typing into the result box and closing the window do to a run.
 
 #include <QTimer>
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <sstream>
 
-#include "support/engine_fixture.h"
+#include "support/window_engine_fixture.h"
 
 namespace qv {
 namespace {
 
-class CommandsTest : public test::EngineTest {
+class CommandsTest : public test::WindowEngineTest {
  protected:
   // Runs `during` once the loop of the next call is executing (at its first
   // processing of pending events).
@@ -207,6 +212,52 @@ TEST_F(CommandsTest, CtrlTurnsLoggingOnAtAnyTimeAndOnlyAClearTurnsItOff) {
   EXPECT_FALSE(s().blPrint);
   pressKey(Qt::Key_Control);
   EXPECT_TRUE(s().blPrint);
+}
+
+TEST_F(CommandsTest, ClearUnlocksTheInputsButTheResultBoxStaysReadOnly) {
+  runSteps(3);
+  endClear();
+  for (tk::TextBox* input : {&c().txNum, &c().txDenom, &c().txPower, &c().txSteps, &c().txInterval})
+    EXPECT_FALSE(input->Locked()) << input->name();
+  EXPECT_FALSE(c().cbSequence.Locked() || c().cbType.Locked());
+  EXPECT_TRUE(c().txEnd.Locked());
+  c().txEnd.SetFocus();
+  ASSERT_TRUE(c().txEnd.hasFocus());
+  typeText("12");
+  EXPECT_EQ(c().txEnd.Text(), "") << "nobody can type into the result box";
+}
+
+// How many descriptors of this process lead to the file.
+int descriptorsOpenOn(const std::filesystem::path& file) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path target = fs::canonical(file, ec);
+  int count = 0;
+  for (const auto& fd : fs::directory_iterator("/proc/self/fd", ec)) {
+    std::error_code linkError;
+    if (fs::read_symlink(fd.path(), linkError) == target) ++count;
+  }
+  return count;
+}
+
+std::string contents(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+TEST_F(CommandsTest, ClosingTheWindowClosesTheFileAndItsLinesRemain) {
+  const std::filesystem::path loggedFile =
+      std::filesystem::path(programFolder()) / "R(1 + x + x + x + ...)N1D2P2.txt";
+  pressKey(Qt::Key_Control);
+  runSteps(3);
+  ASSERT_EQ(descriptorsOpenOn(loggedFile), 1);
+  form().widget()->close();
+  EXPECT_TRUE(terminated());
+  EXPECT_EQ(descriptorsOpenOn(loggedFile), 0);
+  const std::string lines = contents(loggedFile);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 3);
 }
 
 }  // namespace

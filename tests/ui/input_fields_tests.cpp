@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "support/engine_fixture.h"
+#include "support/window_engine_fixture.h"
 
 namespace qv {
 namespace {
@@ -23,7 +23,7 @@ constexpr const char* kBounds =
 
 using Field = tk::TextBox WindowControls::*;
 
-class InputFieldsTest : public test::EngineTest {
+class InputFieldsTest : public test::WindowEngineTest {
  protected:
   // Replaces the whole text of a field the way a user does: select it, then type.
   void typeInto(tk::TextBox& box, const std::string& text) {

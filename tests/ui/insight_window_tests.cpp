@@ -25,7 +25,7 @@
 
 #include "insight/kept_points.h"
 #include "results/csv.h"
-#include "support/engine_fixture.h"
+#include "support/window_engine_fixture.h"
 #include "ui/insight_plot.h"
 #include "ui/insight_window.h"
 #include "ui/window_placement.h"
@@ -108,12 +108,12 @@ void expectRightToItsDigits(const insight::Report& r, const char* limit) {
       << insight::estimateText(r) << " claims " << r.trustedDigits << " digits of " << limit;
 }
 
-class InsightWindowTest : public test::EngineTest {
+class InsightWindowTest : public test::WindowEngineTest {
  protected:
   void SetUp() override {
     // The remembered export folder goes to a folder of the test's own.
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsFolder_.path());
-    EngineTest::SetUp();
+    WindowEngineTest::SetUp();
   }
   InsightWindow& insight() {
     if (!form().insight()) form().openInsight();

@@ -12,14 +12,14 @@
 #include <QTest>
 #include <cstdlib>
 
-#include "support/engine_fixture.h"
+#include "support/window_engine_fixture.h"
 #include "ui/insight_plot.h"
 #include "ui/insight_window.h"
 
 namespace qv {
 namespace {
 
-class InsightOnScreenTest : public test::EngineTest {};
+class InsightOnScreenTest : public test::WindowEngineTest {};
 
 TEST_F(InsightOnScreenTest, BothWindowsAreWholeOnTheScreenApartAndTheirPartsShow) {
   ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "run this test on an X server (xvfb-run)";

@@ -22,7 +22,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "step_record.h"
+#include "support/step_record.h"
 #include "toolkit/program_signals.h"
 #include "ui/main_window.h"
 
