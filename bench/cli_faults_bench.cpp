@@ -54,9 +54,8 @@ void sweepMemory(const std::string& program) {
   std::printf("sweep of N runs of one step each: peak resident set\n");
   for (long n : {10'000L, 100'000L, 1'000'000L}) {
     const auto begin = Clock::now();
-    const pid_t pid =
-        start(program, {"sweep", "--start", "1:" + std::to_string(n) + ":1", "--steps", "1",
-                        "--format", "csv"});
+    const pid_t pid = start(program, {"sweep", "--start", "1:" + std::to_string(n) + ":1",
+                                      "--steps", "1", "--format", "csv"});
     int status = 0;
     rusage usage{};
     ::wait4(pid, &status, 0, &usage);
@@ -94,8 +93,8 @@ Gaps loggedRun(const std::string& program, const std::string& probe, long steps,
   FILE* f = std::fopen(notes.c_str(), "r");
   long long wall, cpu, wallEnd, cpuEnd, lastWallEnd = 0, lastCpuEnd = 0;
   long lines;
-  while (f && std::fscanf(f, "%lld %lld %lld %lld %ld", &wall, &cpu, &wallEnd, &cpuEnd, &lines) ==
-                  5) {
+  while (f &&
+         std::fscanf(f, "%lld %lld %lld %lld %ld", &wall, &cpu, &wallEnd, &cpuEnd, &lines) == 5) {
     if (g.writes++ > 0) {
       g.wall.push_back(double(wall - lastWallEnd) / 1e3);
       g.cpu.push_back(double(cpu - lastCpuEnd) / 1e3);
