@@ -1,7 +1,8 @@
 // What the Insight analyzer's bookkeeping costs a step of a watched run, without the
 // run: Analyzer::addStep fed the steps of 1/n^2 from n = 2 (results, terms and
 // denominators made beforehand with the run's own decimal arithmetic), in ns a step.
-// An analyzer reset for each sample keeps its window and anchors as a run fills them.
+// An analyzer reset for each sample keeps its window and anchors as a run fills them;
+// it is told the terms as the window tells it, so that it accounts their rounding.
 
 #include <benchmark/benchmark.h>
 
@@ -38,6 +39,9 @@ void AnalyzerAddStep(benchmark::State& state) {
   const Steps& s = steps();
   const size_t size = s.results.size();
   auto analyzer = std::make_unique<qv::insight::Analyzer>();
+  // As the window describes the default run: the term 1 / n^2, whose rounding the
+  // analyzer then accounts exactly.
+  analyzer->setTermQuotient(qv::Decimal::fromInt(1), 2);
   int64_t step = 0;
   for (auto _ : state) {
     ++step;

@@ -73,6 +73,18 @@ inline double rightDigits(Real shown, Real limit, int limitDigits) {
   return std::min(double(-log10q(off)), double(limitDigits));
 }
 
+// What the window tells the analysis of a run of this recipe (engine/run_terms.h).
+inline RunDescription describedAsTheWindowDoes(const table::Recipe& recipe) {
+  RunDescription d;
+  const double power = table::exponentOf(recipe);
+  if (recipe.base == table::Base::Natural)
+    d.naturalBase = NaturalBase{double(recipe.first), double(recipe.interval),
+                                recipe.numerator > 0 ? power : -power};
+  if (recipe.numerator > 0) d.numerator = Decimal::fromDouble(recipe.numerator);
+  if (power >= 1 && power <= 64 && power == std::floor(power)) d.wholePower = int(power);
+  return d;
+}
+
 template <size_t N>
 SeriesAudit auditSeries(const table::Entry& e, int64_t steps, const int64_t (&cellSteps)[N],
                         const DumpSink& dump = {}, int every = 1, bool withBase = true) {
@@ -90,11 +102,7 @@ SeriesAudit auditSeries(const table::Entry& e, int64_t steps, const int64_t (&ce
   }
   std::vector<std::pair<int64_t, std::string>> sums;
   Analyzer analyzer;
-  if (e.recipe.base == table::Base::Natural && withBase) {
-    const double power = table::exponentOf(e.recipe);
-    analyzer.setNaturalBase(NaturalBase{double(e.recipe.first), double(e.recipe.interval),
-                                        e.recipe.numerator > 0 ? power : -power});
-  }
+  if (withBase) analyzer.describeRun(describedAsTheWindowDoes(e.recipe));
   Report last;
   const auto judge = [&](int64_t step) {
     const Report r = analyzer.report();

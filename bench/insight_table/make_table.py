@@ -4,6 +4,7 @@ with the functions of limits.gp (gp from pari-gp: scripts/setup --bench).
 
   bench/insight_table/make_table.py      (rewrites series_table.h beside it)
 """
+import concurrent.futures
 import decimal
 import fractions
 import os
@@ -67,13 +68,19 @@ def gp_expression(r):
 
 def main():
     rows = read_table()
-    script = ['\\p 60', f'\\r {os.path.join(here, "limits.gp")}']
     auto = [r for r in rows if r['limit'] == 'auto']
-    for r in auto:
+
+    def limit_of(r):
+        # One gp a series, several at once: the alternating prime sums take minutes each.
         s, offset, sign = gp_expression(r)
-        script.append(f'{{ my(v = {s}); print("{r["name"]} ", {offset} + ({sign}) * v[1], " ", v[2]); }}')
-    out = subprocess.run(['gp', '-q', '-D', 'parisizemax=2000000000'], input='\n'.join(script) + '\n',
-                         capture_output=True, text=True, check=True).stdout
+        script = ['\\p 60', f'\\r {os.path.join(here, "limits.gp")}',
+                  f'{{ my(v = {s}); print("{r["name"]} ", {offset} + ({sign}) * v[1], " ", v[2]); }}']
+        return subprocess.run(['gp', '-q', '-D', 'parisizemax=2000000000'],
+                              input='\n'.join(script) + '\n', capture_output=True, text=True,
+                              check=True).stdout
+
+    with concurrent.futures.ThreadPoolExecutor(max_workers=int(os.environ.get('JOBS', '4'))) as pool:
+        out = ''.join(pool.map(limit_of, auto))
     values = {}
     for line in out.splitlines():
         parts = line.split()

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/commands.h"
+#include "engine/run_terms.h"
 #include "engine/series_kind.h"
 #include "numeric/variant.h"
 
@@ -20,6 +21,15 @@ Decimal decimalOf(const Variant& v) {
   } catch (const RunError&) {
     return Decimal{};
   }
+}
+
+// What the analysis is told of the run (the Insight window tells it the same).
+insight::RunDescription runDescription(const RunTerms& t) {
+  insight::RunDescription d{std::nullopt, t.numerator, t.wholePower, t.resultMultiplier,
+                            t.squareRoot};
+  if (t.natural)
+    d.naturalBase = insight::NaturalBase{t.natural->first, t.natural->interval, t.natural->power};
+  return d;
 }
 
 std::string atStep(int32_t step) { return std::string("at step ").append(std::to_string(step)); }
@@ -57,6 +67,8 @@ class HeadlessRun::Observer final : public StepObserver {
   static constexpr int32_t kLookStride = 4096;
 
   void analyze(const StepView& step) {
+    if (analyzer_->steps() == 0)
+      analyzer_->describeRun(runDescription(runTermsOf(run_.engine(), step.step)));
     if (step.result.kind() == Variant::Kind::Decimal)
       analyzer_->addStep(step.step, step.result.asDecimal(), step.term, step.denominator);
     else
@@ -177,7 +189,7 @@ Outcome HeadlessRun::run(std::optional<int32_t> steps, const Watch& watch) {
   messages_.clear();
   Observer observer(*this, steps, watch);
   engine().setStepObserver(&observer);
-  engine().Command1_Click();
+  Command1_Click(engine());
   engine().setStepObserver(nullptr);
 
   Outcome o;

@@ -49,15 +49,6 @@ SeriesEngine::SeriesEngine(WindowControls& controls, tk::Desktop& desktop)
   desktop_.addCloser([this] { closeResultsFile(); });
 }
 
-void SeriesEngine::Command1_Click() {
-  if (running_) return;
-  if (!s_.blPaused) s_.blStart = true;
-  if (!s_.blIterate) c_.Command2.setEnabled(false);
-  s_.blPaused = false;
-  LockInputs();
-  RunSeries();
-}
-
 void SeriesEngine::RunSeries() {
   RunningGuard guard(running_);
   ++calls_;

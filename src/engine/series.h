@@ -1,7 +1,8 @@
 #pragma once
 // The series engine: the run state and the procedures that run a series on the
 // window's controls. RunSeries makes one term per step and shows it; the Test
-// handler (Command1_Click) starts or continues a run; ClearRun resets after End/Clear.
+// handler (Command1_Click, engine/commands.h) starts or continues a run; ClearRun
+// resets after End/Clear.
 //
 // Flow of a call: Command1_Click -> LockInputs -> RunSeries -> [start block B1..B13]
 // -> steps S1..S17 (denominator, term, combination, zero test, shown result,
@@ -44,10 +45,9 @@ class SeriesEngine {
   RunState& state() { return s_; }
   const RunState& state() const { return s_; }
   WindowControls& controls() { return c_; }
+  const WindowControls& controls() const { return c_; }
   tk::Desktop& desktop() { return desktop_; }
 
-  // The Click handler of Command1 (Test).
-  void Command1_Click();
   void RunSeries();
   void ClearRun();
   void LockInputs();

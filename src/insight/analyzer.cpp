@@ -14,9 +14,44 @@
 
 namespace qv::insight {
 
+namespace detail {
+
+struct Points {
+  std::vector<Real> s, a, g, n;
+  std::vector<double> loose;  // the account's bound on the distance of s from the exact sum
+  int consecutive = 0;        // trailing entries one step apart
+  int size() const { return int(s.size()); }
+};
+
+struct Candidate {
+  Method family;
+  Real estimate = 0;
+  Real error = HUGE_VALQ;
+  bool slow = false;  // the error comes from an estimate still moving like a power of n
+  // The error is a proof, not an estimate: the bracket of an alternating series with
+  // shrinking terms, whose limit lies between its last two results.
+  bool proven = false;
+  int nodes = 0;  // 0: consecutive results; otherwise which set of spread nodes
+};
+
+// The estimate to trust and its error.
+struct Choice {
+  const Candidate* best = nullptr;
+  Real error = 0;        // the inputs' rounding included
+  bool settled = false;  // the newest result itself, its tail below the inputs' rounding
+};
+
+}  // namespace detail
+
 namespace {
 
+using detail::Candidate;
+using detail::Choice;
+using detail::Points;
+
 const Real kInfinity = HUGE_VALQ;
+const Decimal kOne = Decimal::fromInt(1);
+const Real kRealResolution = 1e-33;  // a Real's rounding, 2^-113, with a margin
 
 bool finite(Real v) { return !isnanq(v) && !isinfq(v); }
 
@@ -33,26 +68,18 @@ Real powerOfTen(int k) {
 
 using detail::decimalUlp;
 
+// The account's correction at a step: its double part and its whole units.
+Real correctionOf(double correction, int64_t fixed) {
+  return Real(correction) + Real(fixed) * (Real(1e-28) / Real(1099511627776.0));
+}
+
 // The kept results, oldest first: the anchors older than the window, then the
 // window's consecutive results. a is the result minus the one of the step before,
 // g the size of the step's change before rounding (window only).
-struct Points {
-  std::vector<Real> s, a, g, n;
-  int consecutive = 0;  // trailing entries one step apart
-  int size() const { return int(s.size()); }
-};
 
 // One accelerator: its estimate from the points ending `end` steps before the
 // newest, at order k (NaN when those points do not suffice or the table breaks down).
 using Accelerator = std::function<Real(const Points&, int end, int k)>;
-
-struct Candidate {
-  Method family;
-  Real estimate = 0;
-  Real error = kInfinity;
-  bool slow = false;  // the error comes from an estimate still moving like a power of n
-  int nodes = 0;      // 0: consecutive results; otherwise which set of spread nodes
-};
 
 // Two estimates check each other when they come from different families and, for
 // spread nodes, from different nodes: the Levin and Richardson models fitted to the
@@ -60,8 +87,8 @@ struct Candidate {
 // two different sets of spread nodes checks itself too (the direction guard has
 // dropped what lies on the wrong side). Where the terms are irregular (the primes'
 // gaps) two estimates from the same consecutive window share that window's bias.
-bool independent(const Candidate& a, const Candidate& b, bool irregular) {
-  if (a.family == b.family) return a.nodes != b.nodes && a.nodes != 0 && b.nodes != 0;
+bool independent(const Candidate& a, const Candidate& b, bool irregular, bool clustered) {
+  if (a.family == b.family) return !clustered && a.nodes != b.nodes && a.nodes != 0 && b.nodes != 0;
   if (a.nodes == 0 && b.nodes == 0) return !irregular;
   return a.nodes != b.nodes || a.nodes == 0;
 }
@@ -157,31 +184,49 @@ Trend trendOf(const Points& p) {
     if (q[0] > 0.05 && std::fabs(q[0] - q[1]) < 0.01 * q[0] &&
         std::fabs(q[1] - q[2]) < 0.02 * q[0]) {
       t.power = q[0];
-      if (q[0] <= 1.003 && t.direction != 0) {
-        t.verdict = std::fabs(q[0] - 1) <= 0.003 ? Verdict::GrowsLikeLog : Verdict::GrowsLikePower;
-        t.rate = 1 - q[0];
+      // No limit only where the data leave no doubt: changes exactly like 1/n over all
+      // three octaves (to far below what a power 1.0001 differs by), or a power
+      // clearly below 1 even where it still rises towards its end value (changes
+      // like (c + n)^-q rise by about as much again as they rose over the last octave).
+      if (t.direction != 0) {
+        const bool exactlyOne = std::fabs(q[0] - 1) <= 1e-9 && std::fabs(q[1] - 1) <= 1e-9 &&
+                                std::fabs(q[2] - 1) <= 1e-9;
+        const double highest = q[0] + 3 * std::max(0.0, q[0] - q[1]);
+        if (exactlyOne) {
+          t.verdict = Verdict::GrowsLikeLog;
+        } else if (highest < 0.997) {
+          t.verdict = Verdict::GrowsLikePower;
+          t.rate = 1 - q[0];
+        }
       }
     }
   }
   return t;
 }
 
-// The points with every result moved by +-delta, and the differences with them (an
-// anchor's unkept predecessor moved independently).
-Points perturbed(const Points& p, Real delta, unsigned seed) {
+// The points as the account allows them to be: each result moved by what the
+// account leaves unknown, as a walk of random signs over the steps (an unknown
+// rounding moves every later result alike), plus +-floor of its own; the differences
+// with them (an anchor's unkept predecessor moved by the average step of the walk).
+Points perturbed(const Points& p, Real floor, unsigned seed) {
   Points q = p;
   auto sign = [&seed] {
     seed = seed * 1103515245u + 12345u;
     return (seed >> 16) & 1 ? 1 : -1;
   };
   std::vector<Real> moved(q.size());
+  Real walk = 0;
   for (int i = 0; i < q.size(); ++i) {
-    moved[i] = sign() * delta;
+    if (i > 0) walk += sign() * Real(std::max(0.0, q.loose[i] - q.loose[i - 1]));
+    moved[i] = walk + sign() * floor;
     q.s[i] += moved[i];
   }
   for (int i = 0; i < q.size(); ++i) {
     const bool follows = i > 0 && q.n[i - 1] == q.n[i] - 1;
-    q.a[i] += moved[i] - (follows ? moved[i - 1] : sign() * delta);
+    const Real gap = i > 0 ? q.n[i] - q.n[i - 1] : 1;
+    const Real stepOfWalk =
+        i > 0 ? Real(std::max(0.0, q.loose[i] - q.loose[i - 1])) / std::max(gap, Real(1)) : 0;
+    q.a[i] += follows ? moved[i] - moved[i - 1] : sign() * (stepOfWalk + 2 * floor);
   }
   return q;
 }
@@ -382,19 +427,22 @@ bool alternatingShrinking(const Points& p) {
 }
 
 // A margin on top of the error estimates: a factor 3, or 10 where the estimate still
-// moves like a power of n, whose irregular moves (primes) the drift judges least well.
-int trustedDigitsFor(Real estimate, Real error, bool slow) {
+// moves like a power of n, whose irregular moves (primes) the drift judges least well;
+// none on a proven bound.
+int trustedDigitsFor(Real estimate, Real error, bool slow, bool proven = false) {
   if (estimate == 0 || !finite(error)) return 0;
   if (error == 0) return 28;
-  const Real digits = floorq(log10q(fabsq(estimate) / ((slow ? 10 : 3) * error)));
+  const int margin = proven ? 1 : slow ? 10 : 3;
+  const Real digits = floorq(log10q(fabsq(estimate) / (margin * error)));
   return digits <= 0 ? 0 : digits >= 28 ? 28 : int(digits);
 }
 
 // How the result approaches the estimate, and how many steps the raw result would
 // need to come as close as the estimate's trusted digits.
 void nameConvergence(Report& r, const Trend& trend, bool settled, Real rawError, Real n) {
-  const double target = double(fabsq(r.estimate)) * std::pow(10.0, -r.trustedDigits);
-  const double raw = double(rawError);
+  // In decimal logarithms: a slow series' count of steps is beyond any double.
+  const double target = std::log10(double(fabsq(r.estimate))) - r.trustedDigits;
+  const double raw = std::log10(double(rawError)), steps = std::log10(double(n));
   if (settled) {
     r.convergence = Convergence::Settled;
     return;
@@ -402,106 +450,59 @@ void nameConvergence(Report& r, const Trend& trend, bool settled, Real rawError,
   if (trend.ratio > 0) {
     r.convergence = Convergence::Geometric;
     r.rate = trend.ratio;
-    if (raw > target) r.rawSteps = double(n) + std::log(target / raw) / std::log(trend.ratio);
+    if (raw > target)
+      r.rawStepsLog10 = std::log10(double(n) + (raw - target) / -std::log10(trend.ratio));
   } else if (r.convergence == Convergence::Alternating) {
     // The raw result's error is about half the latest change, which shrinks like n^-q.
-    if (trend.power > 0 && raw > target)
-      r.rawSteps = double(n) * std::pow(raw / target, 1 / trend.power);
+    if (trend.power > 0 && raw > target) r.rawStepsLog10 = steps + (raw - target) / trend.power;
   } else if (trend.power > 1) {
     r.convergence = Convergence::Algebraic;
     r.rate = trend.power - 1;
-    if (raw > target) r.rawSteps = double(n) * std::pow(raw / target, 1 / r.rate);
+    if (raw > target) r.rawStepsLog10 = steps + (raw - target) / r.rate;
   }
+  if (!std::isfinite(r.rawStepsLog10)) r.rawStepsLog10 = 0;
 }
 
-}  // namespace
-
-void Analyzer::reset() {
-  count_ = next_ = 0;
-  anchorCount_ = 0;
-  nextAnchor_ = 0;
-  anchorGrowth_ = kFirstAnchorGrowth;
-  lastStep_ = 0;
-  lastResult_ = roundingBound_ = 0;
+// Whether the series has no limit, and why (the report then says so and is complete).
+bool saysNoLimit(const Trend& trend, const std::optional<NaturalBase>& base, bool allAdditive,
+                 Report& r) {
+  Verdict verdict = trend.verdict;
+  double growth = trend.rate;
+  if (base && trend.direction != 0 && allAdditive && base->power > 0 &&
+      verdict != Verdict::TermsDoNotShrink && verdict != Verdict::Oscillates) {
+    // Terms of one sign c / b^q over natural bases b: the sum has a limit exactly when
+    // q > 1, whatever the changes look like so far.
+    const double q = base->power;
+    verdict = q == 1 ? Verdict::GrowsLikeLog : q < 1 ? Verdict::GrowsLikePower : Verdict::Pending;
+    growth = q < 1 ? 1 - q : 0;
+  }
+  if (verdict == Verdict::Pending) return false;
+  r.verdict = verdict;
+  r.rate = growth;
+  return true;
 }
 
-bool Analyzer::exactDenominator(const Decimal& den) {
-  static const Decimal kLimit = Decimal::fromParts(kExactDenominatorLimit, 0, false);
-  return Decimal::compare(den.truncate(), den) == 0 && Decimal::compare(den, kLimit) < 0 &&
-         !den.negative();
-}
-
-void Analyzer::addAnchor(int64_t step, const Decimal& result) {
-  if (anchorCount_ == kAnchors) {
-    for (int i = 0; i < kAnchors / 2; ++i) {
-      anchorResults_[i] = anchorResults_[2 * i];
-      anchorDifferences_[i] = anchorDifferences_[2 * i];
-      anchorSteps_[i] = anchorSteps_[2 * i];
-    }
-    anchorCount_ = kAnchors / 2;
-    anchorGrowth_ *= anchorGrowth_;
-  }
-  const Real before =
-      count_ == 0 ? nanq("") : toReal(results_[(next_ - 1 + kWindow) % kWindow].unpacked());
-  anchorResults_[anchorCount_] = result;
-  anchorDifferences_[anchorCount_] = toReal(result) - before;
-  anchorSteps_[anchorCount_] = step;
-  ++anchorCount_;
-  nextAnchor_ = std::max(step + 1, int64_t(double(step) * anchorGrowth_));
-}
-
-Report Analyzer::report() const {
-  Report r;
-  r.firstStep = firstStep_;
-  if (count_ < 3) return r;
-
-  Points p;
-  const int64_t firstInWindow = lastStep_ - count_ + 1;
-  for (int i = 0; i < anchorCount_ && anchorSteps_[i] < firstInWindow; ++i) {
-    p.s.push_back(toReal(anchorResults_[i]));
-    p.a.push_back(anchorDifferences_[i]);
-    p.g.push_back(nanq(""));
-    p.n.push_back(Real(anchorSteps_[i]));
-  }
-  for (int i = 0; i < count_; ++i) {
-    const int at = (next_ - count_ + i + kWindow) % kWindow;
-    const Real s = toReal(results_[at].unpacked()), t = fabsq(toReal(terms_[at].unpacked()));
-    p.a.push_back(i == 0 ? nanq("") : s - p.s.back());
-    p.s.push_back(s);
-    p.g.push_back(additive_[at] ? t : fabsq(s) * fabsq(t - 1));
-    p.n.push_back(Real(firstInWindow + i));
-  }
-  p.consecutive = count_;
+// Every accelerator's estimate on the points, with its error; the first is the newest
+// result itself with the tail's bound.
+std::vector<Candidate> estimates(const Points& p, const Trend& trend, bool alternating, Real floor,
+                                 Real inputError, const std::optional<NaturalBase>& naturalBase) {
   const int size = p.consecutive;
   const Real newest = p.s.back();
-  const Real ulp = decimalUlp(double(newest));
-  const Real inputError = Real(roundingBound_) + ulp;  // no estimate can beat the inputs
   const int shift = std::clamp(size / 8, 1, 16);
   const int room = size - 1 - 3 * shift;  // steps an estimate may reach back
-
-  // Nothing is accelerated before the changes are seen to shrink; changes that keep
-  // their size, or that shrink like 1/n or slower, are a series without a limit.
-  const Trend trend = trendOf(p);
-  const bool alternating = alternatingShrinking(p);
-  if (trend.verdict != Verdict::Pending) {
-    r.verdict = trend.verdict;
-    r.rate = trend.rate;
-    return r;
-  }
-  if (!trend.shrinking) return r;
-
-  if (alternating) {
-    const Real last = p.s.back(), beforeLast = p.s[p.size() - 2];
-    r.bracket =
-        Bracket{std::min(last, beforeLast) - inputError, std::max(last, beforeLast) + inputError};
-    r.convergence = Convergence::Alternating;
-  }
-
   std::vector<Candidate> candidates;
   Real spreadRatios[2] = {0, 0};  // the two sets of spread nodes used; 0: none
-  candidates.push_back({Method::LastResult, newest, tailBound(p, alternating)});
+  if (alternating) {
+    // The middle of the last two results, within half their distance.
+    const Real beforeLast = p.s[p.size() - 2];
+    Candidate middle{Method::LastResult, (newest + beforeLast) / 2, fabsq(newest - beforeLast) / 2};
+    middle.proven = true;
+    candidates.push_back(middle);
+  } else {
+    candidates.push_back({Method::LastResult, newest, tailBound(p, alternating)});
+  }
   if (room >= 2) {
-    const Points noisy[2] = {perturbed(p, ulp, 1), perturbed(p, ulp, 2)};
+    const Points noisy[2] = {perturbed(p, floor, 1), perturbed(p, floor, 2)};
     candidates.push_back(
         evaluate(Method::WynnEpsilon, wynn, p, noisy, 1, std::min(12, room / 2), shift));
     const int kConsecutive = std::min(14, room);
@@ -556,13 +557,13 @@ Report Analyzer::report() const {
   // results and on the two sets of spread nodes.
   // The kept bases must span a ratio of 1.5 at least: over a narrower span the
   // exponents' columns are too close to tell apart.
-  const auto baseAt = [this](Real n) {
-    return naturalBase_->first + double(n) * naturalBase_->interval;
+  const auto baseAt = [&naturalBase](Real n) {
+    return naturalBase->first + double(n) * naturalBase->interval;
   };
-  if (naturalBase_ && room >= 2 && (alternating || naturalBase_->power > 1) &&
+  if (naturalBase && room >= 2 && (alternating || naturalBase->power > 1) &&
       baseAt(p.n.front()) > 0 && baseAt(p.n.back()) >= 1.5 * baseAt(p.n.front())) {
-    const NaturalBase base = *naturalBase_;
-    const Points noisy[2] = {perturbed(p, ulp, 3), perturbed(p, ulp, 4)};
+    const NaturalBase base = *naturalBase;
+    const Points noisy[2] = {perturbed(p, floor, 3), perturbed(p, floor, 4)};
     const bool alt = alternating;
     const int kConsecutive = std::min(8, room);
     auto consecutive = [base, alt](const Points& q, int end, int k) {
@@ -585,63 +586,422 @@ Report Analyzer::report() const {
     }
   }
 
+  return candidates;
+}
+
+Choice choose(const Points& p, const Trend& trend, std::vector<Candidate>& candidates,
+              Real inputError) {
+  // Changes of one sign that shrink by less than half over every kept step (a long
+  // start): every set of nodes lies in the same short stretch of the tail, so that one
+  // model fitted to two of them shares its bias, and an estimate reaches far beyond
+  // its nodes (the margin of one still moving).
+  const Real oldest = fabsq(p.a[1]), latest = fabsq(p.a.back());
+  const bool clustered = trend.direction != 0 && latest > 0 && oldest < 2 * latest;
+  if (clustered)
+    for (Candidate& c : candidates)
+      if (c.family != Method::LastResult) c.slow = true;
   const Candidate* best = nullptr;
   for (const Candidate& c : candidates)
     if (finite(c.error) && (!best || c.error < best->error)) best = &c;
-  if (!best) return r;
+  if (!best) return {};
 
   // Trust only what an independent estimate confirms. A conflicting estimate counts
   // when nothing confirms, or when it claims to be more precise than the
   // confirmation; a vaguer one that disagrees with two agreeing estimates is outvoted.
   Real confirmed = kInfinity, nearest = kInfinity;
   for (const Candidate& c : candidates) {
-    if (!independent(c, *best, trend.irregular) || !finite(c.error)) continue;
+    if (!independent(c, *best, trend.irregular, clustered) || !finite(c.error)) continue;
     const Real apart = fabsq(c.estimate - best->estimate);
     nearest = std::min(nearest, apart);
     // Both estimates carry the inputs' rounding besides their own errors.
     if (apart <= best->error + c.error + 2 * inputError)
       confirmed = std::min(confirmed, std::max(apart, c.error));
   }
-  // A settled sequence needs no confirmation: its tail is below the inputs' rounding.
+  // A settled sequence needs no confirmation: its tail is below the inputs' rounding;
+  // nor does a proven bracket.
   const bool settled = best == &candidates.front() && best->error <= inputError;
+  const bool unconfirmed = settled || best->proven;
   Real error =
-      settled ? best->error : std::max(best->error, finite(confirmed) ? confirmed : nearest);
+      unconfirmed ? best->error : std::max(best->error, finite(confirmed) ? confirmed : nearest);
   for (const Candidate& c : candidates) {
-    if (&c == best || !finite(c.error) || settled) continue;
+    if (&c == best || !finite(c.error) || unconfirmed) continue;
     const Real apart = fabsq(c.estimate - best->estimate);
     if (apart > best->error + c.error + 2 * inputError && c.error < error)
       error = std::max(error, apart);
   }
+  // A proven bracket that ends up closer than the chosen estimate, once that is
+  // confirmed or outvoted, is the estimate (irregular terms fool every model).
+  for (const Candidate& c : candidates)
+    if (c.proven && &c != best && finite(c.error) && c.error < error)
+      return {&c, c.error + inputError, false};
   error += inputError;
+  return {best, error, settled};
+}
 
-  r.method = best->family;
-  r.trustedDigits = trustedDigitsFor(best->estimate, error, best->slow);
-  if (firstStep_ > 1 && r.trustedDigits > 0) {
-    // The steps before the first one seen each rounded the result by at most a unit of
-    // its last digit; a tenfold margin covers earlier results that were larger.
-    const Real unseen = Real(firstStep_ - 1) * 10 *
-                        powq(10, floorq(log10q(fabsq(newest) == 0 ? 1 : fabsq(newest))) - 27);
-    const int capped = trustedDigitsFor(best->estimate, error + 2 * unseen, best->slow);
-    r.cappedForUnseenSteps = capped < r.trustedDigits;
-    r.trustedDigits = capped;
-  }
-  if (r.trustedDigits == 0) return r;
-  r.hasEstimate = true;
-  r.verdict = Verdict::Converges;
-  r.estimate = best->estimate;
-  nameConvergence(r, trend, settled, fabsq(best->estimate - newest), p.n.back());
+// The constant the estimate is, where one agrees with every digit shown.
+void recogniseEstimate(Report& r) {
   // A form is named only when it agrees with every digit shown, the two beyond the
   // trusted ones included (within a unit of the last one shown), and only from 12
   // trusted digits on: a number that differs from a constant in its 13th digit
   // (0.9999999999999 * zeta(2)) shows 13 digits that all agree with it at 11.
   constexpr int kLeastNamedDigits = 12;
-  if (r.trustedDigits < kLeastNamedDigits) return r;
-  if (auto match = recognise(best->estimate, r.trustedDigits)) {
-    const Real shown = parseReal(toText(best->estimate, r.trustedDigits + 2));
+  if (r.trustedDigits < kLeastNamedDigits) return;
+  if (auto match = recognise(r.estimate, r.trustedDigits)) {
+    const Real shown = parseReal(toText(r.estimate, r.trustedDigits + 2));
     const Real unit = powq(10, floorq(log10q(fabsq(shown))) - (r.trustedDigits + 1));
     if (fabsq(match->value - shown) <= unit) r.recognised = match;
   }
+}
+
+}  // namespace
+
+namespace {
+
+__extension__ using Int128 = __int128;
+const uint128 kFits = uint128(1) << 124;  // every scaled value stays below this
+
+uint128 wholePowerOfTen(int k) {
+  static const auto powers = [] {
+    std::array<uint128, 39> p{};
+    p[0] = 1;
+    for (int i = 1; i < 39; ++i) p[i] = p[i - 1] * 10;
+    return p;
+  }();
+  return powers[k];
+}
+
+// d in units of 10^-scale (scale >= d's), exactly; false when that reaches 2^124.
+bool scaled(const Decimal& d, int scale, Int128& out) {
+  const int up = scale - d.scale();
+  if (up < 0 || up > 38) return false;
+  const uint128 m = d.mantissa(), p = wholePowerOfTen(up);
+  if (m != 0 && m >= kFits / p) return false;
+  out = d.negative() ? -Int128(m * p) : Int128(m * p);
+  return true;
+}
+
+double timesTenToMinus(double v, int k) { return v * detail::kInversePowers[k]; }
+
+// after = before + sign * term as the decimal addition rounded it: the exact remainder
+// before + sign * term - after. Both signs are tried; false when neither fits, or when
+// both do with different remainders (a term below the result's last digit).
+bool additionError(const Decimal& before, const Decimal& term, const Decimal& after, int& sign,
+                   double& error) {
+  const int scale = std::max({before.scale(), term.scale(), after.scale()});
+  Int128 b, t, a;
+  if (!scaled(before, scale, b) || !scaled(term, scale, t) || !scaled(after, scale, a))
+    return false;
+  const Int128 unit = Int128(wholePowerOfTen(scale - after.scale()));
+  int found = 0;
+  Int128 remainder = 0;
+  for (int s : {1, -1}) {
+    const Int128 d = b + s * t - a;
+    if (2 * (d < 0 ? -d : d) > unit) continue;
+    if (found != 0 && d != remainder) return false;
+    if (found == 0) sign = s, remainder = d;
+    found = s;
+  }
+  if (found == 0) return false;
+  error = timesTenToMinus(double(remainder), scale);
+  return true;
+}
+
+// The whole value the denominator stands for: itself below 10^15, or beyond it
+// (where it came from a double) the power `wholePower` of the whole base it was
+// raised from, found again from its 15 digits while that base is below 10^14 (then
+// no other whole base rounds to the same digits). False otherwise.
+bool exactDenominatorValue(const Decimal& den, bool wholeDen, int wholePower, uint128& out) {
+  if (wholeDen) {
+    out = den.scale() == 0 ? den.mantissa() : den.truncate().mantissa();
+    return out != 0;
+  }
+  if (wholePower < 1 || den.negative()) return false;
+  const double x = detail::roughly(den);
+  const double root = wholePower == 1   ? x
+                      : wholePower == 2 ? std::sqrt(x)
+                      : wholePower == 4 ? std::sqrt(std::sqrt(x))
+                                        : std::pow(x, 1.0 / wholePower);
+  const double base = std::nearbyint(root);
+  if (!(base >= 1 && base < 1e14)) return false;
+  const uint128 b = uint128(base);
+  uint128 p = 1;
+  for (int i = 0; i < wholePower; ++i) {
+    if (p >= kFits / b) return false;
+    p *= b;
+  }
+  if (std::fabs(double(p) - x) > 1e-14 * x) return false;
+  out = p;
+  return true;
+}
+
+// term = numerator / den as the division rounded it: numerator / den - term exactly
+// (to a double's rounding of the quotient), false when the scaled values do not fit.
+bool quotientError(const Decimal& numerator, uint128 den, const Decimal& term, double& error) {
+  const int scale = std::max(numerator.scale(), term.scale());
+  Int128 n, t;
+  if (!scaled(numerator, scale, n) || !scaled(term, scale, t) || t < 0) return false;
+  if (t != 0 && uint128(t) >= kFits / den) return false;
+  const Int128 r = n - Int128(den) * t;
+  error = timesTenToMinus(double(r) / double(den), scale);
+  return true;
+}
+
+}  // namespace
+
+bool Analyzer::account(const Decimal& result, const Decimal& term, const Decimal& den,
+                       bool wholeDen) {
+  using detail::decimalUlp;
+  const double s = detail::roughly(result), t = std::fabs(detail::roughly(term));
+  const double ulpS = decimalUlp(s), ulpT = decimalUlp(t);
+  const bool first = count_ == 0;
+  // The addition: after the first step watched the result before is known; the run's
+  // first step starts from 0 or 1.
+  int sign = 1;
+  double added = 0;
+  bool additive = false, addedExactly = false;
+  if (!first) {
+    addedExactly = additive = additionError(previous_, term, result, sign, added);
+  } else if (firstStep_ == 1) {
+    for (int start : {0, 1})
+      if (!addedExactly)
+        addedExactly = additionError(Decimal::fromInt(start), term, result, sign, added);
+    additive = true;
+  } else {
+    additive = true;  // the first step seen in the middle of a run: its addition unknown
+  }
+  if (!additive && !first) {
+    // A sum that moved by its term, not known exactly (values beyond the exact range).
+    const double before = detail::roughly(previous_);
+    additive =
+        std::fabs(std::fabs(s - before) - t) <= 1e-12 * std::max(std::fabs(s), t) + ulpS + ulpT;
+    if (additive) sign = s - before >= 0 ? 1 : -1;
+  }
+  // The quotient, exactly where the numerator and the whole denominator are known.
+  double quotient = 0;
+  uint128 exactDen = 0;
+  const bool quotientExactly = numerator_ &&
+                               exactDenominatorValue(den, wholeDen, wholePower_, exactDen) &&
+                               quotientError(*numerator_, exactDen, term, quotient);
+  // Two roundings at most made the term otherwise: the quotient and the term
+  // multiplier, besides a denominator that came from a double.
+  const double termError =
+      quotientExactly ? 0 : ulpT + (wholeDen ? 0 : t * detail::inexactDenominatorError(den));
+  if (additive) {
+    correction_ += (addedExactly ? added : 0) + sign * quotient;
+    // The account's own rounding: the quotient's and the remainder's conversion to a
+    // double and the running total's addition, each a few units of 2^-53.
+    roundingBound_ += (addedExactly ? 0 : ulpS / 2) + termError +
+                      (std::fabs(added) + std::fabs(quotient) + std::fabs(correction_)) * 5e-16;
+  } else {
+    // A product: the result's error scales with the term; what was known becomes a bound.
+    const double known =
+        looseNow() + std::fabs(correction_) + std::fabs(double(fixed_) * kFixedUnit);
+    correction_ = 0;
+    fixed_ = 0;
+    fastSteps_ = 0;
+    roundingBound_ = known * t + ulpS / 2 + (t != 0 ? std::fabs(s) * termError / t : 0);
+  }
+  return additive;
+}
+
+void Analyzer::setTermQuotient(std::optional<Decimal> numerator, int wholePower) {
+  numerator_ = numerator;
+  wholePower_ = wholePower;
+  for (int scale = 0; scale <= Decimal::kMaxScale; ++scale) {
+    // A numerator finer than the term's scale leaves those steps to account().
+    uint128 m = 0;
+    if (numerator && numerator->scale() <= scale)
+      m = numerator->mantissa() * detail::kPowersOfTen[scale - numerator->scale()];
+    numeratorScaled_[scale] = numerator && numerator->negative() ? uint128(0) - m : m;
+  }
+}
+
+void Analyzer::foldFixed() {
+  const double moved = double(fixed_) * kFixedUnit;
+  correction_ += moved;
+  roundingBound_ += (std::fabs(moved) + std::fabs(correction_)) * 2.3e-16;
+  fixed_ = 0;
+}
+
+void Analyzer::reset() {
+  count_ = next_ = 0;
+  anchorCount_ = 0;
+  nextAnchor_ = 0;
+  anchorGrowth_ = kFirstAnchorGrowth;
+  lastStep_ = 0;
+  previous_ = Decimal();
+  correction_ = roundingBound_ = 0;
+  fixed_ = 0;
+  fastSteps_ = 0;
+}
+
+bool Analyzer::exactDenominator(const Decimal& den) {
+  static const Decimal kLimit = Decimal::fromParts(kExactDenominatorLimit, 0, false);
+  return Decimal::compare(den.truncate(), den) == 0 && Decimal::compare(den, kLimit) < 0 &&
+         !den.negative();
+}
+
+void Analyzer::addAnchor(int64_t step, const Decimal& result) {
+  if (anchorCount_ == kAnchors) {
+    for (int i = 0; i < kAnchors / 2; ++i) {
+      anchorResults_[i] = anchorResults_[2 * i];
+      anchorDifferences_[i] = anchorDifferences_[2 * i];
+      anchorSteps_[i] = anchorSteps_[2 * i];
+      anchorCorrections_[i] = anchorCorrections_[2 * i];
+      anchorFixed_[i] = anchorFixed_[2 * i];
+      anchorLoose_[i] = anchorLoose_[2 * i];
+    }
+    anchorCount_ = kAnchors / 2;
+    anchorGrowth_ *= anchorGrowth_;
+  }
+  const int at = (next_ - 1 + kWindow) % kWindow;
+  const Real before = count_ == 0 ? nanq("")
+                                  : toReal(results_[at].unpacked()) +
+                                        correctionOf(corrections_[at], fixedCorrections_[at]);
+  anchorResults_[anchorCount_] = result;
+  anchorDifferences_[anchorCount_] = toReal(result) + correctionOf(correction_, fixed_) - before;
+  anchorSteps_[anchorCount_] = step;
+  anchorCorrections_[anchorCount_] = correction_;
+  anchorFixed_[anchorCount_] = fixed_;
+  anchorLoose_[anchorCount_] = looseNow();
+  ++anchorCount_;
+  nextAnchor_ = std::max(step + 1, int64_t(double(step) * anchorGrowth_));
+}
+
+// The report in stages: the kept points, whether the series has a limit, the
+// accelerators' estimates, the choice among them and its error, the digits claimed,
+// the shown result, and the recognition.
+Report Analyzer::report() const {
+  Report r;
+  r.firstStep = firstStep_;
+  if (count_ < 3) return r;
+  Points p;
+  gatherPoints(p);
+  const Real newest = p.s.back();
+  // The corrected results are the exact sums to within the account's bound and their
+  // own 113 bits.
+  const Real floor = fabsq(newest) * kRealResolution;
+  const Real inputError = Real(looseNow()) + floor;  // no estimate can beat the inputs
+
+  // Nothing is accelerated before the changes are seen to shrink; changes that keep
+  // their size, or that shrink like 1/n or slower, are a series without a limit.
+  const Trend trend = trendOf(p);
+  if (saysNoLimit(trend, naturalBase_, allAdditive(), r) || !trend.shrinking) return r;
+  const bool alternating = alternatingShrinking(p);
+  if (alternating) {
+    const Real last = p.s.back(), beforeLast = p.s[p.size() - 2];
+    r.bracket =
+        Bracket{std::min(last, beforeLast) - inputError, std::max(last, beforeLast) + inputError};
+    r.convergence = Convergence::Alternating;
+  }
+
+  std::vector<Candidate> candidates =
+      estimates(p, trend, alternating, floor, inputError, naturalBase_);
+  const Choice choice = choose(p, trend, candidates, inputError);
+  if (!choice.best) return r;
+
+  Real total = 0;
+  if (!claimDigits(r, choice, newest, total)) return r;
+  nameConvergence(r, trend, choice.settled, fabsq(choice.best->estimate - newest), p.n.back());
+  if (!describeShownResult(r, total, choice.best->slow, choice.best->proven)) return r;
+  recogniseEstimate(r);
   return r;
+}
+
+void Analyzer::gatherPoints(Points& p) const {
+  const int64_t firstInWindow = lastStep_ - count_ + 1;
+  for (int i = 0; i < anchorCount_ && anchorSteps_[i] < firstInWindow; ++i) {
+    p.s.push_back(toReal(anchorResults_[i]) + correctionOf(anchorCorrections_[i], anchorFixed_[i]));
+    p.a.push_back(anchorDifferences_[i]);
+    p.g.push_back(nanq(""));
+    p.n.push_back(Real(anchorSteps_[i]));
+    p.loose.push_back(anchorLoose_[i]);
+  }
+  for (int i = 0; i < count_; ++i) {
+    const int at = (next_ - count_ + i + kWindow) % kWindow;
+    const Real s = toReal(results_[at].unpacked()) +
+                   correctionOf(corrections_[at], fixedCorrections_[at]),
+               t = fabsq(toReal(terms_[at].unpacked()));
+    p.a.push_back(i == 0 ? nanq("") : s - p.s.back());
+    p.s.push_back(s);
+    p.g.push_back(additive_[at] ? t : fabsq(s) * fabsq(t - 1));
+    p.n.push_back(Real(firstInWindow + i));
+    p.loose.push_back(loose_[at] + double(fastStepsAt_[at]) * kFastStepError);
+  }
+  p.consecutive = count_;
+}
+
+bool Analyzer::claimDigits(Report& r, const Choice& choice, Real newest, Real& total) const {
+  const Candidate& best = *choice.best;
+  r.method = best.family;
+  total = choice.error;
+  r.trustedDigits = trustedDigitsFor(best.estimate, choice.error, best.slow, best.proven);
+  if (firstStep_ > 1 && r.trustedDigits > 0) {
+    // The steps before the first one seen each rounded the result by at most a unit of
+    // its last digit; a tenfold margin covers earlier results that were larger.
+    const Real unseen = Real(firstStep_ - 1) * 10 *
+                        powq(10, floorq(log10q(fabsq(newest) == 0 ? 1 : fabsq(newest))) - 27);
+    total = choice.error + 2 * unseen;
+    const int capped = trustedDigitsFor(best.estimate, total, best.slow, best.proven);
+    r.cappedForUnseenSteps = capped < r.trustedDigits;
+    r.trustedDigits = capped;
+  }
+  if (r.trustedDigits == 0) return false;
+  r.hasEstimate = true;
+  r.verdict = Verdict::Converges;
+  r.estimate = r.sumEstimate = best.estimate;
+  return true;
+}
+
+bool Analyzer::allAdditive() const {
+  for (int i = 0; i < count_; ++i)
+    if (!additive_[i]) return false;
+  return count_ > 0;
+}
+
+bool Analyzer::describeShownResult(Report& r, Real error, bool slow, bool proven) const {
+  const bool multiplied = shownMultiplier_ && Decimal::compare(*shownMultiplier_, kOne) != 0;
+  if (!multiplied && !shownSquareRoot_) return true;
+  const Real m = multiplied ? toReal(*shownMultiplier_) : 1;
+  // The multiplier's own conversion to 113 bits is far below any error here; the
+  // estimate's error scales with it, and a square root halves the relative error.
+  auto shown = [&](Real v) { return shownSquareRoot_ ? sqrtq(m * v) : m * v; };
+  const Real x = m * r.sumEstimate, xError = fabsq(m) * error;
+  Real value = 0, valueError = 0;
+  if (shownSquareRoot_) {
+    if (!(fabsq(x) > xError) || x < 0) {  // the root of what may be negative: no estimate
+      r.hasEstimate = false;
+      r.verdict = Verdict::Pending;
+      r.trustedDigits = 0;
+      r.bracket.reset();
+      r.rawStepsLog10 = 0;
+      return false;
+    }
+    value = sqrtq(x);
+    valueError = xError / (sqrtq(x - xError) + value);
+  } else {
+    value = x;
+    valueError = xError;
+  }
+  r.shownTransformed = true;
+  r.estimate = value;
+  r.trustedDigits = trustedDigitsFor(value, valueError + fabsq(value) * Real(1e-32), slow, proven);
+  if (r.bracket) {
+    if (shownSquareRoot_ && (m * r.bracket->low < 0 || m * r.bracket->high < 0)) {
+      r.bracket.reset();
+    } else {
+      const Real a = shown(r.bracket->low), b = shown(r.bracket->high);
+      const Real slack = std::max(fabsq(a), fabsq(b)) * Real(1e-32);
+      r.bracket = Bracket{std::min(a, b) - slack, std::max(a, b) + slack};
+    }
+  }
+  if (r.trustedDigits == 0) {
+    r.hasEstimate = false;
+    r.verdict = Verdict::Pending;
+    r.rawStepsLog10 = 0;
+    return false;
+  }
+  return true;
 }
 
 Real toReal(const Decimal& d) {

@@ -30,6 +30,24 @@ struct NaturalBase {
                      // denominator itself)
 };
 
+// What the analysis is told of a run besides its steps: the natural bases (nullopt:
+// another source, or unknown), the numerator of a term that is numerator / denominator
+// as the division rounds it (nullopt: a term multiplier or a term that is the
+// denominator itself), the whole power a whole base is raised to (0: none known), and
+// what the main window shows of the result (Analyzer::setShownResult).
+struct RunDescription {
+  std::optional<NaturalBase> naturalBase;
+  std::optional<qv::Decimal> numerator;
+  int wholePower = 0;
+  std::optional<qv::Decimal> resultMultiplier;
+  bool squareRoot = false;
+};
+
+namespace detail {
+struct Points;
+struct Choice;
+}  // namespace detail
+
 class Analyzer {
  public:
   static constexpr int kWindow = 1024;  // latest results kept
@@ -47,7 +65,7 @@ class Analyzer {
     // A whole number in its plainest form needs no test beyond its size.
     const bool plainWhole =
         den.scale() == 0 && !den.negative() && den.mantissa() < kExactDenominatorLimit;
-    add(step, result, term, plainWhole || exactDenominator(den) ? nullptr : &den);
+    add(step, result, term, den, plainWhole || exactDenominator(den));
   }
   // The acceleration, accuracy and recognition on the kept window; a few ms at most.
   // When the first step given since the start was not step 1, the rounding of the
@@ -60,15 +78,54 @@ class Analyzer {
   // then has a known form (the Euler-Maclaurin exponents of its base), which the report
   // fits on nodes in the base value. Kept across reset(); nullopt forgets it.
   void setNaturalBase(std::optional<NaturalBase> base) { naturalBase_ = base; }
+  // All that a RunDescription tells, at once (the window and the command line hand it
+  // the same).
+  void describeRun(const RunDescription& d) {
+    setNaturalBase(d.naturalBase);
+    setTermQuotient(d.numerator, d.wholePower);
+    setShownResult(d.resultMultiplier, d.squareRoot);
+  }
+  // The term is numerator / den as the division rounds it, den a whole base raised to
+  // wholePower (0: not known): the report then accounts each step's quotient exactly.
+  void setTermQuotient(std::optional<qv::Decimal> numerator, int wholePower);
+  // What the main window shows of the result: the sum times `multiplier` (nullopt:
+  // 1), and its square root when `squareRoot`. The report's estimate, bracket, digits
+  // and recognition then describe that. Kept across reset().
+  void setShownResult(std::optional<qv::Decimal> multiplier, bool squareRoot) {
+    shownMultiplier_ = multiplier;
+    shownSquareRoot_ = squareRoot;
+  }
 
  private:
   static constexpr uint64_t kExactDenominatorLimit = 1000000000000000;  // 10^15
   // A denominator that is a whole number below 10^15: the term's quotient was exact.
   static bool exactDenominator(const qv::Decimal& den);
-  // inexactDen: the denominator when the term's quotient was not exact, else null.
+  // wholeDen: the denominator is a whole number below 10^15.
   inline void add(int64_t step, const qv::Decimal& result, const qv::Decimal& term,
-                  const qv::Decimal* inexactDen);
+                  const qv::Decimal& den, bool wholeDen);
   void addAnchor(int64_t step, const qv::Decimal& result);
+  // The exact account of one step (addStep): what the addition and the term's
+  // quotient rounded away, added to correction_, and what it cannot tell exactly,
+  // bounded in loose_. False when the step did not add or subtract its term.
+  bool account(const qv::Decimal& result, const qv::Decimal& term, const qv::Decimal& den,
+               bool wholeDen);
+  // The account of the common step, inline: the addition exact (the result before,
+  // the term and the result agree at the finest of their scales) and the term
+  // numerator / den with den a whole number below 10^15. False leaves the step to
+  // account().
+  inline bool fastAccount(const qv::Decimal& result, const qv::Decimal& term,
+                          const qv::Decimal& den, bool wholeDen);
+  // fixed_ moved into correction_ (and its conversion's rounding into the bound).
+  void foldFixed();
+  // The report's stages (analyzer.cpp): the kept results, corrected by the account;
+  // the digits the chosen estimate is claimed to.
+  void gatherPoints(detail::Points& p) const;
+  bool claimDigits(Report& r, const detail::Choice& choice, Real newest, Real& total) const;
+  // Every kept step added or subtracted its term.
+  bool allAdditive() const;
+  // The report's estimate, bracket and digits moved to the shown result; error is the
+  // sum estimate's. False when nothing can be said of the shown result.
+  bool describeShownResult(Report& r, Real error, bool slow, bool proven) const;
 
   static_assert((kWindow & (kWindow - 1)) == 0, "the ring position wraps by a mask");
 
@@ -76,13 +133,24 @@ class Analyzer {
   qv::PackedDecimal results_[kWindow];
   qv::PackedDecimal terms_[kWindow];
   bool additive_[kWindow] = {};  // the step added or subtracted its term (else multiplied)
-  int count_ = 0;                // entries held, at most kWindow
-  int next_ = 0;                 // ring position of the next entry
+  // The account at each kept step: the exact sum of the exact terms is the result plus
+  // corrections_ (what the run's arithmetic rounded away, as far as it is known
+  // exactly) within loose_ (the bound on the rest); both running totals from the
+  // first step watched.
+  double corrections_[kWindow] = {};
+  int64_t fixedCorrections_[kWindow] = {};  // fixed_ at each kept step
+  double loose_[kWindow] = {};
+  int64_t fastStepsAt_[kWindow] = {};  // fastSteps_ at each kept step
+  int count_ = 0;                      // entries held, at most kWindow
+  int next_ = 0;                       // ring position of the next entry
 
   // Results at steps spaced by a growing ratio, so that extrapolation in powers of
   // 1/n still has nodes far apart after millions of steps. Halved when full.
   qv::Decimal anchorResults_[kAnchors];
-  Real anchorDifferences_[kAnchors] = {};  // the result minus the one before it
+  Real anchorDifferences_[kAnchors] = {};  // the result minus the one before it, corrected
+  double anchorCorrections_[kAnchors] = {};
+  int64_t anchorFixed_[kAnchors] = {};
+  double anchorLoose_[kAnchors] = {};
   int64_t anchorSteps_[kAnchors] = {};
   int anchorCount_ = 0;
   int64_t nextAnchor_ = 0;
@@ -90,10 +158,30 @@ class Analyzer {
   static constexpr double kFirstAnchorGrowth = 1.03;
 
   std::optional<NaturalBase> naturalBase_;
+  std::optional<qv::Decimal> numerator_;
+  int wholePower_ = 0;
+  // The numerator in units of 10^-s for each scale s, modulo 2^128 (fastAccount).
+  qv::uint128 numeratorScaled_[29] = {};
+  std::optional<qv::Decimal> shownMultiplier_;
+  bool shownSquareRoot_ = false;
   int64_t firstStep_ = 0;
   int64_t lastStep_ = 0;
-  double lastResult_ = 0;
-  double roundingBound_ = 0;  // worst-case distance of the result from the exact value
+  qv::Decimal previous_;  // the result of the step before, as it stands
+  // The exact sum of the exact terms minus the result, as far as known: correction_
+  // plus fixed_ units of kFixedUnit (the common steps' quotients, summed exactly in
+  // whole numbers), within roundingBound_ plus kFastStepError for each of fastSteps_.
+  // 64 bits, not 128: a 128-bit total written in two halves and read back whole at
+  // the next step stalls the processor's store forwarding.
+  double correction_ = 0;
+  int64_t fixed_ = 0;
+  int64_t fastSteps_ = 0;
+  double roundingBound_ = 0;
+  static constexpr double kFixedUnit = 1e-28 / 1099511627776.0;  // 2^-40 of 10^-28
+  // Each common step's quotient cut to a whole unit, besides its double's own rounding
+  // (at most 2^-52 of 0.5 * 10^-24).
+  static constexpr double kFastStepError = 1.5e-40;
+  // The whole loose bound now.
+  double looseNow() const { return roundingBound_ + double(fastSteps_) * kFastStepError; }
 };
 
 namespace detail {
@@ -123,6 +211,14 @@ inline double roughly(const qv::Decimal& d) {
   return d.negative() ? -m : m;
 }
 
+// 10^k for k = 0..28 as 128 bits.
+inline constexpr std::array<qv::uint128, 29> kPowersOfTen = [] {
+  std::array<qv::uint128, 29> p{};
+  qv::uint128 power = 1;
+  for (int i = 0; i < 29; ++i, power *= 10) p[i] = power;
+  return p;
+}();
+
 // The resolution of a 28-digit decimal at x's size: 10^-scale for the largest scale
 // at most 28 that keeps x's mantissa within 96 bits (a little above it at the edges).
 inline double decimalUlp(double x) {
@@ -144,33 +240,63 @@ inline double inexactDenominatorError(const qv::Decimal& den) {
 }  // namespace detail
 
 inline void Analyzer::add(int64_t step, const qv::Decimal& result, const qv::Decimal& term,
-                          const qv::Decimal* inexactDen) {
-  using detail::decimalUlp;
+                          const qv::Decimal& den, bool wholeDen) {
   if (step != lastStep_ + 1) reset();
   const bool first = count_ == 0;
   if (first) firstStep_ = step;
-  const double s = detail::roughly(result), t = std::fabs(detail::roughly(term));
-  const double ulpS = decimalUlp(s), ulpT = decimalUlp(t);
-  // Two roundings at most made the term: the quotient and the term multiplier.
-  const double termError =
-      ulpT + (inexactDen ? t * detail::inexactDenominatorError(*inexactDen) : 0);
-  // The pattern added or subtracted the term when the result moved by it; otherwise
-  // it multiplied, and the result's error scales with the term.
-  const bool additive = first || std::fabs(std::fabs(s - lastResult_) - t) <=
-                                     1e-12 * std::max(std::fabs(s), t) + ulpS + ulpT;
-  if (additive) {
-    roundingBound_ += ulpS / 2 + termError;
-  } else {
-    roundingBound_ = roundingBound_ * t + ulpS / 2 + (t != 0 ? std::fabs(s) * termError / t : 0);
-  }
+  const bool additive =
+      (!first && fastAccount(result, term, den, wholeDen)) || account(result, term, den, wholeDen);
   if (step >= nextAnchor_) addAnchor(step, result);
   results_[next_] = qv::PackedDecimal(result);
   terms_[next_] = qv::PackedDecimal(term);
   additive_[next_] = additive;
+  corrections_[next_] = correction_;
+  fixedCorrections_[next_] = fixed_;
+  loose_[next_] = roundingBound_;
+  fastStepsAt_[next_] = fastSteps_;
   next_ = (next_ + 1) & (kWindow - 1);
   if (count_ < kWindow) ++count_;
   lastStep_ = step;
-  lastResult_ = s;
+  previous_ = result;
+}
+
+inline bool Analyzer::fastAccount(const qv::Decimal& result, const qv::Decimal& term,
+                                  const qv::Decimal& den, bool wholeDen) {
+  using qv::uint128;
+  if (!numerator_ || !wholeDen || den.scale() != 0 || term.negative() || term.scale() < 24)
+    return false;
+  // The three values in units of the finest of their scales, modulo 2^128: the
+  // addition was exact when they agree there (an inexact one is off by at most half a
+  // unit of the result's last place, far from a multiple of 2^128).
+  uint128 after = result.mantissa(), before = previous_.mantissa(), t = term.mantissa();
+  const int rs = result.scale(), ts = term.scale(), ps = previous_.scale();
+  if (rs != ts || ps != ts) {  // a value whose last digits were zeros and dropped
+    const int scale = std::max(std::max(rs, ts), ps);
+    after *= detail::kPowersOfTen[scale - rs];
+    before *= detail::kPowersOfTen[scale - ps];
+    t *= detail::kPowersOfTen[scale - ts];
+  }
+  if (result.negative()) after = uint128(0) - after;
+  if (previous_.negative()) before = uint128(0) - before;
+  const int sign = after == before + t ? 1 : after == before - t ? -1 : 0;
+  if (sign == 0) return false;
+  // numerator * 10^s - den * term in units of 10^-s, s the term's scale: at most den / 2
+  // for a quotient rounded to nearest, so that the arithmetic modulo 2^128 gives it.
+  const uint64_t d = uint64_t(den.mantissa());
+  __extension__ using Int128 = __int128;
+  const Int128 r = Int128(numeratorScaled_[ts] - uint128(d) * term.mantissa());
+  if (r > Int128(d) || r < -Int128(d)) return false;
+  // The quotient in units of kFixedUnit: at most 0.5 * 10^4 * 2^40 at scale 24; cut
+  // towards zero (a cheaper conversion than rounding), less than a unit off.
+  static constexpr double kTwo40 = 1099511627776.0;
+  static constexpr double kToFixed[5] = {kTwo40 * 1e4, kTwo40 * 1e3, kTwo40 * 1e2, kTwo40 * 1e1,
+                                         kTwo40};
+  const int64_t quotient = int64_t(double(int64_t(r)) / double(d) * kToFixed[ts - 24]);
+  fixed_ += sign * quotient;
+  ++fastSteps_;
+  // Far from the 64 bits' end: moved to the double part before it could get there.
+  if (fixed_ > (int64_t(1) << 60) || fixed_ < -(int64_t(1) << 60)) foldFixed();
+  return true;
 }
 
 // The decimal's value as a Real (rounded to 113 bits).

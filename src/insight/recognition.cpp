@@ -13,15 +13,19 @@ struct Constant {
   const char* name;
   const char* digits;
   Real value() const { return parseReal(digits); }
+  // The constant as a rational multiple of a power of pi, where it is one: value =
+  // piNumerator / piDenominator * pi^piPower. piPower 0: none.
+  int piPower = 0;
+  long piNumerator = 1, piDenominator = 1;
 };
 
 // 36 digits each, from PARI/GP at \p 45.
 const Constant kConstants[] = {
-    {"zeta(2)", "1.64493406684822643647241516664602519"},
+    {"zeta(2)", "1.64493406684822643647241516664602519", 2, 1, 6},
     {"zeta(3)", "1.20205690315959428539973816151144999"},
-    {"zeta(4)", "1.08232323371113819151600369654116790"},
+    {"zeta(4)", "1.08232323371113819151600369654116790", 4, 1, 90},
     {"zeta(5)", "1.03692775514336992633136548645703417"},
-    {"zeta(6)", "1.01734306198444913971451792979092053"},
+    {"zeta(6)", "1.01734306198444913971451792979092053", 6, 1, 945},
     {"pi", "3.14159265358979323846264338327950288"},
     {"pi^2", "9.86960440108935861883449099987615114"},
     {"ln 2", "0.693147180559945309417232121458176568"},
@@ -72,6 +76,25 @@ std::string formText(const Constant* c, Rational a, Rational b) {
   return text;
 }
 
+// a*c + b in powers of pi where c is a rational multiple of one and not named as a
+// power of pi already ("1/2*zeta(2)" is "pi^2/12"); empty otherwise.
+std::string piFormText(const Constant* c, Rational a, Rational b) {
+  if (!c || c->piPower == 0) return {};
+  long p = long(a.p) * c->piNumerator, q = long(a.q) * c->piDenominator;
+  const long g = std::gcd(p < 0 ? -p : p, q);
+  p /= g;
+  q /= g;
+  // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on a literal put before
+  // a temporary string in a Release build.
+  std::string text;
+  if (p == -1) text.append("-");
+  if (p != 1 && p != -1) text.append(std::to_string(p)).append("*");
+  text.append("pi^").append(std::to_string(c->piPower));
+  if (q != 1) text.append("/").append(std::to_string(q));
+  if (b.p != 0) text.append(b.p < 0 ? " - " : " + ").append(rationalText(std::abs(b.p), b.q));
+  return text;
+}
+
 int complexity(Rational a, Rational b) { return std::abs(a.p) + a.q + std::abs(b.p) + b.q; }
 
 // Significant digits that x and y share, at most cap.
@@ -98,7 +121,8 @@ std::optional<Recognised> recognise(Real x, int trustedDigits) {
     const int cost = complexity(a, b) + (c ? 0 : -100);  // plain fractions first
     if (cost >= bestComplexity) return;
     bestComplexity = cost;
-    best = Recognised{formText(c, a, b), sharedDigits(x, value, trustedDigits), value};
+    best = Recognised{formText(c, a, b), sharedDigits(x, value, trustedDigits), value,
+                      piFormText(c, a, b)};
   };
   for (int s = 1; s <= kMaxDenominator; ++s) {
     const double r = std::nearbyint(xd * s);

@@ -202,14 +202,17 @@ std::string convergenceText(const Report& r) {
       text = "alternating";
       break;
   }
-  if (r.hasEstimate && r.rawSteps > 0)
-    text += "; the raw result would need about " + toText(Real(r.rawSteps), 2) + " steps";
+  if (r.hasEstimate && r.rawStepsLog10 > 0)
+    text += "; the raw result would need about " + stepsText(r.rawStepsLog10) + " steps";
   return text;
 }
 
 std::string recognitionText(const Report& r) {
   if (!r.recognised) return "not recognised";
-  return "= " + r.recognised->form + " (" + digitsWord(r.recognised->digits) + ")";
+  std::string text = "= ";
+  text.append(r.recognised->form);
+  if (!r.recognised->piForm.empty()) text.append(" = ").append(r.recognised->piForm);
+  return text.append(" (").append(digitsWord(r.recognised->digits)).append(")");
 }
 
 std::string bracketText(const Report& r) {
@@ -221,6 +224,17 @@ std::string bracketText(const Report& r) {
   if (width > 0 && size > 0) digits = std::clamp(int(ceilq(log10q(size / width))) + 2, 3, 30);
   return "between " + toText(r.bracket->low, digits, -1) + " and " +
          toText(r.bracket->high, digits, 1);
+}
+
+std::string stepsText(double log10Steps) {
+  if (!(log10Steps >= 0)) return "1";
+  // Below a million the count itself, to two significant digits.
+  if (log10Steps < 6) return toText(Real(std::pow(10.0, log10Steps)), 2);
+  double exponent = std::floor(log10Steps);
+  double mantissa = std::round(std::pow(10.0, log10Steps - exponent) * 10) / 10;
+  if (mantissa >= 10) mantissa /= 10, exponent += 1;
+  std::string text = fixedText(mantissa, 1);
+  return text.append("e").append(fixedText(exponent, 0));
 }
 
 std::string methodText(Method m) {

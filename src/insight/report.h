@@ -40,6 +40,8 @@ struct Recognised {
   std::string form;  // "zeta(2) - 1", "3/4*pi^2 + 1/2", "1/2"
   int digits = 0;    // significant digits the form and the estimate share
   Real value = 0;    // the form's value
+  // The same form in powers of pi where it has one ("pi^2/6" for zeta(2)); else empty.
+  std::string piForm;
 };
 
 struct Report {
@@ -55,14 +57,21 @@ struct Report {
   // Geometric: the ratio of successive errors; Algebraic: the power p of n^-p;
   // GrowsLikePower: the power 1 - p the result grows with.
   double rate = 0;
-  // Steps the raw result alone would need for the digits the estimate has; 0: unknown.
-  double rawSteps = 0;
+  // Steps the raw result alone would need for the digits the estimate has, as their
+  // decimal logarithm (a count beyond any double is still a number here); 0: unknown.
+  double rawStepsLog10 = 0;
   std::optional<Recognised> recognised;
   // The first step the analysis saw. Later than 1 when it started in the middle of a
   // run; the rounding of the steps it missed then caps the trusted digits, and
   // cappedForUnseenSteps says that the cap took digits away.
   int64_t firstStep = 0;
   bool cappedForUnseenSteps = false;
+  // The estimate, its bracket, digits and recognition describe the result as the main
+  // window shows it: the sum times the result multiplier, and its square root where
+  // the box is checked (Analyzer::setShownResult). sumEstimate is the estimate of the
+  // sum itself, before them; shownTransformed says that the two differ.
+  Real sumEstimate = 0;
+  bool shownTransformed = false;
 };
 
 // v with the given number of significant digits, "." point; exponent form
@@ -80,5 +89,7 @@ std::string convergenceText(const Report& r);  // "error about C n^-p, p = 2.00"
 std::string recognitionText(const Report& r);  // "= zeta(2) - 1 (24 digits)", "not recognised"
 std::string bracketText(const Report& r);      // "between 0.69 and 0.70", "none"
 std::string methodText(Method m);              // "Levin u", ...
+// A count of steps given its decimal logarithm: "120", "about"-free "6.1e18".
+std::string stepsText(double log10Steps);
 
 }  // namespace qv::insight

@@ -27,6 +27,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "engine/run_terms.h"
 #include "engine/series.h"
 #include "engine/series_kind.h"
 #include "insight/report.h"
@@ -69,6 +70,15 @@ std::string oneLine(std::string text) {
 }
 
 // What each method shown is, in plain words.
+// What the analysis is told of the run (the command line tells it the same).
+insight::RunDescription runDescription(const RunTerms& t) {
+  insight::RunDescription d{std::nullopt, t.numerator, t.wholePower, t.resultMultiplier,
+                            t.squareRoot};
+  if (t.natural)
+    d.naturalBase = insight::NaturalBase{t.natural->first, t.natural->interval, t.natural->power};
+  return d;
+}
+
 std::string methodExplained(insight::Method m) {
   const std::string method = insight::methodText(m);
   if (m == insight::Method::WynnEpsilon)
@@ -389,22 +399,7 @@ Decimal InsightWindow::convertedDecimal(const Variant& v) {
 }
 
 void InsightWindow::learnBase(int64_t step) {
-  const RunState& s = engine_.state();
-  if (seriesKindOf(engine_.controls()) != SeriesKind::Natural) {
-    analyzer_.setNaturalBase(std::nullopt);
-    return;
-  }
-  double power = 0;
-  try {
-    power = toDouble(s.dPower);
-  } catch (const RunError&) {
-    analyzer_.setNaturalBase(std::nullopt);
-    return;
-  }
-  // The step has advanced dn past its base: the first base was dn - step * interval.
-  const double interval = s.intv;
-  analyzer_.setNaturalBase(insight::NaturalBase{double(s.dn) - double(step) * interval, interval,
-                                                s.num > 0 ? power : -power});
+  analyzer_.describeRun(runDescription(runTermsOf(engine_, step)));
 }
 
 void InsightWindow::forget() {
@@ -512,7 +507,7 @@ std::vector<QPointF> InsightWindow::distanceCurve(const std::vector<KeptPoint>& 
                                                   std::vector<int64_t>* steps) const {
   std::vector<QPointF> curve;
   if (!report_.hasEstimate || report_.trustedDigits <= 0) return curve;
-  const insight::Real e = report_.estimate;
+  const insight::Real e = report_.sumEstimate;  // the distance of the plotted (unscaled) result
   // Below this the distance is within the estimate's own uncertainty.
   const double floor = std::abs(double(e)) * std::pow(10.0, -report_.trustedDigits);
   for (size_t i : thinned(all, [](const KeptPoint&) { return true; })) {

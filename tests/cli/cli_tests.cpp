@@ -16,7 +16,10 @@
 #include "cli/headless_run.h"
 #include "cli/options.h"
 #include "engine/series_kind.h"
+#include "insight/report.h"
 #include "support/window_engine_fixture.h"
+#include "ui/insight_window.h"
+#include "ui/main_window.h"
 
 namespace qv {
 namespace {
@@ -149,6 +152,76 @@ INSTANTIATE_TEST_SUITE_P(EverySourceAndPattern, WindowAndCommandLine,
                          ::testing::ValuesIn(everySourceAndPattern()),
                          [](const auto& info) { return info.param.name; });
 
+// The analysis of --insight is the Insight window's: the same inputs and steps give
+// the same report, field for field (the natural bases, the numerator and the shown
+// result told alike).
+class WindowAndCommandLineAnalysis : public test::WindowEngineTest,
+                                     public ::testing::WithParamInterface<Case> {};
+
+std::vector<std::string> reportFields(const insight::Report& r) {
+  return {insight::estimateText(r),          std::to_string(r.trustedDigits),
+          insight::accuracyText(r),          insight::verdictText(r),
+          insight::convergenceText(r),       insight::methodText(r.method),
+          insight::bracketText(r),           insight::recognitionText(r),
+          insight::toText(r.sumEstimate, 34)};
+}
+
+TEST_P(WindowAndCommandLineAnalysis, GiveTheSameReport) {
+  RunInputs in = GetParam().inputs;
+  const int steps = 1000;
+  in.checkpoint = std::to_string(steps);
+  enterInWindow(c(), in);
+  form().openInsight();
+  expectBox("Continue?", tk::kMbOkCancelExclamation, tk::kAnswerCancel);
+  test();
+  form().insight()->refresh();
+  const insight::Report window = form().insight()->report();
+
+  cli::HeadlessRun run;
+  ASSERT_FALSE(run.enter(in));
+  cli::Watch watch;
+  watch.insight = true;
+  const cli::Outcome outcome = run.run(steps, watch);
+  ASSERT_TRUE(outcome.insight);
+  EXPECT_EQ(outcome.step, engine().state().ct);
+  EXPECT_EQ(reportFields(*outcome.insight), reportFields(window));
+}
+
+std::vector<Case> analysedRuns() {
+  std::vector<Case> cases;
+  auto add = [&](std::string name, Source source, int pattern, auto&& set) {
+    RunInputs in = inputs(source, pattern);
+    set(in);
+    cases.push_back({std::move(name), in});
+  };
+  add("SquaresFromAThousand", Source::Natural, 3, [](RunInputs& in) { in.start = "1000"; });
+  add("SquaresFromAMillionByThrees", Source::Natural, 0, [](RunInputs& in) {
+    in.start = "1000000";
+    in.interval = "3";
+  });
+  add("AlternatingHarmonic", Source::Natural, 5, [](RunInputs& in) { in.exp = "1"; });
+  add("SquareRootOfSixTimesZeta2", Source::Natural, 3, [](RunInputs& in) {
+    in.resultMultiplier = "6";
+    in.sqrt = true;
+  });
+  add("HalvedTerms", Source::Natural, 3, [](RunInputs& in) {
+    in.termMultiplier = "0.5";
+    in.num = "3";
+  });
+  add("Power1.001", Source::Natural, 3, [](RunInputs& in) { in.exp = "1.001"; });
+  add("PrimeSquaresAlternating", Source::Prime, 5, [](RunInputs&) {});
+  add("PrimeCubes", Source::Prime, 3, [](RunInputs& in) { in.exp = "3"; });
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(HardCases, WindowAndCommandLineAnalysis,
+                         ::testing::ValuesIn(analysedRuns()), [](const auto& info) {
+                           std::string name = info.param.name;
+                           for (char& ch : name)
+                             if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           return name;
+                         });
+
 // What a command line gives: its status and what it wrote.
 struct Answer {
   int status;
@@ -239,6 +312,11 @@ struct Refusal {
   int status;
   std::string message;  // a part of standard error
 };
+
+// A refusal by its arguments: run_--steps_0.
+void PrintTo(const Refusal& r, std::ostream* os) {
+  for (size_t i = 0; i < r.args.size(); ++i) *os << (i ? "_" : "") << r.args[i];
+}
 
 class Refusals : public ::testing::TestWithParam<Refusal> {};
 

@@ -246,7 +246,7 @@ TEST(Readout, SaysHowManyDigitsAndWhichConstant) {
   ASSERT_TRUE(r.hasEstimate);
   const std::string digits = std::to_string(r.trustedDigits);
   EXPECT_EQ(accuracyText(r), "about " + digits + " digits");
-  EXPECT_EQ(recognitionText(r), "= zeta(2) - 1 (" + digits + " digits)");
+  EXPECT_EQ(recognitionText(r), "= zeta(2) - 1 = pi^2/6 - 1 (" + digits + " digits)");
   // The estimate shows two digits beyond the trusted ones.
   EXPECT_EQ(estimateText(r).size(), std::string("0.").size() + r.trustedDigits + 2);
 }
@@ -309,7 +309,7 @@ TEST(Readout, TheLocaleChangesNoNumber) {
   EXPECT_EQ(estimate, estimateText(english));
   EXPECT_EQ(estimate.find(','), std::string::npos) << estimate;
   EXPECT_EQ(recognition, recognitionText(english));
-  EXPECT_EQ(recognition.rfind("= zeta(2) - 1 (", 0), 0u) << recognition;
+  EXPECT_EQ(recognition.rfind("= zeta(2) - 1 = pi^2/6 - 1 (", 0), 0u) << recognition;
   EXPECT_LT(fabsq(constant - parseReal("1.644934066848226436472415166646025189")), Real(1e-33));
 }
 

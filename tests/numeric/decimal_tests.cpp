@@ -99,6 +99,12 @@ struct BinaryCase {
   const char* expected;
 };
 
+// A case by its operands and operation, as ctest lists it: 1e0_over_3e0.
+void PrintTo(const BinaryCase& c, std::ostream* os) {
+  const char* op = c.op == '+' ? "plus" : c.op == '-' ? "minus" : c.op == '*' ? "times" : "over";
+  *os << c.a << '_' << op << '_' << c.b;
+}
+
 class DecimalArithmetic : public ::testing::TestWithParam<BinaryCase> {};
 
 TEST_P(DecimalArithmetic, GivesTheReferenceResult) {

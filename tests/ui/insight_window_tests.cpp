@@ -170,7 +170,8 @@ TEST_F(InsightWindowTest, TheDefaultRunShowsAnEstimateRightToTheDigitsItClaimsAn
   const insight::Report& r = insight().report();
   expectRightToItsDigits(r, kZeta2);
   EXPECT_GE(r.trustedDigits, 10);
-  EXPECT_EQ(insight::recognitionText(r).rfind("= zeta(2) (", 0), 0u) << insight::recognitionText(r);
+  EXPECT_EQ(insight::recognitionText(r).rfind("= zeta(2) = pi^2/6 (", 0), 0u)
+      << insight::recognitionText(r);
   EXPECT_NE(r.method, insight::Method::None);
   EXPECT_EQ(insight().resultText(), toDecimal(s().onumber).toText())
       << "the raw result beside the estimate";
@@ -186,7 +187,8 @@ TEST_F(InsightWindowTest, UnderAGermanLocaleTheNumbersAndTheRecognitionStayTheSa
   setlocale(LC_ALL, before.c_str());
   expectRightToItsDigits(r, kZeta2);
   EXPECT_EQ(insight::estimateText(r).find(','), std::string::npos) << insight::estimateText(r);
-  EXPECT_EQ(insight::recognitionText(r).rfind("= zeta(2) (", 0), 0u) << insight::recognitionText(r);
+  EXPECT_EQ(insight::recognitionText(r).rfind("= zeta(2) = pi^2/6 (", 0), 0u)
+      << insight::recognitionText(r);
 }
 
 // 1 + 1/1000^2 + 1/1001^2 + ...: after 1000 steps the raw result is 5e-4 off. The

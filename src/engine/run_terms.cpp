@@ -1,0 +1,42 @@
+#include "engine/run_terms.h"
+
+#include <cmath>
+
+#include "engine/series.h"
+#include "engine/series_kind.h"
+#include "numeric/variant.h"
+
+namespace qv {
+
+RunTerms runTermsOf(const SeriesEngine& engine, int64_t step) {
+  const RunState& s = engine.state();
+  const WindowControls& c = engine.controls();
+  RunTerms t;
+  std::optional<double> power;
+  try {
+    power = toDouble(s.dPower);
+  } catch (const RunError&) {
+  }
+  if (power && seriesKindOf(c) == SeriesKind::Natural) {
+    // The step has advanced dn past its base: the first base was dn - step * interval.
+    const double interval = s.intv;
+    t.natural = RunTerms::Natural{double(s.dn) - double(step) * interval, interval,
+                                  s.num > 0 ? *power : -*power};
+  }
+  bool unitTermMultiplier = false;
+  try {
+    unitTermMultiplier = compare(s.MultP, Variant::int16(1)) == 0;
+  } catch (const RunError&) {
+  }
+  if (s.num > 0 && unitTermMultiplier) t.numerator = Decimal::fromDouble(s.num);
+  if (power && *power >= 1 && *power <= 64 && *power == std::floor(*power))
+    t.wholePower = int(*power);
+  try {
+    t.resultMultiplier = toDecimal(s.MultE);
+  } catch (const RunError&) {
+  }
+  t.squareRoot = c.ckSqrt.Value() == 1;
+  return t;
+}
+
+}  // namespace qv
