@@ -36,6 +36,7 @@
 #include "bare_step.h"
 #include "cli/command_line.h"
 #include "cli/headless_run.h"
+#include "engine/commands.h"
 
 namespace {
 
@@ -126,7 +127,7 @@ double engineStepsPerSecond(long steps) {
   run.enter(in);
   run.desktop().setMessageBoxHandler([](const std::string&, int) { return 2; });
   const auto start = Clock::now();
-  run.engine().Command1_Click();
+  Command1_Click(run.engine());
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
   return double(run.engine().state().ct) / seconds;
 }

@@ -4,12 +4,22 @@
 
 namespace qv {
 
+void Command1_Click(SeriesEngine& engine) {
+  if (engine.running()) return;
+  RunState& s = engine.state();
+  if (!s.blPaused) s.blStart = true;
+  if (!s.blIterate) engine.controls().Command2.setEnabled(false);
+  s.blPaused = false;
+  engine.LockInputs();
+  engine.RunSeries();
+}
+
 void Command2_Click(SeriesEngine& engine) {
   if (engine.running()) return;
   RunState& s = engine.state();
   s.blIterate = true;
   if (!s.blPaused) {
-    engine.Command1_Click();
+    Command1_Click(engine);
   } else {
     engine.RunSeries();
   }
@@ -49,7 +59,7 @@ void Form1_KeyDown(SeriesEngine& engine, int keyCode, int /*shift*/) {
 
 void bindCommands(SeriesEngine& engine) {
   WindowControls& c = engine.controls();
-  c.Command1.Click = [&engine] { engine.Command1_Click(); };
+  c.Command1.Click = [&engine] { Command1_Click(engine); };
   c.Command2.Click = [&engine] { Command2_Click(engine); };
   c.Command3.Click = [&engine] { Command3_Click(engine); };
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The series engine: the run state and the procedures that run a series on the
 // window's controls. RunSeries makes one term per step and shows it; the Test
-// handler (Command1_Click) starts or continues a run; ClearRun resets after End/Clear.
+// handler (Command1_Click, engine/commands.h) starts or continues a run; ClearRun
+// resets after End/Clear.
 //
 // Flow of a call: Command1_Click -> LockInputs -> RunSeries -> [start block B1..B13]
 // -> steps S1..S17 (denominator, term, combination, zero test, shown result,
@@ -47,8 +48,6 @@ class SeriesEngine {
   const WindowControls& controls() const { return c_; }
   tk::Desktop& desktop() { return desktop_; }
 
-  // The Click handler of Command1 (Test).
-  void Command1_Click();
   void RunSeries();
   void ClearRun();
   void LockInputs();
@@ -169,6 +168,10 @@ class SeriesEngine {
   std::string resultsFolder_;  // where it was opened
   int resultsDescriptor_ = -1;
   std::string resultsDescriptorPath_;
+  // The thresholds as a step compares with them, held here rather than behind a
+  // function's first-call guard.
+  const Decimal zeroAt_ = zeroThreshold();
+  const Decimal infinityAt_ = infinityThreshold();
   // The prime source's search: the first prime from pt upward, as IsPrime finds it.
   NextPrime nextPrime_;
 };

@@ -313,6 +313,11 @@ struct Refusal {
   std::string message;  // a part of standard error
 };
 
+// A refusal by its arguments: run_--steps_0.
+void PrintTo(const Refusal& r, std::ostream* os) {
+  for (size_t i = 0; i < r.args.size(); ++i) *os << (i ? "_" : "") << r.args[i];
+}
+
 class Refusals : public ::testing::TestWithParam<Refusal> {};
 
 TEST_P(Refusals, EndWithTheirStatusAndMessage) {

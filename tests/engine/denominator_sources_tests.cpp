@@ -16,6 +16,8 @@ const char* sourceName(Source s) {
   return s == Source::Factorial ? "Factorial" : s == Source::Fibonacci ? "Fibonacci" : "Primes";
 }
 
+void PrintTo(Source s, std::ostream* os) { *os << sourceName(s); }
+
 constexpr const char* kBounds =
     "The expression has exceeded the program's bounds.\r\nPlease try lower values.";
 

@@ -205,7 +205,7 @@ TEST_F(RunSeriesTest, PauseDuringTheLoopEndsTheCallAfterOneMoreStep) {
 
 TEST_F(RunSeriesTest, TestAndIterateAreIgnoredWhileACallExecutes) {
   whenEventsRun([&] {
-    engine().Command1_Click();  // Test stays enabled while the loop runs
+    Command1_Click(engine());  // Test stays enabled while the loop runs
     click(c().Command2);
     click(c().Command3);
   });

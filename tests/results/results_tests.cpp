@@ -28,6 +28,8 @@ struct NameCase {
   const char* name;
 };
 
+void PrintTo(const NameCase& k, std::ostream* os) { *os << k.what; }
+
 class ResultsNameTest : public ::testing::TestWithParam<NameCase> {};
 
 TEST_P(ResultsNameTest, IsBuiltFromTheTwelvePieces) {

@@ -251,6 +251,9 @@ TEST_F(ToolkitTest, SetFocusRaisesGotFocusOnceAndOnlyOnAnEnabledShownControl) {
 
 // The focus leaves the window's controls and comes back to the one that had it.
 enum class FocusReturn { DropDownClosed, WindowActivatedAgain };
+void PrintTo(FocusReturn r, std::ostream* os) {
+  *os << (r == FocusReturn::DropDownClosed ? "DropDownClosed" : "WindowActivatedAgain");
+}
 
 class FocusReturnTest : public ToolkitTest, public ::testing::WithParamInterface<FocusReturn> {};
 

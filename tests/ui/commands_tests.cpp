@@ -40,6 +40,7 @@ std::string reachedName(Reached r) {
   }
   return "";
 }
+void PrintTo(Reached r, std::ostream* os) { *os << reachedName(r); }
 
 class EscapeTerminatesTest : public CommandsTest, public ::testing::WithParamInterface<Reached> {};
 

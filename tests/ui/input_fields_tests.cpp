@@ -69,6 +69,8 @@ struct StepCase {
   bool refused = false;  // the start value check answers with its message
 };
 
+void PrintTo(const StepCase& k, std::ostream* os) { *os << k.name; }
+
 class StepTest : public InputFieldsTest, public ::testing::WithParamInterface<StepCase> {};
 
 TEST_P(StepTest, ArrowKeysStepTheFieldThroughItsTextForm) {
@@ -163,6 +165,8 @@ struct ZeroExponentCase {
   bool enabled;
 };
 
+void PrintTo(const ZeroExponentCase& k, std::ostream* os) { *os << k.name; }
+
 class ZeroExponentTest : public InputFieldsTest,
                          public ::testing::WithParamInterface<ZeroExponentCase> {};
 
@@ -195,6 +199,8 @@ struct StartValueCase {
   bool refused;
   Mode mode = Mode::Zeta;
 };
+
+void PrintTo(const StartValueCase& k, std::ostream* os) { *os << k.name; }
 
 class StartValueTest : public InputFieldsTest,
                        public ::testing::WithParamInterface<StartValueCase> {};
@@ -361,6 +367,8 @@ struct FrozenCase {
   bool looping;  // clicked while the loop executes, else while the run is paused
 };
 
+void PrintTo(const FrozenCase& k, std::ostream* os) { *os << k.name; }
+
 class FrozenToggleTest : public InputFieldsTest,
                          public ::testing::WithParamInterface<FrozenCase> {};
 
@@ -419,6 +427,8 @@ struct MultiplierCase {
   bool refused;
   const char* value;  // the multiplier afterwards, as text
 };
+
+void PrintTo(const MultiplierCase& k, std::ostream* os) { *os << k.name; }
 
 class MultiplierTest : public InputFieldsTest,
                        public ::testing::WithParamInterface<MultiplierCase> {};
@@ -513,6 +523,8 @@ struct FocusCase {
   int selStart;
   int selLength;
 };
+
+void PrintTo(const FocusCase& k, std::ostream* os) { *os << k.name; }
 
 template <auto member>
 tk::Control& from(WindowControls& w) {

@@ -111,6 +111,10 @@ struct AccessKey {
   const char* target;
 };
 
+void PrintTo(const AccessKey& k, std::ostream* os) {
+  *os << "Alt" << char(k.key) << '_' << k.target;
+}
+
 class AccessKeyTest : public test::UiTest, public ::testing::WithParamInterface<AccessKey> {};
 
 TEST_P(AccessKeyTest, LabelKeyHandsTheFocusToTheNextControl) {
@@ -160,6 +164,8 @@ struct EnterCase {
   const char* focus;
   const char* clicked;
 };
+
+void PrintTo(const EnterCase& e, std::ostream* os) { *os << e.focus << "_clicks_" << e.clicked; }
 
 class EnterKeyTest : public test::UiTest, public ::testing::WithParamInterface<EnterCase> {};
 
@@ -311,6 +317,8 @@ struct BoxKind {
   QMessageBox::Icon icon;
   bool hasCancel;
 };
+
+void PrintTo(const BoxKind& b, std::ostream* os) { *os << "kind" << b.kind; }
 
 class RealMessageBoxTest : public test::UiTest, public ::testing::WithParamInterface<BoxKind> {};
 
