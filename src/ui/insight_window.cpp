@@ -308,6 +308,10 @@ InsightWindow::InsightWindow(SeriesEngine& engine) : engine_(engine) {
     w->setFont(f);
   }
 
+  placing_ = new QTimer(this);
+  placing_->setInterval(50);
+  connect(placing_, &QTimer::timeout, this, [this] { placeAgain(); });
+
   timer_ = new QTimer(this);
   timer_->setSingleShot(true);
   timer_->setTimerType(Qt::PreciseTimer);
@@ -325,31 +329,80 @@ InsightWindow::~InsightWindow() {
   replay_.reset();  // its thread ends before the window does
 }
 
-void InsightWindow::placeBeside(QWidget* main) {
-  QScreen* screen = main->screen();
-  if (!screen) return;
-  // The decoration a window manager adds, taken to be the main window's.
-  const QRect frame = main->frameGeometry(), client = main->geometry();
-  const QMargins decoration(client.left() - frame.left(), client.top() - frame.top(),
-                            frame.right() - client.right(), frame.bottom() - client.bottom());
-  const QSize extra(decoration.left() + decoration.right(), decoration.top() + decoration.bottom());
-  const Placement p = qv::placeBeside(frame, screen->availableGeometry(), kPreferredSize + extra,
-                                      minimumSize() + extra);
-  if (p.mainAt != frame.topLeft()) main->move(p.mainAt);
-  resize(p.second.size() - extra);
-  move(p.second.topLeft());
+namespace {
+
+// The width and height a window manager's decoration adds to a window's client area.
+QSize decorationOf(const QWidget* w) {
+  const QRect frame = w->frameGeometry(), client = w->geometry();
+  return frame.size() - client.size();
 }
+
+bool decorated(const QWidget* w) { return !decorationOf(w).isNull(); }
+
+constexpr int kPlacingTicks = 40;  // of 50 ms
+constexpr int kSteadyTicks = 3;
+
+}  // namespace
+
+bool InsightWindow::placeBeside(QWidget* main) {
+  QScreen* screen = main->screen();
+  if (!screen) return false;
+  const QRect area = screen->availableGeometry();
+  // The main window whole on the screen first: a window moved before the window
+  // manager framed it can end up with its frame's border beyond the edge.
+  QRect frame = main->frameGeometry();
+  if (frame.width() <= area.width() && frame.height() <= area.height())
+    frame.moveTopLeft({std::clamp(frame.left(), area.left(), area.right() + 1 - frame.width()),
+                       std::clamp(frame.top(), area.top(), area.bottom() + 1 - frame.height())});
+  const QSize extra = isVisible() && decorated(this) ? decorationOf(this) : decorationOf(main);
+  const Placement p = qv::placeBeside(frame, area, kPreferredSize + extra, minimumSize() + extra);
+  bool moved = false;
+  if (p.mainAt != main->frameGeometry().topLeft()) {
+    main->move(p.mainAt);
+    moved = true;
+  }
+  if (size() != p.second.size() - extra) {
+    resize(p.second.size() - extra);
+    moved = true;
+  }
+  if (frameGeometry().topLeft() != p.second.topLeft()) {
+    move(p.second.topLeft());
+    moved = true;
+  }
+  return moved;
+}
+
+bool InsightWindow::placing() const { return placing_->isActive(); }
 
 void InsightWindow::open() {
   if (isVisible()) return;
-  if (QWidget* main = engine_.desktop().window(); main && !testAttribute(Qt::WA_Moved))
-    placeBeside(main);
+  QWidget* main = engine_.desktop().window();
+  const bool place = main && !testAttribute(Qt::WA_Moved);
+  if (place) placeBeside(main);
   // Shown without activation; where the platform activates it all the same (the
   // offscreen one does, so may a window manager), the window that had the focus
   // gets it back.
   QWidget* active = QApplication::activeWindow();
   show();
   if (active && active != this) active->activateWindow();
+  if (place) {
+    placingTicks_ = placingSteady_ = 0;
+    placing_->start();
+  }
+}
+
+// The window manager frames a window some time after it shows; the frames it gives
+// (their decoration, where it put them) count once known.
+void InsightWindow::placeAgain() {
+  QWidget* main = engine_.desktop().window();
+  if (!main || !isVisible() || ++placingTicks_ > kPlacingTicks) {
+    placing_->stop();
+    return;
+  }
+  if (placeBeside(main))
+    placingSteady_ = 0;
+  else if (decorated(main) && decorated(this) && ++placingSteady_ >= kSteadyTicks)
+    placing_->stop();
 }
 
 void InsightWindow::showEvent(QShowEvent* e) {

@@ -103,8 +103,14 @@ class InsightWindow : public QWidget, public StepObserver {
   // Points plotted in the result curves.
   int plottedPoints() const;
   // Where the window opens: beside `main` on its screen, whole on the screen and over
-  // none of it where the screen allows (ui/window_placement.h); `main` may move.
-  void placeBeside(QWidget* main);
+  // none of it where the screen allows (ui/window_placement.h); `main` may move. Both
+  // frames count with the decoration a window manager gave them (the main window's
+  // taken for this one's until it has its own). True when a window moved or resized.
+  bool placeBeside(QWidget* main);
+  // After the first opening the window is placed again while a window manager frames
+  // the windows (which it may do after they show, as at the program's start), until
+  // both have their frames and the placement holds, for two seconds at most.
+  bool placing() const;
 
   // StepObserver
   void runStarted() override;
@@ -142,6 +148,7 @@ class InsightWindow : public QWidget, public StepObserver {
   // read off the run state at the first step it sees; nothing for other bases.
   void learnBase(int64_t step);
   void scheduleRefresh();
+  void placeAgain();
   // Forgets the series watched so far: the plot, the estimate and the stop reason.
   void forget();
   // The state of a run the window opened on (paused, or running): its latest step
@@ -209,6 +216,8 @@ class InsightWindow : public QWidget, public StepObserver {
   QLabel* logging_ = nullptr;
   QPushButton* export_ = nullptr;
   QTimer* timer_ = nullptr;
+  QTimer* placing_ = nullptr;
+  int placingTicks_ = 0, placingSteady_ = 0;
 
   bool refreshPending_ = false;
   Clock::time_point nextRefresh_{}, lastRefresh_{}, nextAnalysis_{};
