@@ -190,7 +190,11 @@ SeriesEngine::Ending SeriesEngine::step() {
   showNumberAsToolTip(c_.txSteps, s_.step - double(s_.cs), TextForm::Trimmed);  // S11
 
   if (double(s_.cs) == s_.step) {  // S12
-    if (desktop_.MsgBox("Continue?", tk::kMbOkCancelExclamation) == tk::kAnswerCancel) {
+    atCheckpoint_ = true;
+    if (observer_) observer_->checkpointReached();
+    const int answer = desktop_.MsgBox("Continue?", tk::kMbOkCancelExclamation);
+    atCheckpoint_ = false;
+    if (answer == tk::kAnswerCancel) {
       s_.blStop = true;
       c_.Command2.setEnabled(true);
       if (cause_ == CallEnd::Paused) cause_ = CallEnd::CheckpointCancel;

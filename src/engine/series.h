@@ -78,6 +78,8 @@ class SeriesEngine {
   // series under the running loop, and a clear under a running step would leave a
   // half-filled state.
   bool running() const { return running_; }
+  // True while the checkpoint's "Continue?" awaits its answer.
+  bool atCheckpoint() const { return atCheckpoint_; }
   // How many calls of RunSeries have begun; tells one call from the next.
   long calls() const { return calls_; }
 
@@ -179,6 +181,7 @@ class SeriesEngine {
   tk::Desktop& desktop_;
   RunState s_;
   bool running_ = false;
+  bool atCheckpoint_ = false;
   long calls_ = 0;
   StepObserver* observer_ = nullptr;
   RunRecording recording_;

@@ -116,7 +116,7 @@ const Field kFields[] = {
      "A known constant (such as zeta(2) = pi^2/6) that the estimate matches to all its trusted "
      "digits, or \"not recognised\"."},
     {"Method:", "How the estimate was made from the results."},
-    {"Run:", "Why the run stopped last, or \"running\"."},
+    {"Run:", "Why the run stopped last, \"running\", or that it waits at the checkpoint."},
     {"Logging:",
      "Whether every step is written to a results file (hold Ctrl while clicking Test in the "
      "main window), and the file's full path."},
@@ -127,6 +127,13 @@ QLabel* valueLabel(QWidget* parent) {
   l->setTextInteractionFlags(Qt::TextSelectableByMouse);
   l->setWordWrap(true);
   l->setFocusPolicy(Qt::NoFocus);
+  return l;
+}
+
+// A label for a number: one line, never broken (not at its decimal point).
+QLabel* numberLabel(QWidget* parent) {
+  QLabel* l = valueLabel(parent);
+  l->setWordWrap(false);
   return l;
 }
 
@@ -199,7 +206,7 @@ InsightWindow::InsightWindow(SeriesEngine& engine) : engine_(engine) {
   auto addRow = [&](const Field& field, QLabel*& value) {
     auto* c = new QLabel(QString::fromUtf8(field.caption), this);
     c->setAlignment(Qt::AlignRight | Qt::AlignTop);
-    value = valueLabel(this);
+    value = &value == &result_ || &value == &estimate_ ? numberLabel(this) : valueLabel(this);
     c->setBuddy(value);
     c->setToolTip(QString::fromUtf8(field.tip));
     value->setToolTip(QString::fromUtf8(field.tip));
@@ -232,6 +239,7 @@ InsightWindow::InsightWindow(SeriesEngine& engine) : engine_(engine) {
   historyTable_->setSelectionBehavior(QAbstractItemView::SelectRows);
   historyTable_->setSelectionMode(QAbstractItemView::ExtendedSelection);
   historyTable_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  historyTable_->setWordWrap(false);  // a number is never broken at its decimal point
   historyTable_->setFocusPolicy(Qt::ClickFocus);
   historyTable_->setToolTip(
       QStringLiteral("Every run this window watched since the program started. Select rows to "
@@ -289,6 +297,7 @@ InsightWindow::InsightWindow(SeriesEngine& engine) : engine_(engine) {
                      "zoom; a double click resets too)."));
   resetZoom_->setFocusPolicy(Qt::NoFocus);
   connect(resetZoom_, &QPushButton::clicked, this, [this] { plot_->resetZoom(); });
+  plot_->setZoomChanged([this] { resetZoom_->setEnabled(plot_->zoomed()); });
   auto* buttons = new QHBoxLayout();
   buttons->addWidget(export_);
   buttons->addWidget(resetZoom_);
@@ -546,6 +555,10 @@ void InsightWindow::callEnded(const CallEnding& ending) {
   timer_->start(std::chrono::duration_cast<std::chrono::milliseconds>(wait));
 }
 
+// The run waits for an answer: what it has made so far is shown now, in full, and
+// stays as it is whatever the answer.
+void InsightWindow::checkpointReached() { refresh(); }
+
 void InsightWindow::runCleared() {
   closeRecord();
   forget();
@@ -568,7 +581,7 @@ void InsightWindow::refresh() {
   bool reported = false;
   if (points_.empty()) {
     report_ = insight::Report{};
-  } else if (!engine_.running() || start >= nextAnalysis_) {
+  } else if (!engine_.running() || engine_.atCheckpoint() || start >= nextAnalysis_) {
     report_ = analyzer_.report();
     const auto analysed = Clock::now();
     analysisCost_ = analysed - start;
@@ -667,6 +680,9 @@ int InsightWindow::plottedPoints() const {
 }
 
 std::string InsightWindow::stopReason() const {
+  if (engine_.atCheckpoint())
+    return "waiting at the checkpoint (" + stepWord(engine_.state().ct) +
+           "): answer \"Continue?\" in the main window";
   if (engine_.running()) return "running";
   if (!ending_) {
     if (engine_.state().ct > 0) return engine_.state().blPaused ? "paused" : "stopped";

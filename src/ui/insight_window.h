@@ -124,6 +124,7 @@ class InsightWindow : public QWidget, public StepObserver {
     if (replay_) keepForReplay(step.step, result, step.term, step.denominator);
     if (!refreshPending_) scheduleRefresh();
   }
+  void checkpointReached() override;
   void callEnded(const CallEnding& ending) override;
   // The run the window opened on is being made again to analyse its steps so far.
   bool replaying() const { return replay_ != nullptr; }

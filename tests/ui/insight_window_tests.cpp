@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QFileInfo>
+#include <QHelpEvent>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -957,6 +958,11 @@ TEST_F(InsightWindowTest, ThePointerReadsAPointsValuesAndADragZoomsUntilADoubleC
   QTest::mouseMove(&plot, to);
   QTest::mouseRelease(&plot, Qt::LeftButton, {}, to);
   ASSERT_TRUE(plot.zoomed());
+  QPushButton* resetZoom = nullptr;
+  for (QPushButton* b : insight().findChildren<QPushButton*>())
+    if (b->text() == "Reset zoom") resetZoom = b;
+  ASSERT_TRUE(resetZoom);
+  EXPECT_TRUE(resetZoom->isEnabled()) << "Reset zoom disabled after a drag-zoom";
   EXPECT_GT(plot.view().x0, before.x0);
   EXPECT_LT(plot.view().x1, before.x1);
   runSteps(6000);  // more steps leave the zoom as it is
@@ -964,6 +970,90 @@ TEST_F(InsightWindowTest, ThePointerReadsAPointsValuesAndADragZoomsUntilADoubleC
   EXPECT_TRUE(plot.zoomed());
   QTest::mouseDClick(&plot, Qt::LeftButton, {}, to);
   EXPECT_FALSE(plot.zoomed());
+  EXPECT_FALSE(resetZoom->isEnabled());
+
+  // Over a curve the readout alone shows; elsewhere the plot's own tooltip.
+  auto tooltipEvent = [&](QPointF at) {
+    QHelpEvent e(QEvent::ToolTip, at.toPoint(), plot.mapToGlobal(at.toPoint()));
+    QApplication::sendEvent(&plot, &e);
+    return e.isAccepted();
+  };
+  const QPointF onCurve = plot.pixelOf(*curve(QStringLiteral("result")), i);
+  ASSERT_FALSE(plot.valueTextAt(onCurve).isEmpty());
+  EXPECT_FALSE(tooltipEvent(onCurve)) << "the plot's tooltip over the readout";
+  EXPECT_TRUE(plot.valueTextAt(QPointF(2, 2)).isEmpty());
+  EXPECT_TRUE(tooltipEvent(QPointF(2, 2))) << "no tooltip away from the curves";
+}
+
+// However narrow the plot, every drawn curve has its legend entry (on a further row
+// where one does not hold them), inside the plot; a curve without points has none.
+TEST_F(InsightWindowTest, TheLegendNamesEveryDrawnCurveAndNoEmptyOne) {
+  insight();
+  runSteps(5000);
+  settle();
+  endClear();
+  c().cbSequence.setListIndex(1);  // alternating: two result curves
+  runSteps(5000);
+  settle();
+  insight().selectHistoryRows({0});
+  for (int width : {900, 330}) {
+    insight().resize(width, 520);
+    QTest::qWait(20);
+    const InsightPlot& plot = insight().plot();
+    std::set<QString> drawn, named;
+    for (const PlotCurve& cv : plot.curves())
+      if (!cv.points.empty()) drawn.insert(cv.name);
+    int rows = 0;
+    for (const InsightPlot::LegendEntry& e : plot.legend()) {
+      named.insert(plot.curves()[e.curve].name);
+      EXPECT_FALSE(plot.curves()[e.curve].points.empty());
+      EXPECT_LT(e.x, plot.width()) << width;
+      rows = std::max(rows, e.row + 1);
+    }
+    EXPECT_EQ(named, drawn) << "at width " << width;
+    EXPECT_GE(drawn.size(), 5u) << "both sides, |term|, the distance and the overlay";
+    if (width == 330) EXPECT_GT(rows, 1) << "a narrow plot wraps its legend";
+    EXPECT_GT(plot.plotArea().top(), plot.fontMetrics().height() * rows) << width;
+  }
+}
+
+// At the checkpoint the window says the run waits there and shows the analysis of
+// every step made; answered Cancel, it shows the same estimate.
+TEST_F(InsightWindowTest, AtTheCheckpointItSaysItWaitsAndKeepsTheEstimateAfterTheAnswer) {
+  insight();
+  std::string run, estimate, accuracy;
+  desktop().setMessageBoxHandler([&](const std::string& text, int) {
+    EXPECT_EQ(text, "Continue?");
+    run = insight().fieldText("Run:");
+    estimate = insight().fieldText("Estimate:");
+    accuracy = insight().fieldText("Accuracy:");
+    return int(tk::kAnswerCancel);
+  });
+  checkpointEvery(30000);
+  test();
+  settle();
+  EXPECT_EQ(run.rfind("waiting at the checkpoint (step 30000)", 0), 0u) << run;
+  EXPECT_EQ(insight().fieldText("Estimate:"), estimate);
+  EXPECT_EQ(insight().fieldText("Accuracy:"), accuracy);
+  EXPECT_EQ(insight().fieldText("Run:"), "checkpoint answered Cancel at step 30000");
+}
+
+// The result and the estimate stay on one line even where the window is narrowest,
+// and the history's cells never wrap: a number is never broken at its point.
+TEST_F(InsightWindowTest, NumbersAreNeverBrokenAtTheirDecimalPoint) {
+  insight().resize(330, 340);
+  runSteps(5000);
+  settle();
+  for (QLabel* caption : insight().findChildren<QLabel*>()) {
+    if (caption->text() != "Result:" && caption->text() != "Estimate:") continue;
+    auto* value = qobject_cast<QLabel*>(caption->buddy());
+    ASSERT_TRUE(value);
+    EXPECT_FALSE(value->wordWrap()) << caption->text().toStdString();
+    EXPECT_LT(value->heightForWidth(value->width()), 2 * value->fontMetrics().height());
+  }
+  auto* table = insight().findChild<QTableWidget*>();
+  ASSERT_TRUE(table);
+  EXPECT_FALSE(table->wordWrap());
 }
 
 TEST_F(InsightWindowTest, UnderADarkPaletteEveryTextOfBothWindowsIsReadable) {
