@@ -7,8 +7,14 @@
 // every call of RunSeries, by ClearRun and when the program ends. The millisecond is
 // timed without a clock read of its own: the event pump's last look at the clock
 // before the first waiting line starts it, and the pump's later looks (every 30 to
-// 125 us of a run) find it passed. The delay is short of a millisecond by more than
-// the pump's usual gap between two looks, so no line waits longer than that.
+// 125 us of a run) find it passed. The delay (650 us, counted from that look, so
+// that the write before it is inside it) is short of a millisecond by more than the
+// pump's gap between two looks and a step's jitter, so no line waits more than a
+// millisecond of the run's own running before its write begins (bench/
+// cli_faults_bench measures it: at most 0.81 ms of running, 0.92 ms at 750 us).
+// Wall-clock time can be longer only while the run does not run: while the system
+// holds a write (a page cache or journal stall) or the machine has no core free;
+// no step, so no line, is made meanwhile.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -25,7 +31,7 @@ namespace qv {
 namespace {
 
 constexpr const char* kSavingTip = "Results are being saved to a file in ";
-constexpr auto kLineDelay = std::chrono::microseconds(750);
+constexpr auto kLineDelay = std::chrono::microseconds(650);
 
 // The run holds at most one results file, so its file number is always the first.
 constexpr int16_t kResultsFileNumber = 1;

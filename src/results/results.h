@@ -16,11 +16,11 @@
 // takes the lock of an earlier file before it removes it.
 //
 // Lines collect in the program and reach the system in one write when they fill
-// kBufferBytes, or when the owner calls flush() (the run does so 1 ms after the
-// first waiting line, before every message box, at the end of every call and at
-// close). A write that fails or comes up short leaves the file ending with its last
-// whole line: what reached the file of a cut line is cut off again, and the lines not
-// written stay waiting, so the next write starts on a fresh line with nothing lost.
+// kBufferBytes, or when the owner calls flush() (the run does so within 1 ms of its
+// running after the first waiting line, before every message box, at the end of
+// every call and at close). A write that fails or comes up short leaves the file ending with its
+// last whole line: what reached the file of a cut line is cut off again, and the lines not written
+// stay waiting, so the next write starts on a fresh line with nothing lost.
 #include <sys/types.h>
 
 #include <memory>
