@@ -237,9 +237,14 @@ static void window_run(enum Kind kind, int segments, WindowRun* out) {
    * given; more for a program started under a profiler) before the first key. */
   const char* settle = getenv("QV_BLACKBOX_SETTLE");
   pause_for(settle ? atof(settle) : 1.0);
-  if (kind == kPrime || kind == kPrimeLogged) key("alt+p");
-  if (kind == kLogged || kind == kPrimeLogged) key("ctrl");
-  if (kind != kNatural) pause_for(0.05);
+  if (kind == kPrime || kind == kPrimeLogged) {
+    key("alt+p");
+    pause_for(0.1);
+  }
+  if (kind == kLogged || kind == kPrimeLogged) {
+    key("ctrl");
+    pause_for(0.1);
+  }
   key("Return");
   double started = now(), resumed = started;
   for (int i = 0; i < segments; ++i) {
