@@ -746,7 +746,100 @@ bool quotientError(const Decimal& numerator, uint128 den, const Decimal& term, d
   return true;
 }
 
+// Double-double arithmetic: a value as an unevaluated sum hi + lo, about 32 digits.
+struct Twin {
+  double hi = 0, lo = 0;
+};
+Twin twinSum(double a, double b) {
+  const double s = a + b, v = s - a;
+  return {s, (a - (s - v)) + (b - v)};
+}
+Twin normalised(double hi, double lo) {
+  const double s = hi + lo;
+  return {s, lo - (s - hi)};
+}
+Twin operator+(Twin a, Twin b) {
+  const Twin s = twinSum(a.hi, b.hi);
+  return normalised(s.hi, s.lo + a.lo + b.lo);
+}
+Twin operator-(Twin a) { return {-a.hi, -a.lo}; }
+Twin operator*(Twin a, Twin b) {
+  const double p = a.hi * b.hi;
+  return normalised(p, std::fma(a.hi, b.hi, -p) + a.hi * b.lo + a.lo * b.hi);
+}
+Twin operator/(Twin a, Twin b) {
+  const double q1 = a.hi / b.hi;
+  const Twin r = a + -(b * Twin{q1, 0});
+  const double q2 = r.hi / b.hi;
+  const Twin r2 = r + -(b * Twin{q2, 0});
+  return Twin{q1, 0} + Twin{q2, 0} + Twin{r2.hi / b.hi, 0};
+}
+Twin twinOf(Real v) {
+  const double hi = double(v);
+  return {hi, double(v - Real(hi))};
+}
+// A decimal as a twin: its mantissa (up to 96 bits, in two exact doubles) over 10^scale.
+Twin twinOf(const Decimal& d) {
+  static const auto inverse = [] {
+    std::array<Twin, 29> p{};
+    for (int k = 0; k <= 28; ++k) p[k] = twinOf(Real(1) / Real(detail::kPowersOfTen[k]));
+    return p;
+  }();
+  const uint128 m = d.mantissa();
+  const uint128 high = m >> 48 << 48;
+  const Twin whole = normalised(double(high), double(m - high));
+  const Twin v = whole * inverse[d.scale()];
+  return d.negative() ? -v : v;
+}
+
 }  // namespace
+
+bool Analyzer::fractionalQuotient(const Decimal& term, double& quotient, double& error) {
+  // Natural bases raised to a fractional power: the exact term numerator / b^p, b^p
+  // carried from base to base as b^p = (b - d)^p * exp(p * log1p(d / (b - d))) in
+  // double-double and taken afresh in 113 bits every 256 steps or where d / (b - d)
+  // is large; numerator / b^p - term then stands for the quotient's and the double
+  // power's rounding together.
+  if (!naturalBase_ || !numerator_ || term.negative()) return false;
+  const double p = naturalBase_->power, d = naturalBase_->interval;
+  if (!(p > 0) || p == std::floor(p)) return false;
+  const int64_t step = count_ == 0 ? firstStep_ : lastStep_ + 1;  // the step accounted
+  const double b = naturalBase_->first + double(step - 1) * d;
+  if (!(b >= 1) || b >= 9e15) return false;
+  Twin power;
+  const double before = b - d;
+  const double x = before > 0 ? d / before : 1;
+  if (powerBase_ == before && powerSteps_ < 256 && std::fabs(x) <= 1e-3 &&
+      std::fabs(p * x) <= 2e-3) {
+    // log1p(x) and exp(y) by their series, to below 10^-33 for |x| <= 10^-3.
+    const Twin tx = Twin{d, 0} / Twin{before, 0};
+    Twin log{0, 0}, xk = tx;
+    for (int k = 1; k <= 12; ++k) {
+      log = log + (k % 2 ? xk : -xk) / Twin{double(k), 0};
+      xk = xk * tx;
+    }
+    const Twin y = log * Twin{p, 0};
+    Twin e{1, 0}, yk{1, 0};
+    for (int k = 1; k <= 12; ++k) {
+      yk = yk * y / Twin{double(k), 0};
+      e = e + yk;
+    }
+    power = Twin{powerHi_, powerLo_} * e;
+    ++powerSteps_;
+  } else {
+    const Real exact = powq(Real(b), Real(p));
+    power = {double(exact), double(exact - Real(double(exact)))};
+    powerSteps_ = 0;
+  }
+  powerBase_ = b;
+  powerHi_ = power.hi;
+  powerLo_ = power.lo;
+  const Twin q = twinOf(*numerator_) / power + -twinOf(term);
+  quotient = q.hi + q.lo;
+  // The series' cut, the twin arithmetic and up to 256 steps carried: 1e-31 a step.
+  error = 1e-31 * (powerSteps_ + 1) + 1e-31;
+  return true;
+}
 
 bool Analyzer::account(const Decimal& result, const Decimal& term, const Decimal& den,
                        bool wholeDen) {
@@ -779,9 +872,11 @@ bool Analyzer::account(const Decimal& result, const Decimal& term, const Decimal
   // The quotient, exactly where the numerator and the whole denominator are known.
   double quotient = 0;
   uint128 exactDen = 0;
-  const bool quotientExactly = numerator_ &&
-                               exactDenominatorValue(den, wholeDen, wholePower_, exactDen) &&
-                               quotientError(*numerator_, exactDen, term, quotient);
+  double powerError = 0;  // the relative error of a fractional power's exact term
+  const bool quotientExactly =
+      numerator_ && ((exactDenominatorValue(den, wholeDen, wholePower_, exactDen) &&
+                      quotientError(*numerator_, exactDen, term, quotient)) ||
+                     fractionalQuotient(term, quotient, powerError));
   // Two roundings at most made the term otherwise: the quotient and the term
   // multiplier, besides a denominator that came from a double.
   const double termError =
@@ -793,7 +888,7 @@ bool Analyzer::account(const Decimal& result, const Decimal& term, const Decimal
     correction_ += (addedExactly ? added : 0) + sign * quotient;
     // The account's own rounding: the quotient's and the remainder's conversion to a
     // double and the running total's addition, each a few units of 2^-53.
-    roundingBound_ += (addedExactly ? 0 : ulpS / 2) + termError +
+    roundingBound_ += (addedExactly ? 0 : ulpS / 2) + termError + t * powerError +
                       (std::fabs(added) + std::fabs(quotient) + std::fabs(correction_)) * 5e-16;
   } else {
     // A product: the result's error scales with the term; what was known becomes a bound.
@@ -810,6 +905,7 @@ bool Analyzer::account(const Decimal& result, const Decimal& term, const Decimal
 void Analyzer::setTermQuotient(std::optional<Decimal> numerator, int wholePower) {
   numerator_ = numerator;
   wholePower_ = wholePower;
+  fractional_ = wholePower < 0;
   for (int scale = 0; scale <= Decimal::kMaxScale; ++scale) {
     // A numerator finer than the term's scale leaves those steps to account().
     uint128 m = 0;
@@ -836,6 +932,7 @@ void Analyzer::reset() {
   correction_ = roundingBound_ = 0;
   fixed_ = 0;
   fastSteps_ = 0;
+  powerBase_ = 0;
 }
 
 bool Analyzer::exactDenominator(const Decimal& den) {
