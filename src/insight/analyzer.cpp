@@ -763,9 +763,17 @@ Twin operator+(Twin a, Twin b) {
   return normalised(s.hi, s.lo + a.lo + b.lo);
 }
 Twin operator-(Twin a) { return {-a.hi, -a.lo}; }
+// a * b exactly as p + e, by Dekker's splitting (no fused multiply-add needed).
+Twin twinProduct(double a, double b) {
+  constexpr double kSplit = 134217729.0;  // 2^27 + 1
+  const double ca = kSplit * a, ah = ca - (ca - a), al = a - ah;
+  const double cb = kSplit * b, bh = cb - (cb - b), bl = b - bh;
+  const double p = a * b;
+  return {p, ((ah * bh - p) + ah * bl + al * bh) + al * bl};
+}
 Twin operator*(Twin a, Twin b) {
-  const double p = a.hi * b.hi;
-  return normalised(p, std::fma(a.hi, b.hi, -p) + a.hi * b.lo + a.lo * b.hi);
+  const Twin p = twinProduct(a.hi, b.hi);
+  return normalised(p.hi, p.lo + a.hi * b.lo + a.lo * b.hi);
 }
 Twin operator/(Twin a, Twin b) {
   const double q1 = a.hi / b.hi;
@@ -798,8 +806,8 @@ bool Analyzer::fractionalQuotient(const Decimal& term, double& quotient, double&
   // Natural bases raised to a fractional power: the exact term numerator / b^p, b^p
   // carried from base to base as b^p = (b - d)^p * exp(p * log1p(d / (b - d))) in
   // double-double and taken afresh in 113 bits every 256 steps or where d / (b - d)
-  // is large; numerator / b^p - term then stands for the quotient's and the double
-  // power's rounding together.
+  // is above 10^-4 (the first 10^4 bases); numerator / b^p - term then stands for the quotient's
+  // and the double power's rounding together.
   if (!naturalBase_ || !numerator_ || term.negative()) return false;
   const double p = naturalBase_->power, d = naturalBase_->interval;
   if (!(p > 0) || p == std::floor(p)) return false;
@@ -809,21 +817,25 @@ bool Analyzer::fractionalQuotient(const Decimal& term, double& quotient, double&
   Twin power;
   const double before = b - d;
   const double x = before > 0 ? d / before : 1;
-  if (powerBase_ == before && powerSteps_ < 256 && std::fabs(x) <= 1e-3 &&
-      std::fabs(p * x) <= 2e-3) {
-    // log1p(x) and exp(y) by their series, to below 10^-33 for |x| <= 10^-3.
+  if (powerBase_ == before && powerSteps_ < 256 && std::fabs(x) <= 1e-4 &&
+      std::fabs(p * x) <= 2e-4) {
+    // log1p(x) and exp(y) by their series, |x| <= 10^-4 and |y| <= 2 * 10^-4: the
+    // terms to the fourth power in twins, the rest (below 10^-20) in doubles, so that
+    // what is cut or rounded stays below 10^-34.
+    static const Twin kThird = twinOf(Real(1) / 3), kSixth = twinOf(Real(1) / 6),
+                      kTwentyFourth = twinOf(Real(1) / 24);
     const Twin tx = Twin{d, 0} / Twin{before, 0};
-    Twin log{0, 0}, xk = tx;
-    for (int k = 1; k <= 12; ++k) {
-      log = log + (k % 2 ? xk : -xk) / Twin{double(k), 0};
-      xk = xk * tx;
-    }
+    const Twin x2 = tx * tx, x3 = x2 * tx, x4 = x2 * x2;
+    const double xd = tx.hi;
+    const double logTail = xd * xd * xd * xd * xd * (0.2 - xd * (1.0 / 6 - xd * (1.0 / 7)));
+    const Twin log =
+        tx + -(x2 * Twin{0.5, 0}) + x3 * kThird + -(x4 * Twin{0.25, 0}) + Twin{logTail, 0};
     const Twin y = log * Twin{p, 0};
-    Twin e{1, 0}, yk{1, 0};
-    for (int k = 1; k <= 12; ++k) {
-      yk = yk * y / Twin{double(k), 0};
-      e = e + yk;
-    }
+    const Twin y2 = y * y, y3 = y2 * y, y4 = y2 * y2;
+    const double yd = y.hi;
+    const double expTail = yd * yd * yd * yd * yd * (1.0 / 120 + yd * (1.0 / 720));
+    const Twin e =
+        Twin{1, 0} + y + y2 * Twin{0.5, 0} + y3 * kSixth + y4 * kTwentyFourth + Twin{expTail, 0};
     power = Twin{powerHi_, powerLo_} * e;
     ++powerSteps_;
   } else {
