@@ -2,6 +2,9 @@
  * added to a running sum that starts at 1), in one of three number types:
  *   decimal128  GCC's _Decimal128 (IEEE 754 decimal, 34 significant digits, the
  *               library's software arithmetic);
+ *   decimal128_minimal  the same type in the least loop that makes the sum: the
+ *               denominator n * n as an integer, one division, one addition and
+ *               one comparison with the last sum a step, nothing else;
  *   float128    GCC's __float128 (binary, 113-bit significand, software);
  *   mpfr        MPFR at 94 bits (the precision of a 28-digit decimal), with its
  *               variables made once and reused, as a careful user would.
@@ -10,7 +13,7 @@
  * the result multiplier, the infinity test, the counters and the convergence test
  * against the last result as a double.
  *
- * What each leaves out: the texts of a step (none is written, nothing is shown),
+ * What the first three leave out: the texts of a step (none is written, nothing is shown),
  * the checkpoint's question, the results file and the event pump; the conversion of
  * the double to 15 significant digits (these denominators are whole numbers below
  * 2^53, where it changes nothing); and the 28 places after the point that a run keeps
@@ -22,7 +25,7 @@
  * library exports decimal routines of its own that would otherwise stand in for
  * GCC's (and cost a thread-local lookup per operation).
  *
- *   peer_series_c decimal128|float128 [steps] [samples]
+ *   peer_series_c decimal128|decimal128_minimal|float128 [steps] [samples]
  *   peer_series_mpfr mpfr [steps] [samples]
  * Prints "steps N steps_per_second X": the steps one sample made and the median rate
  * of the samples, each timed over the steps it made, after one warm-up. */
@@ -70,6 +73,20 @@ static long runDecimal128(long steps) {
     sinkDecimal128 = shown;
   }
   sinkDecimal128 = rnumber;
+  return ct;
+}
+
+static long runDecimal128Minimal(long steps) {
+  const _Decimal128 one = 1;
+  _Decimal128 onumber = 1, last = 0;
+  long ct = 0;
+  for (long n = 2; ct < steps; ++n) {
+    onumber = onumber + one / (_Decimal128)(n * n);
+    ++ct;
+    if (onumber == last) break;
+    last = onumber;
+  }
+  sinkDecimal128 = onumber;
   return ct;
 }
 
@@ -145,12 +162,14 @@ static int byValue(const void* a, const void* b) {
 int main(int argc, char** argv) {
   long (*run)(long) = NULL;
   if (argc > 1 && strcmp(argv[1], "decimal128") == 0) run = runDecimal128;
+  if (argc > 1 && strcmp(argv[1], "decimal128_minimal") == 0) run = runDecimal128Minimal;
   if (argc > 1 && strcmp(argv[1], "float128") == 0) run = runFloat128;
 #ifdef QV_PEER_MPFR
   if (argc > 1 && strcmp(argv[1], "mpfr") == 0) run = runMpfr;
 #endif
   if (!run) {
-    fprintf(stderr, "usage: %s decimal128|float128|mpfr [steps] [samples]\n", argv[0]);
+    fprintf(stderr, "usage: %s decimal128|decimal128_minimal|float128|mpfr [steps] [samples]\n",
+            argv[0]);
     return 2;
   }
   const long steps = argc > 2 ? atol(argv[2]) : 1000000;

@@ -53,6 +53,11 @@ class HeadlessRun::Observer final : public StepObserver {
     if (analyzer_) analyze(step);
     if (step.step >= nextLook_) look(step.step);
   }
+  // Without the analysis only the looks need a step: the engine skips the rest.
+  void lookNext(int32_t step) {
+    nextLook_ = step;
+    if (!analyzer_) wantStepsFrom(step);
+  }
   void callEnded(const CallEnding& ending) override { ending_ = ending; }
   void runCleared() override {}
 
@@ -63,7 +68,7 @@ class HeadlessRun::Observer final : public StepObserver {
 
  private:
   // The progress count and a given-up sweep are looked at every so many steps, a
-  // row and the limit at their own steps: most steps cost one comparison here.
+  // row and the limit at their own steps: most steps cost one comparison in the engine.
   static constexpr int32_t kLookStride = 4096;
 
   void analyze(const StepView& step) {
@@ -88,9 +93,10 @@ class HeadlessRun::Observer final : public StepObserver {
       cancelled_ = true;
       Command3_Click(run_.engine());
     }
-    nextLook_ = step <= INT32_MAX - kLookStride ? step + kLookStride : INT32_MAX;
-    if (nextRow_ > step) nextLook_ = std::min(nextLook_, nextRow_);
-    if (limit_ > step) nextLook_ = std::min(nextLook_, limit_);
+    int32_t next = step <= INT32_MAX - kLookStride ? step + kLookStride : INT32_MAX;
+    if (nextRow_ > step) next = std::min(next, nextRow_);
+    if (limit_ > step) next = std::min(next, limit_);
+    lookNext(next);
   }
 
   HeadlessRun& run_;

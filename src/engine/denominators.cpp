@@ -35,8 +35,14 @@ const Variant& SeriesEngine::readExponent() {
   return exponentAsNumber_;
 }
 
+// The power of a whole exponent as power() makes it, without the variants between.
 void SeriesEngine::naturalDenominator() {
-  s_.den = powerAsDecimal(Variant::int32(s_.dn), exponent());
+  const Variant& e = exponent();
+  double r;
+  if (e.kind() == Variant::Kind::Double && exactWholePower(double(s_.dn), e.asDouble(), r))
+    s_.den = Decimal::fromDouble(r);
+  else
+    s_.den = powerAsDecimal(Variant::int32(s_.dn), e);
 }
 
 // dn! rebuilt from 1 at every step. A product beyond the decimal range fails with lt

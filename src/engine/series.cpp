@@ -144,7 +144,7 @@ SeriesEngine::Ending SeriesEngine::step() {
   const Decimal& rec = s_.rec.asDecimal();
   combineTerm();  // S5
 
-  if (Decimal::compare(rec, zeroThreshold()) < 0) {  // S6
+  if (Decimal::compare(rec, zeroAt_) < 0) {  // S6
     c_.lbZero.setCaption("~0");
     c_.Command1.setEnabled(false);
     c_.Command2.setEnabled(false);
@@ -168,7 +168,8 @@ SeriesEngine::Ending SeriesEngine::step() {
   s_.dn = checkedAdd(s_.dn, s_.intv);
 
   if (s_.blPrint) writeResultsLine();  // S9
-  if (observer_) observer_->stepMade({s_.ct, s_.onumber, rec, den});
+  if (observer_ && s_.ct >= observer_->stepsWantedFrom())
+    observer_->stepMade({s_.ct, s_.onumber, rec, den});
 
   const bool noTermAccepted = s_.rnumber.kind() == Variant::Kind::Decimal  // S10
                                   ? s_.rnumber.asDecimal().isZero()
@@ -190,8 +191,9 @@ SeriesEngine::Ending SeriesEngine::step() {
   }
 
   if (s_.blStop) return Ending::Stop;  // S13
-  const double current = toDouble(s_.onumber);
-  const bool unchanged = s_.onumber.kind() == Variant::Kind::Decimal  // S14
+  const bool decimalResult = s_.onumber.kind() == Variant::Kind::Decimal;
+  const double current = decimalResult ? s_.onumber.asDecimal().toDouble() : toDouble(s_.onumber);
+  const bool unchanged = decimalResult  // S14
                              ? s_.onumber.asDecimal().equalsDouble(s_.lastnumber, current)
                              : compare(s_.onumber, s_.lastnumber) == 0;
   if (unchanged) {
@@ -221,7 +223,7 @@ void SeriesEngine::showResult() {
       toDecimal(s_.onumber, convertedResult) * toDecimal(s_.MultE, convertedMultE);  // S7c
   const bool root = c_.ckSqrt.Value() == 1;
   const double shownRoot = root ? squareRoot(shown.toDouble()) : 0;
-  if (Decimal::compare(toDecimal(s_.den, convertedDen), infinityThreshold()) > 0) {  // S7d
+  if (Decimal::compare(toDecimal(s_.den, convertedDen), infinityAt_) > 0) {  // S7d
     c_.lbInfinity.setVisible(true);
     c_.Command1.setEnabled(false);
     c_.Command2.setEnabled(false);

@@ -168,6 +168,10 @@ class SeriesEngine {
   std::string resultsFolder_;  // where it was opened
   int resultsDescriptor_ = -1;
   std::string resultsDescriptorPath_;
+  // The thresholds as a step compares with them, held here rather than behind a
+  // function's first-call guard.
+  const Decimal zeroAt_ = zeroThreshold();
+  const Decimal infinityAt_ = infinityThreshold();
   // The prime source's search: the first prime from pt upward, as IsPrime finds it.
   NextPrime nextPrime_;
 };

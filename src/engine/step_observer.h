@@ -49,6 +49,18 @@ class StepObserver {
   virtual void callEnded(const CallEnding& ending) = 0;
   // End/Clear reset the run state.
   virtual void runCleared() = 0;
+
+  // The step count from which on stepMade is called: a watcher that needs only some
+  // steps (the command line without the analysis looks every few thousand) names the
+  // next one it needs, and the engine skips the call before it. 0 (the default):
+  // every step. The watcher sets it anew for a new series.
+  int32_t stepsWantedFrom() const { return stepsWantedFrom_; }
+
+ protected:
+  void wantStepsFrom(int32_t step) { stepsWantedFrom_ = step; }
+
+ private:
+  int32_t stepsWantedFrom_ = 0;
 };
 
 }  // namespace qv

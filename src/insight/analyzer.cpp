@@ -70,7 +70,7 @@ using detail::decimalUlp;
 
 // The account's correction at a step: its double part and its whole units.
 Real correctionOf(double correction, int64_t fixed) {
-  return Real(correction) + Real(fixed) * (Real(1e-28) / Real(1099511627776.0));
+  return Real(correction) + Real(fixed) * (Real(1e-28) / Real(4503599627370496.0));
 }
 
 // The kept results, oldest first: the anchors older than the window, then the
@@ -785,7 +785,10 @@ bool Analyzer::account(const Decimal& result, const Decimal& term, const Decimal
   // Two roundings at most made the term otherwise: the quotient and the term
   // multiplier, besides a denominator that came from a double.
   const double termError =
-      quotientExactly ? 0 : ulpT + (wholeDen ? 0 : t * detail::inexactDenominatorError(den));
+      quotientExactly
+          ? 0
+          : (numerator_ ? ulpT / 2 : ulpT) +  // one rounding where no term multiplier acts
+                (wholeDen ? 0 : t * detail::inexactDenominatorError(den));
   if (additive) {
     correction_ += (addedExactly ? added : 0) + sign * quotient;
     // The account's own rounding: the quotient's and the remainder's conversion to a

@@ -176,10 +176,12 @@ class Analyzer {
   int64_t fixed_ = 0;
   int64_t fastSteps_ = 0;
   double roundingBound_ = 0;
-  static constexpr double kFixedUnit = 1e-28 / 1099511627776.0;  // 2^-40 of 10^-28
-  // Each common step's quotient cut to a whole unit, besides its double's own rounding
-  // (at most 2^-52 of 0.5 * 10^-24).
-  static constexpr double kFastStepError = 1.5e-40;
+  static constexpr double kTwo52 = 4503599627370496.0;
+  static constexpr double kFixedUnit = 1e-28 / kTwo52;  // 2^-52 of 10^-28
+  // Each common step's quotient cut to a whole unit (2.2e-44), besides its double's own
+  // rounding (at most 2^-53 of 0.5 * 10^-27): an absolute bound far below the digits of
+  // even a small sum after 10^9 steps.
+  static constexpr double kFastStepError = 8e-44;
   // The whole loose bound now.
   double looseNow() const { return roundingBound_ + double(fastSteps_) * kFastStepError; }
 };
@@ -263,7 +265,7 @@ inline void Analyzer::add(int64_t step, const qv::Decimal& result, const qv::Dec
 inline bool Analyzer::fastAccount(const qv::Decimal& result, const qv::Decimal& term,
                                   const qv::Decimal& den, bool wholeDen) {
   using qv::uint128;
-  if (!numerator_ || !wholeDen || den.scale() != 0 || term.negative() || term.scale() < 24)
+  if (!numerator_ || !wholeDen || den.scale() != 0 || term.negative() || term.scale() < 27)
     return false;
   // The three values in units of the finest of their scales, modulo 2^128: the
   // addition was exact when they agree there (an inexact one is off by at most half a
@@ -286,12 +288,10 @@ inline bool Analyzer::fastAccount(const qv::Decimal& result, const qv::Decimal& 
   __extension__ using Int128 = __int128;
   const Int128 r = Int128(numeratorScaled_[ts] - uint128(d) * term.mantissa());
   if (r > Int128(d) || r < -Int128(d)) return false;
-  // The quotient in units of kFixedUnit: at most 0.5 * 10^4 * 2^40 at scale 24; cut
+  // The quotient in units of kFixedUnit: at most 0.5 * 10 * 2^52 at scale 27; cut
   // towards zero (a cheaper conversion than rounding), less than a unit off.
-  static constexpr double kTwo40 = 1099511627776.0;
-  static constexpr double kToFixed[5] = {kTwo40 * 1e4, kTwo40 * 1e3, kTwo40 * 1e2, kTwo40 * 1e1,
-                                         kTwo40};
-  const int64_t quotient = int64_t(double(int64_t(r)) / double(d) * kToFixed[ts - 24]);
+  static constexpr double kToFixed[2] = {kTwo52 * 10, kTwo52};
+  const int64_t quotient = int64_t(double(int64_t(r)) / double(d) * kToFixed[ts - 27]);
   fixed_ += sign * quotient;
   ++fastSteps_;
   // Far from the 64 bits' end: moved to the double part before it could get there.

@@ -80,7 +80,7 @@ int dropTrailingZeros(uint64_t& m, int limit) {
 // too high; the short product is then scaled up by ten in double arithmetic. Both
 // roundings of that path are kept on purpose: they are why some results differ from
 // a correct rounding in the 15th digit.
-Decimal Decimal::fromDouble(double v) {
+Decimal Decimal::fromAnyDouble(double v) {
   const double a = std::fabs(v);
   if (!(a < kDecimalLimit)) throw RunError(kOverflow);
   if (a == 0) return Decimal();
@@ -214,10 +214,6 @@ int Decimal::compareWithDouble(const Decimal& a, double b) { return compare(a, f
 // out, with more than twice the room the two errors need. Near the end of a slowly
 // settling run consecutive results differ by less than that, and only those steps
 // pay the conversion.
-bool Decimal::equalsDouble(double v, double asDouble) const {
-  if (!(std::fabs(v) < 0x1p96)) return false;
-  if (std::fabs(asDouble - v) > std::fabs(v) * 2e-14 + 1e-27) return false;
-  return compare(*this, fromDouble(v)) == 0;
-}
+bool Decimal::equalsConverted(double v) const { return compare(*this, fromDouble(v)) == 0; }
 
 }  // namespace qv

@@ -251,9 +251,49 @@ int digitCount(uint128 v) {
   return estimate + (v >= kPow10[estimate] ? 1 : 0);
 }
 
+// Dividing a multiple of 10^digits below 2^64 by it: the low bits that must be zero,
+// the inverse of 5^digits modulo 2^64 and the largest quotient a multiple gives.
+struct ZeroStep {
+  int digits;
+  uint64_t lowBits, inverse, limit;
+};
+constexpr std::array<ZeroStep, 5> makeZeroSteps() {
+  std::array<ZeroStep, 5> steps{};
+  const int digits[] = {16, 8, 4, 2, 1};
+  for (size_t i = 0; i < steps.size(); ++i) {
+    uint64_t five = 1, inverse = 1;
+    for (int k = 0; k < digits[i]; ++k) {
+      five *= 5;
+      inverse *= 0xCCCCCCCCCCCCCCCDull;  // 5 times it is 1 modulo 2^64
+    }
+    steps[i] = {digits[i], (uint64_t(1) << digits[i]) - 1, inverse, ~uint64_t(0) / five};
+  }
+  return steps;
+}
+constexpr std::array<ZeroStep, 5> kZeroSteps = makeZeroSteps();
+
 // Drops trailing zeros of the mantissa while the scale stays at least minScale.
 void stripZeros(uint128& m, int& scale, int minScale) {
   if (m == 0) return;
+  if (wide::high64(m) == 0) {
+    // 10^k divides x when the low k bits are zero and (x >> k) is a multiple of 5^k,
+    // that is when (x >> k) times the inverse of 5^k modulo 2^64 is at most
+    // (2^64 - 1) / 5^k; that product is then x / 10^k exactly. Taking 16, 8, 4, 2 and
+    // 1 zeros where they are there and the scale allows drops them all, by selects
+    // rather than branches (how many zeros a quotient ends in is hard to predict).
+    uint64_t x = wide::low64(m);
+    int room = scale - minScale;
+    for (const ZeroStep& z : kZeroSteps) {
+      const uint64_t shifted = x >> z.digits;
+      const uint64_t quotient = shifted * z.inverse;
+      const bool divides = (x & z.lowBits) == 0 && quotient <= z.limit && z.digits <= room;
+      x = divides ? quotient : x;
+      room -= divides ? z.digits : 0;
+    }
+    m = x;
+    scale = minScale + room;
+    return;
+  }
   uint64_t rem;
   while (scale - minScale >= 8 && (m & 0xFF) == 0) {
     uint128 q = wide::divideByPow10(m, 8, rem);
@@ -415,13 +455,28 @@ Decimal Decimal::fromParts(uint128 m, int s, bool n) {
   return d;
 }
 
-double Decimal::toDouble() const {
-  // Two conversions and a division, each rounded: the reference's order, which is
-  // not always the nearest double.
-  double high = double(high_) * 18446744073709551616.0;
-  double v = (high + double(low_)) / kPow10Double[scale_];
-  return negative_ ? -v : v;
+namespace {
+// n <= 32 bytes from `from` to `to` without a library call: two fixed copies that
+// overlap in the middle, writing exactly the n bytes.
+inline void copyShort(char* to, const char* from, size_t n) {
+  if (n >= 16) {
+    std::memcpy(to, from, 16);
+    std::memcpy(to + n - 16, from + n - 16, 16);
+  } else if (n >= 8) {
+    std::memcpy(to, from, 8);
+    std::memcpy(to + n - 8, from + n - 8, 8);
+  } else if (n >= 4) {
+    std::memcpy(to, from, 4);
+    std::memcpy(to + n - 4, from + n - 4, 4);
+  } else {
+    for (size_t i = 0; i < n; ++i) to[i] = from[i];
+  }
 }
+
+constexpr char kZeros[32] = {'0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0',
+                             '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0',
+                             '0', '0', '0', '0', '0', '0', '0', '0', '0', '0'};
+}  // namespace
 
 size_t Decimal::writeText(char* out) const {
   char* p = out;
@@ -429,10 +484,20 @@ size_t Decimal::writeText(char* out) const {
     *p = '0';
     return 1;
   }
+  // The mantissa's digits end at buf + kDigitBuffer; a mantissa below 10^16 needs only
+  // the last sixteen.
   char buf[kDigitBuffer];
-  writeDigits(mantissa(), buf);
+  const uint128 m = mantissa();
+  constexpr uint64_t k1e16 = 10000000000000000ull;
+  constexpr uint32_t k1e8 = 100000000;
+  if (m < k1e16) {
+    const uint64_t v = uint64_t(m);
+    writeSixteen(uint32_t(v / k1e8), uint32_t(v % k1e8), buf + 16);
+  } else {
+    writeDigits(m, buf);
+  }
   const char* end = buf + kDigitBuffer;
-  const char* first = buf + kDigitBuffer - digitCount(mantissa());
+  const char* first = buf + kDigitBuffer - digitCount(m);
   int scale = scale_;
   while (scale > 0 && end[-1] == '0') {
     --end;
@@ -442,16 +507,21 @@ size_t Decimal::writeText(char* out) const {
   if (negative_) *p++ = '-';
   const int whole = std::max(0, digits - scale);
   if (scale == 0) {
-    p = std::copy(first, end, p);
+    copyShort(p, first, size_t(digits));
+    p += digits;
   } else if (whole == 0) {
     *p++ = '0';
     *p++ = '.';
-    p = std::fill_n(p, scale - digits, '0');
-    p = std::copy(first, end, p);
+    copyShort(p, kZeros, size_t(scale - digits));
+    p += scale - digits;
+    copyShort(p, first, size_t(digits));
+    p += digits;
   } else {
-    p = std::copy(first, first + whole, p);
+    copyShort(p, first, size_t(whole));
+    p += whole;
     *p++ = '.';
-    p = std::copy(first + whole, end, p);
+    copyShort(p, first + whole, size_t(digits - whole));
+    p += digits - whole;
   }
   return size_t(p - out);
 }
@@ -462,12 +532,12 @@ std::string Decimal::toText() const {
 }
 
 // The operators build their result in place: the parts are in range by construction.
-Decimal operator+(Decimal a, Decimal b) {
+Decimal Decimal::addAny(Decimal a, Decimal b) {
   Parts p = addParts(a.mantissa(), a.scale_, a.negative_, b.mantissa(), b.scale_, b.negative_);
   return Decimal::fromPartsUnchecked(p.mantissa, p.scale, p.negative);
 }
 
-Decimal operator-(Decimal a, Decimal b) {
+Decimal Decimal::subtractAny(Decimal a, Decimal b) {
   Parts p = addParts(a.mantissa(), a.scale_, a.negative_, b.mantissa(), b.scale_, !b.negative_);
   Decimal d;
   d.setMantissa(p.mantissa);
@@ -506,15 +576,8 @@ namespace {
 }
 }  // namespace
 
-Decimal operator*(Decimal a, Decimal b) {
+Decimal Decimal::multiply(Decimal a, Decimal b) {
   const bool negative = a.negative_ != b.negative_;
-  // A factor of exactly 1, the default of both multipliers of a run, keeps the other
-  // factor's mantissa and scale (also for a zero: both mantissas are small and the
-  // scales stay the other's); only the sign is the product's.
-  if (b.mantissa() == 1 && b.scale_ == 0)
-    return Decimal::fromPartsUnchecked(a.mantissa(), a.scale_, negative);
-  if (a.mantissa() == 1 && a.scale_ == 0)
-    return Decimal::fromPartsUnchecked(b.mantissa(), b.scale_, negative);
   uint128 m;
   int scale;
   if (multiplyQuick(a.mantissa(), a.scale_, b.mantissa(), b.scale_, m, scale))
@@ -523,9 +586,32 @@ Decimal operator*(Decimal a, Decimal b) {
   return Decimal::fromPartsUnchecked(p.mantissa, p.scale, p.negative);
 }
 
-Decimal operator/(Decimal a, Decimal b) {
-  Parts p = divideParts(a.mantissa(), a.scale_, a.negative_, b.mantissa(), b.scale_, b.negative_);
+namespace {
+[[gnu::noinline]] Decimal divideAny(Decimal a, Decimal b) {
+  Parts p =
+      divideParts(a.mantissa(), a.scale(), a.negative(), b.mantissa(), b.scale(), b.negative());
   return Decimal::fromPartsUnchecked(p.mantissa, p.scale, p.negative);
+}
+}  // namespace
+
+// A whole dividend below a whole divisor under 2^64 (a run's numerator and
+// denominator) takes the general route's steps for that case and no others: no whole
+// part, all 28 places, (a * 10^28) / b in one or two hardware divisions, rounded to
+// nearest with ties to even, trailing zeros dropped. The general route is out of line,
+// so that this one needs no stack frame.
+Decimal operator/(Decimal a, Decimal b) {
+  constexpr uint64_t kDividendLimit = uint64_t(kMul128Limit[Decimal::kMaxScale]);
+  if ((a.scale_ | b.scale_ | a.high_ | b.high_) == 0 && a.low_ != 0 && a.low_ < b.low_ &&
+      a.low_ <= kDividendLimit) [[likely]] {
+    uint64_t rem;
+    uint128 q = wide::div128by64(uint128(a.low_) * kPow10[Decimal::kMaxScale], b.low_, rem);
+    const uint64_t rest = b.low_ - rem;  // twice the remainder against the divisor
+    if (rem > rest || (rem == rest && (q & 1))) ++q;
+    int scale = Decimal::kMaxScale;
+    stripZeros(q, scale, 0);
+    return Decimal::fromPartsUnchecked(q, scale, a.negative_ != b.negative_);
+  }
+  return divideAny(a, b);
 }
 
 int Decimal::compareAnyScale(const Decimal& a, const Decimal& b) {

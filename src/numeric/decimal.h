@@ -39,7 +39,18 @@ class Decimal {
     return d;
   }
   // The double rounded to 15 significant digits as the reference platform does it.
-  static Decimal fromDouble(double v);
+  // Inline for a whole number of at most 15 digits (a run's denominators), which is
+  // its own 15-digit form at scale 0.
+  static Decimal fromDouble(double v) {
+    const double a = v < 0 ? -v : v;
+    if (a < 1e15 && a >= 1 && double(int64_t(a)) == a) {
+      Decimal d;
+      d.low_ = uint64_t(a);
+      d.negative_ = v < 0;
+      return d;
+    }
+    return fromAnyDouble(v);
+  }
   // Text to decimal: blanks, thousands separators, "(5)", trailing sign, &H/&O,
   // exponents. kTypeMismatch for text that is no number, kOverflow beyond the range.
   static Decimal fromText(std::string_view text, Locale locale = Locale::EnglishUS);
@@ -49,7 +60,13 @@ class Decimal {
   bool negative() const { return negative_; }
   bool isZero() const { return (low_ | high_) == 0; }
 
-  double toDouble() const;
+  // Two conversions and a division, each rounded: the reference's order, which is
+  // not always the nearest double. Inline: a run's step converts its result.
+  double toDouble() const {
+    const double v =
+        (double(high_) * 18446744073709551616.0 + double(low_)) / kPowersOfTenAsDouble[scale_];
+    return negative_ ? -v : v;
+  }
   // All digits, no exponent, trailing fraction zeros dropped, "0" for any zero.
   std::string toText() const;
   // The same text written to out (at least kMaxText characters); returns its length.
@@ -58,9 +75,33 @@ class Decimal {
 
   // By value: a decimal travels in two registers, where a reference would make the
   // caller store it to memory and the callee load it back.
-  friend Decimal operator+(Decimal a, Decimal b);
-  friend Decimal operator-(Decimal a, Decimal b);
-  friend Decimal operator*(Decimal a, Decimal b);
+  // Inline for two magnitudes of one sign (a difference of opposite signs) where the
+  // one at the smaller scale is below 2^64 and at most 19 places behind, a run's
+  // result and its term: aligned by one 64-bit multiplication within 128 bits, kept
+  // when the sum fits 96 bits and is not zero (a zero's sign has rules of its own).
+  friend Decimal operator+(Decimal a, Decimal b) {
+    Decimal sum;
+    if (a.negative_ == b.negative_ && addQuick(a, b, sum)) [[likely]]
+      return sum;
+    return addAny(a, b);
+  }
+  friend Decimal operator-(Decimal a, Decimal b) {
+    Decimal sum;
+    if (a.negative_ != b.negative_ && addQuick(a, b, sum)) [[likely]]
+      return sum;
+    return subtractAny(a, b);
+  }
+  // Inline for a factor of exactly 1, the default of both multipliers of a run: the
+  // other factor's mantissa and scale (also for a zero: both mantissas are small and
+  // the scales stay the other's), with the product's sign.
+  friend Decimal operator*(Decimal a, Decimal b) {
+    const bool negative = a.negative_ != b.negative_;
+    if (b.low_ == 1 && (b.high_ | b.scale_) == 0)
+      return fromPartsUnchecked(a.mantissa(), a.scale_, negative);
+    if (a.low_ == 1 && (a.high_ | a.scale_) == 0)
+      return fromPartsUnchecked(b.mantissa(), b.scale_, negative);
+    return multiply(a, b);
+  }
   friend Decimal operator/(Decimal a, Decimal b);  // kDivisionByZero
   Decimal operator-() const {
     Decimal d = *this;
@@ -82,8 +123,13 @@ class Decimal {
   // fromDouble; a double beyond the decimal range equals no decimal), answered
   // without the conversion when the two values are far apart.
   bool equalsDouble(double v) const { return equalsDouble(v, toDouble()); }
-  // The same, for a caller that has this decimal's toDouble() at hand already.
-  bool equalsDouble(double v, double asDouble) const;
+  // The same, for a caller that has this decimal's toDouble() at hand already. Inline
+  // for the far apart, the answer at most steps of a run (the bound in convert.cpp).
+  bool equalsDouble(double v, double asDouble) const {
+    if (!(__builtin_fabs(v) < 0x1p96)) return false;
+    if (__builtin_fabs(asDouble - v) > __builtin_fabs(v) * 2e-14 + 1e-27) return false;
+    return equalsConverted(v);
+  }
 
   Decimal floor() const;     // largest whole number not above, scale 0
   Decimal truncate() const;  // towards zero, scale 0
@@ -94,6 +140,47 @@ class Decimal {
   }
 
  private:
+  static constexpr double kPowersOfTenAsDouble[29] = {
+      1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14,
+      1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22, 1e23, 1e24, 1e25, 1e26, 1e27, 1e28};
+  // compare(*this, fromDouble(v)) == 0.
+  bool equalsConverted(double v) const;
+  static constexpr uint64_t kPowersOfTen[20] = {1,
+                                                10,
+                                                100,
+                                                1000,
+                                                10000,
+                                                100000,
+                                                1000000,
+                                                10000000,
+                                                100000000,
+                                                1000000000,
+                                                10000000000,
+                                                100000000000,
+                                                1000000000000,
+                                                10000000000000,
+                                                100000000000000,
+                                                1000000000000000,
+                                                10000000000000000,
+                                                100000000000000000,
+                                                1000000000000000000,
+                                                10000000000000000000u};
+  // The sum of the magnitudes at the larger scale with a's sign, when it applies.
+  static bool addQuick(const Decimal& a, const Decimal& b, Decimal& sum) {
+    const bool aAhead = a.scale_ >= b.scale_;
+    const Decimal& ahead = aAhead ? a : b;
+    const Decimal& behind = aAhead ? b : a;
+    const unsigned places = unsigned(ahead.scale_ - behind.scale_);
+    if (behind.high_ != 0 || places > 19) return false;
+    const uint128 m = ahead.mantissa() + uint128(behind.low_) * kPowersOfTen[places];
+    if (m > kMaxMantissa || m == 0) return false;
+    sum = fromPartsUnchecked(m, ahead.scale_, a.negative_);
+    return true;
+  }
+  static Decimal addAny(Decimal a, Decimal b);
+  static Decimal subtractAny(Decimal a, Decimal b);
+  static Decimal fromAnyDouble(double v);
+  static Decimal multiply(Decimal a, Decimal b);
   static int compareAnyScale(const Decimal& a, const Decimal& b);
   constexpr void setMantissa(uint128 m) {
     low_ = uint64_t(m);

@@ -215,26 +215,6 @@ Variant rawPower(const Variant& a, const Variant& b) {
   return rawPower(x, y);
 }
 
-namespace {
-
-// A whole base to a small whole exponent by repeated multiplication. While the
-// product of two whole numbers stays below 2^53 it is exact, and so is pow's result
-// for a representable power; past that the caller takes pow. Runs take n ^ 2 of
-// natural numbers at every step.
-bool exactWholePower(double x, double y, double& result) {
-  if (!(y >= 1 && y <= 64) || y != std::trunc(y)) return false;
-  if (!(std::fabs(x) < 0x1p53) || x != std::trunc(x)) return false;
-  double r = x;
-  for (int k = int(y); k > 1; --k) {
-    r *= x;
-    if (!(std::fabs(r) < 0x1p53)) return false;
-  }
-  result = r;
-  return true;
-}
-
-}  // namespace
-
 double power(const Variant& a, const Variant& b) {
   double x = toDouble(a);
   double y = toDouble(b);

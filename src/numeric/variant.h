@@ -95,6 +95,21 @@ Variant rawPower(const Variant& a, const Variant& b);
 // kTypeMismatch when it is none), kInvalidCall for a negative base with a fractional
 // exponent, kOverflow when the result leaves the double range.
 double power(const Variant& a, const Variant& b);
+// A whole base to a small whole exponent by repeated multiplication, as power() takes
+// it. While the product of two whole numbers stays below 2^53 it is exact, and so is
+// pow's result for a representable power; past that (false) power() takes pow. Runs
+// take n ^ 2 of natural numbers at every step.
+inline bool exactWholePower(double x, double y, double& result) {
+  if (!(y >= 1 && y <= 64) || double(int(y)) != y) return false;
+  if (!(x < 0x1p53 && x > -0x1p53) || double(int64_t(x)) != x) return false;
+  double r = x;
+  for (int k = int(y); k > 1; --k) {
+    r *= x;
+    if (!(r < 0x1p53 && r > -0x1p53)) return false;
+  }
+  result = r;
+  return true;
+}
 
 // -1, 0, 1. A decimal with a double or an integer: the other side becomes a decimal
 // first; a double beyond the decimal range counts as beyond every decimal.

@@ -219,5 +219,61 @@ TEST(DecimalText, EveryMantissaAndScaleGivesItsDigits) {
   }
 }
 
+// A whole number divided by a larger whole one below 2^64, as a run divides its
+// numerator by its denominator: the 28 places by long division one digit at a time,
+// rounded to nearest with ties to even, trailing zeros dropped; signs, ties both ways
+// (10^28 / 2^29 ends in exactly half a unit), divisors at both ends of the 64 bits and
+// dividends at the largest that still take all 28 places in 128 bits.
+TEST(DecimalQuotient, OfTwoWholeNumbersIsTheRoundedLongDivision) {
+  auto byHand = [](uint64_t a, uint64_t b) {
+    uint128 q = 0, r = a;
+    for (int i = 0; i < Decimal::kMaxScale; ++i) {
+      r *= 10;
+      q = q * 10 + r / b;
+      r %= b;
+    }
+    if (2 * r > b || (2 * r == b && (q & 1))) ++q;
+    int scale = Decimal::kMaxScale;
+    while (scale > 0 && q % 10 == 0) {
+      q /= 10;
+      --scale;
+    }
+    return std::pair(q, scale);
+  };
+  std::vector<std::pair<uint64_t, uint64_t>> cases = {{1, 2},
+                                                      {1, 3},
+                                                      {1, 4},
+                                                      {2, 3},
+                                                      {1, 536870912},
+                                                      {3, 536870912},
+                                                      {1, 1073741824},
+                                                      {7, 536870912ull * 390625},
+                                                      {1, ~0ull},
+                                                      {~0ull >> 30, ~0ull},
+                                                      {34028236692ull, 34028236693ull},
+                                                      {34028236693ull, 34028236694ull},
+                                                      {1, 10},
+                                                      {1, 1000000000000},
+                                                      {999999, 1000000},
+                                                      {1, 23283},
+                                                      {1, 23284}};
+  std::mt19937_64 random(32);
+  for (int i = 0; i < 50000; ++i) {
+    const uint64_t b = i % 2 ? random() >> (random() % 63) : random() % 4000000000000000 + 2;
+    if (b < 2) continue;
+    const uint64_t limit = std::min<uint64_t>(b - 1, 40000000000ull);
+    cases.push_back({random() % limit + 1, b});
+  }
+  for (const auto& [a, b] : cases) {
+    for (int signs = 0; signs < 4; ++signs) {
+      const Decimal q = Decimal::fromParts(a, 0, signs & 1) / Decimal::fromParts(b, 0, signs & 2);
+      const auto [m, scale] = byHand(a, b);
+      ASSERT_EQ(test::decimalForm(q),
+                test::decimalForm(Decimal::fromParts(m, scale, bool(signs & 1) != bool(signs & 2))))
+          << a << " / " << b;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace qv

@@ -1,0 +1,414 @@
+/* The window's speed as its user sees it, measured from outside: the real program
+ * started on an X server (bench/window_blackbox runs it under Xvfb with openbox),
+ * driven by synthetic key events (xdotool) as a user drives it, and every checkpoint
+ * segment timed by the window manager's view of the "Continue?" box: from the box
+ * going away (the run goes on) to the next box appearing (the run made the next
+ * checkpoint's steps), on the X server's events as this program receives them.
+ *
+ * Kinds of a window run (each in a fresh copy of the program, default inputs):
+ *   natural  Return starts the default run; Return answers each checkpoint box;
+ *   prime    Alt+P checks "Primes Only" first;
+ *   logged   Ctrl first, so that the run writes its results file.
+ * The last box is answered Escape (Cancel) and Escape then ends the program.
+ *
+ * Each round makes one run of each kind and one sample of each peer, alternated, so
+ * that the load of a shared machine meets them alike; a ratio is taken within a round
+ * and the medians of the rounds are printed. The peers: the PARI/GP loop
+ * (bench/peer_series.gp) and the C loops of bench/peer_series.c (the full
+ * _Decimal128 one and the minimal one), each timed over as many steps as a
+ * segment has.
+ *
+ *   window_blackbox PROGRAM PEER_C GP_SCRIPT [rounds] [segments] [memory-segments]
+ * PROGRAM is copied into a fresh folder first, which is then the program folder its
+ * logged runs write to (the file is removed after each run). memory-segments > 0
+ * adds one prime run of that many segments at the end, with the program's VmHWM at
+ * every checkpoint. */
+#define _GNU_SOURCE
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdarg.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
+
+extern char** environ;
+
+enum { kMaxRounds = 99, kMaxSegments = 64 };
+static const long kSegmentSteps = 1000000; /* the default checkpoint, "1000000" */
+
+static xcb_connection_t* conn;
+static xcb_window_t root;
+
+static double now(void) {
+  struct timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return (double)t.tv_sec + (double)t.tv_nsec * 1e-9;
+}
+
+static void fail(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  fprintf(stderr, "window_blackbox: ");
+  vfprintf(stderr, format, args);
+  fprintf(stderr, "\n");
+  va_end(args);
+  exit(1);
+}
+
+static void pause_for(double seconds) {
+  struct timespec t = {(time_t)seconds, (long)((seconds - (double)(time_t)seconds) * 1e9)};
+  nanosleep(&t, NULL);
+}
+
+/* A top-level window appearing or going away, as the root window's children change. */
+typedef struct {
+  int mapped; /* 1 map, 0 unmap */
+  xcb_window_t window;
+  double at;
+} Seen;
+
+/* The next map or unmap of a (not override-redirect) child of the root within
+ * `timeout` seconds; 0 when none came. */
+static int next_seen(Seen* seen, double timeout) {
+  const double until = now() + timeout;
+  for (;;) {
+    xcb_generic_event_t* e = xcb_poll_for_event(conn);
+    if (!e) {
+      if (xcb_connection_has_error(conn)) fail("lost the X server");
+      const double left = until - now();
+      if (left <= 0) return 0;
+      struct pollfd p = {xcb_get_file_descriptor(conn), POLLIN, 0};
+      poll(&p, 1, (int)(left * 1000) + 1);
+      continue;
+    }
+    const double at = now();
+    const uint8_t type = e->response_type & 0x7f;
+    int found = 0;
+    if (type == XCB_MAP_NOTIFY) {
+      const xcb_map_notify_event_t* m = (const xcb_map_notify_event_t*)e;
+      if (m->event == root && !m->override_redirect) {
+        *seen = (Seen){1, m->window, at};
+        found = 1;
+      }
+    } else if (type == XCB_UNMAP_NOTIFY) {
+      const xcb_unmap_notify_event_t* u = (const xcb_unmap_notify_event_t*)e;
+      if (u->event == root) {
+        *seen = (Seen){0, u->window, at};
+        found = 1;
+      }
+    }
+    free(e);
+    if (found) return 1;
+  }
+}
+
+static int wait_map(Seen* seen, double timeout) {
+  const double until = now() + timeout;
+  while (now() < until) {
+    if (!next_seen(seen, until - now())) return 0;
+    if (seen->mapped) return 1;
+  }
+  return 0;
+}
+
+static int wait_unmap_of(xcb_window_t window, double timeout, double* at) {
+  const double until = now() + timeout;
+  Seen seen;
+  while (now() < until) {
+    if (!next_seen(&seen, until - now())) return 0;
+    if (!seen.mapped && seen.window == window) {
+      *at = seen.at;
+      return 1;
+    }
+  }
+  return 0;
+}
+
+/* True when the keyboard focus is in `top` or below it (the window manager's frame
+ * holds the program's window). */
+static int focus_within(xcb_window_t top) {
+  xcb_get_input_focus_reply_t* f = xcb_get_input_focus_reply(conn, xcb_get_input_focus(conn), NULL);
+  if (!f) return 0;
+  xcb_window_t w = f->focus;
+  free(f);
+  for (int depth = 0; depth < 16 && w != XCB_NONE && w != root; ++depth) {
+    if (w == top) return 1;
+    xcb_query_tree_reply_t* t = xcb_query_tree_reply(conn, xcb_query_tree(conn, w), NULL);
+    if (!t) return 0;
+    w = t->parent;
+    free(t);
+  }
+  return 0;
+}
+
+/* Waits until `top` has the focus and the program had a moment to take it in. */
+static void wait_focus(xcb_window_t top) {
+  const double until = now() + 10;
+  while (!focus_within(top)) {
+    if (now() > until) fail("window 0x%x never got the keyboard focus", top);
+    pause_for(0.001);
+  }
+  pause_for(0.03);
+}
+
+static void key(const char* keys) {
+  char* argv[] = {"xdotool", "key", (char*)keys, NULL};
+  pid_t pid;
+  if (posix_spawnp(&pid, "xdotool", NULL, NULL, argv, environ) != 0)
+    fail("cannot start xdotool (Debian package xdotool; scripts/setup --bench)");
+  int status;
+  waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) fail("xdotool key %s failed", keys);
+}
+
+static long vm_hwm_kb(pid_t pid) {
+  char path[64], line[256];
+  snprintf(path, sizeof path, "/proc/%d/status", (int)pid);
+  FILE* f = fopen(path, "r");
+  long kb = -1;
+  if (!f) return kb;
+  while (fgets(line, sizeof line, f))
+    if (strncmp(line, "VmHWM:", 6) == 0) kb = atol(line + 6);
+  fclose(f);
+  return kb;
+}
+
+static char folder[256];   /* the program's copy and its program folder */
+static char program[512];
+
+static void remove_results_files(void) {
+  char command[1024];
+  snprintf(command, sizeof command, "rm -f -- '%s'/*.txt", folder);
+  if (system(command) != 0) fail("cannot clean %s", folder);
+}
+
+enum Kind { kNatural, kPrime, kLogged, kKinds };
+static const char* const kKindName[kKinds] = {"natural", "prime", "logged"};
+
+typedef struct {
+  double seconds[kMaxSegments]; /* segment i: steps i*10^6 .. (i+1)*10^6 */
+  long hwm[kMaxSegments];       /* VmHWM at the box that ends segment i */
+  double first;                 /* Return on the main window to the first box */
+} WindowRun;
+
+/* One run of `segments` checkpoint segments. */
+static void window_run(enum Kind kind, int segments, WindowRun* out) {
+  memset(out, 0, sizeof *out);
+  pid_t pid;
+  char* argv[] = {program, NULL};
+  if (posix_spawn(&pid, program, NULL, NULL, argv, environ) != 0) fail("cannot start %s", program);
+  Seen seen;
+  if (!wait_map(&seen, 30)) fail("the window did not appear");
+  const xcb_window_t main_window = seen.window;
+  wait_focus(main_window);
+  pause_for(0.3);
+  if (kind == kPrime) key("alt+p");
+  if (kind == kLogged) key("ctrl");
+  if (kind != kNatural) pause_for(0.05);
+  key("Return");
+  double started = now(), resumed = started;
+  for (int i = 0; i < segments; ++i) {
+    if (!wait_map(&seen, 600)) fail("no checkpoint box after segment %d", i + 1);
+    const xcb_window_t box = seen.window;
+    if (box == main_window) fail("the main window came back instead of a box");
+    if (i == 0)
+      out->first = seen.at - started;
+    else
+      out->seconds[i] = seen.at - resumed;
+    out->hwm[i] = vm_hwm_kb(pid);
+    wait_focus(box);
+    const int last = i + 1 == segments;
+    key(last ? "Escape" : "Return");
+    double gone;
+    int tries = 0;
+    while (!wait_unmap_of(box, 2, &gone)) {
+      if (++tries == 5) fail("the box of checkpoint %d did not go", i + 1);
+      key(last ? "Escape" : "Return");
+    }
+    resumed = gone;
+  }
+  wait_focus(main_window);
+  key("Escape"); /* no run executes: the program ends */
+  for (int i = 0; i < 500; ++i) {
+    int status;
+    if (waitpid(pid, &status, WNOHANG) == pid) {
+      remove_results_files();
+      return;
+    }
+    pause_for(0.01);
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, NULL, 0);
+  remove_results_files();
+}
+
+/* A peer prints "steps N steps_per_second X". */
+static double read_peer(const char* command) {
+  FILE* p = popen(command, "r");
+  if (!p) fail("cannot run %s", command);
+  char word[64];
+  double rate = 0;
+  while (fscanf(p, "%63s", word) == 1)
+    if (strcmp(word, "steps_per_second") == 0 && fscanf(p, "%lf", &rate) != 1) rate = 0;
+  pclose(p);
+  if (rate <= 0) fail("no figure from: %s", command);
+  return rate;
+}
+
+static int by_value(const void* a, const void* b) {
+  const double x = *(const double*)a, y = *(const double*)b;
+  return x < y ? -1 : x > y;
+}
+
+static double median(const double* v, int n) {
+  double s[kMaxRounds * kMaxSegments];
+  memcpy(s, v, sizeof(double) * (size_t)n);
+  qsort(s, (size_t)n, sizeof s[0], by_value);
+  return n % 2 ? s[n / 2] : (s[n / 2 - 1] + s[n / 2]) / 2;
+}
+
+static double lowest(const double* v, int n) {
+  double m = v[0];
+  for (int i = 1; i < n; ++i) m = v[i] < m ? v[i] : m;
+  return m;
+}
+
+static double highest(const double* v, int n) {
+  double m = v[0];
+  for (int i = 1; i < n; ++i) m = v[i] > m ? v[i] : m;
+  return m;
+}
+
+static void print_figure(const char* name, const double* v, int n, const char* unit) {
+  printf("%-44s %12.3f  (rounds %.3f to %.3f)%s\n", name, median(v, n), lowest(v, n),
+         highest(v, n), unit);
+}
+
+int main(int argc, char** argv) {
+  if (argc < 4) {
+    fprintf(stderr, "usage: %s PROGRAM PEER_C GP_SCRIPT [rounds] [segments] [memory-segments]\n",
+            argv[0]);
+    return 2;
+  }
+  const char* peer_c = argv[2];
+  const char* gp_script = argv[3];
+  int rounds = argc > 4 ? atoi(argv[4]) : 5;
+  int segments = argc > 5 ? atoi(argv[5]) : 4;
+  const int memory_segments = argc > 6 ? atoi(argv[6]) : 0;
+  if (rounds < 1 || rounds > kMaxRounds) rounds = 5;
+  if (segments < 2 || segments > kMaxSegments) segments = 4;
+
+  snprintf(folder, sizeof folder, "%s", "/tmp/quorvane-blackbox-XXXXXX");
+  if (!mkdtemp(folder)) fail("cannot make a folder");
+  snprintf(program, sizeof program, "%s/quorvane", folder);
+  char command[8192];
+  snprintf(command, sizeof command, "cp -- '%s' '%s'", argv[1], program);
+  if (system(command) != 0) fail("cannot copy %s", argv[1]);
+  setenv("QT_QPA_PLATFORM", "xcb", 1);
+  setenv("HOME", folder, 1);
+  unsetenv("XDG_DATA_HOME");
+
+  int screen_number;
+  conn = xcb_connect(NULL, &screen_number);
+  if (xcb_connection_has_error(conn)) fail("no X server at DISPLAY");
+  xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(conn));
+  for (int i = 0; i < screen_number; ++i) xcb_screen_next(&it);
+  root = it.data->root;
+  const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+  xcb_change_window_attributes(conn, root, XCB_CW_EVENT_MASK, &mask);
+  xcb_flush(conn);
+
+  char gp_command[8192], c_full[8192], c_minimal[8192];
+  snprintf(gp_command, sizeof gp_command,
+           "printf 'read(\"%s\");\\npeer(%ld, 1);\\nquit\\n' | gp -q -f --default colors=no",
+           gp_script, kSegmentSteps);
+  snprintf(c_full, sizeof c_full, "'%s' decimal128 %ld 1", peer_c, kSegmentSteps);
+  snprintf(c_minimal, sizeof c_minimal, "'%s' decimal128_minimal %ld 1", peer_c, kSegmentSteps);
+
+  /* Per round: the natural rate (median of its segments 2..), the others. */
+  static double natural[kMaxRounds], prime2[kMaxRounds], primeLater[kMaxRounds],
+      logged[kMaxRounds], gp[kMaxRounds], full[kMaxRounds], minimal[kMaxRounds],
+      rPrime2[kMaxRounds], rPrimeLater[kMaxRounds], rLogged[kMaxRounds], rGp[kMaxRounds],
+      rFull[kMaxRounds], rMinimal[kMaxRounds], natural2[kMaxRounds];
+  WindowRun run;
+  printf("segments of %ld steps; segment 1 (from Return on the window) left out\n", kSegmentSteps);
+  window_run(kNatural, 2, &run); /* warm-up */
+  for (int r = 0; r < rounds; ++r) {
+    double rates[kKinds][kMaxSegments];
+    for (int k = 0; k < kKinds; ++k) {
+      window_run((enum Kind)k, segments, &run);
+      printf("round %d %-8s", r + 1, kKindName[k]);
+      for (int i = 1; i < segments; ++i) {
+        rates[k][i] = (double)kSegmentSteps / run.seconds[i];
+        printf(" %6.2fM", rates[k][i] * 1e-6);
+      }
+      printf("  steps/s by segment\n");
+    }
+    gp[r] = read_peer(gp_command);
+    full[r] = read_peer(c_full);
+    minimal[r] = read_peer(c_minimal);
+    natural[r] = median(rates[kNatural] + 1, segments - 1);
+    natural2[r] = rates[kNatural][1];
+    prime2[r] = rates[kPrime][1];
+    primeLater[r] = median(rates[kPrime] + 1, segments - 1);
+    logged[r] = median(rates[kLogged] + 1, segments - 1);
+    rPrime2[r] = prime2[r] / natural2[r];
+    rPrimeLater[r] = primeLater[r] / natural[r];
+    rLogged[r] = logged[r] / natural[r];
+    rGp[r] = natural[r] / gp[r];
+    rFull[r] = natural[r] / full[r];
+    rMinimal[r] = natural[r] / minimal[r];
+    printf("round %d peers    pari_gp %.2fM  c_decimal128 %.2fM  c_decimal128_minimal %.2fM\n",
+           r + 1, gp[r] * 1e-6, full[r] * 1e-6, minimal[r] * 1e-6);
+    fflush(stdout);
+  }
+  printf("\nmedians of %d rounds (M steps/s; ratios within a round)\n", rounds);
+  for (int r = 0; r < rounds; ++r) {
+    natural[r] *= 1e-6;
+    natural2[r] *= 1e-6;
+    prime2[r] *= 1e-6;
+    logged[r] *= 1e-6;
+    gp[r] *= 1e-6;
+    full[r] *= 1e-6;
+    minimal[r] *= 1e-6;
+  }
+  print_figure("window natural (segments 2..)", natural, rounds, "");
+  print_figure("window natural, segment 2", natural2, rounds, "");
+  print_figure("window prime, segment 2", prime2, rounds, "");
+  print_figure("window logged (segments 2..)", logged, rounds, "");
+  print_figure("pari_gp", gp, rounds, "");
+  print_figure("c_decimal128", full, rounds, "");
+  print_figure("c_decimal128_minimal", minimal, rounds, "");
+  print_figure("window / pari_gp", rGp, rounds, "");
+  print_figure("window / c_decimal128", rFull, rounds, "");
+  print_figure("window / c_decimal128_minimal", rMinimal, rounds, "");
+  print_figure("prime / natural, segment 2", rPrime2, rounds, "");
+  print_figure("prime / natural, segments 2..", rPrimeLater, rounds, "");
+  print_figure("logged / unlogged (segments 2..)", rLogged, rounds, "");
+
+  if (memory_segments > 1) {
+    int n = memory_segments < kMaxSegments ? memory_segments : kMaxSegments;
+    window_run(kPrime, n, &run);
+    long low = run.hwm[0], high = run.hwm[0];
+    printf("\nprime run VmHWM kB at each checkpoint:");
+    for (int i = 0; i < n; ++i) {
+      printf(" %ld", run.hwm[i]);
+      low = run.hwm[i] < low ? run.hwm[i] : low;
+      high = run.hwm[i] > high ? run.hwm[i] : high;
+    }
+    printf("\nprime run VmHWM spread %.2f %% over %d checkpoints\n",
+           100.0 * (double)(high - low) / (double)low, n);
+  }
+  snprintf(command, sizeof command, "rm -rf -- '%s'", folder);
+  if (system(command) != 0) fprintf(stderr, "window_blackbox: left %s\n", folder);
+  xcb_disconnect(conn);
+  return 0;
+}
