@@ -18,12 +18,14 @@
  * _Decimal128 one and the minimal one), each timed over as many steps as a
  * segment has.
  *
- *   window_blackbox PROGRAM PEER_C GP_SCRIPT [rounds] [segments] [memory-segments]
- * PROGRAM is copied into a fresh folder first, which is then the program folder its
- * logged runs write to (the file is removed after each run). memory-segments > 0
- * adds one prime run of that many segments at the end, with the program's VmHWM at
- * every checkpoint. */
+ *   window_blackbox PROGRAM[,PROGRAM] PEER_C GP_SCRIPT [rounds] [segments] [memory-segments]
+ * Each PROGRAM is copied into a fresh folder first, which is then the program folder
+ * its logged runs write to (the file is removed after each run); two programs (a
+ * build before a change and after it) alternate within every round. memory-segments
+ * > 1 adds one prime run of that many segments of each at the end, with the
+ * program's VmHWM at every checkpoint. */
 #define _GNU_SOURCE
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -181,16 +183,19 @@ static long vm_hwm_kb(pid_t pid) {
   return kb;
 }
 
-static char folder[256];   /* the program's copy and its program folder */
-static char program[512];
+enum { kMaxPrograms = 2 };
+static char folder[256];   /* the programs' copies: each its own program folder */
+static char programs[kMaxPrograms][512];
+static const char* program; /* the one a window run starts */
 
 static void remove_results_files(void) {
   char command[1024];
-  snprintf(command, sizeof command, "rm -f -- '%s'/*.txt", folder);
+  snprintf(command, sizeof command, "rm -f -- '%s'/*/*.txt", folder);
   if (system(command) != 0) fail("cannot clean %s", folder);
 }
 
-enum Kind { kNatural, kPrime, kLogged, kKinds };
+/* kPrimeLogged (both keys) only checks, once per program, that the keys took. */
+enum Kind { kNatural, kPrime, kLogged, kKinds, kPrimeLogged = kKinds };
 static const char* const kKindName[kKinds] = {"natural", "prime", "logged"};
 
 typedef struct {
@@ -199,20 +204,47 @@ typedef struct {
   double first;                 /* Return on the main window to the first box */
 } WindowRun;
 
+/* A logged prime run leaves "RP(...).txt" in the program's folder. */
+static void check_prime_file(void) {
+  char dir[600];
+  snprintf(dir, sizeof dir, "%s", program);
+  char* slash = strrchr(dir, '/');
+  if (slash) *slash = 0;
+  for (int tries = 0; tries < 100; ++tries) {
+    DIR* d = opendir(dir);
+    if (!d) fail("cannot read %s", dir);
+    int found = 0;
+    for (struct dirent* e; (e = readdir(d));)
+      if (strncmp(e->d_name, "RP(", 3) == 0) found = 1;
+    closedir(d);
+    if (found) return;
+    pause_for(0.01);
+  }
+  fail("Alt+P and Ctrl did not make a logged prime run of %s", program);
+}
+
 /* One run of `segments` checkpoint segments. */
 static void window_run(enum Kind kind, int segments, WindowRun* out) {
   memset(out, 0, sizeof *out);
   pid_t pid;
-  char* argv[] = {program, NULL};
+  char* argv[] = {(char*)program, NULL};
   if (posix_spawn(&pid, program, NULL, NULL, argv, environ) != 0) fail("cannot start %s", program);
   Seen seen;
   if (!wait_map(&seen, 30)) fail("the window did not appear");
   const xcb_window_t main_window = seen.window;
   wait_focus(main_window);
-  pause_for(0.3);
-  if (kind == kPrime) key("alt+p");
-  if (kind == kLogged) key("ctrl");
-  if (kind != kNatural) pause_for(0.05);
+  /* A window not yet active takes no access key: QV_BLACKBOX_SETTLE seconds (1 unless
+   * given; more for a program started under a profiler) before the first key. */
+  const char* settle = getenv("QV_BLACKBOX_SETTLE");
+  pause_for(settle ? atof(settle) : 1.0);
+  if (kind == kPrime || kind == kPrimeLogged) {
+    key("alt+p");
+    pause_for(0.1);
+  }
+  if (kind == kLogged || kind == kPrimeLogged) {
+    key("ctrl");
+    pause_for(0.1);
+  }
   key("Return");
   double started = now(), resumed = started;
   for (int i = 0; i < segments; ++i) {
@@ -237,6 +269,7 @@ static void window_run(enum Kind kind, int segments, WindowRun* out) {
   }
   wait_focus(main_window);
   key("Escape"); /* no run executes: the program ends */
+  if (kind == kPrimeLogged) check_prime_file();
   for (int i = 0; i < 500; ++i) {
     int status;
     if (waitpid(pid, &status, WNOHANG) == pid) {
@@ -292,9 +325,21 @@ static void print_figure(const char* name, const double* v, int n, const char* u
          highest(v, n), unit);
 }
 
+/* One program's figures, round by round. */
+typedef struct {
+  double natural[kMaxRounds], natural2[kMaxRounds], prime2[kMaxRounds], logged[kMaxRounds];
+  double rPrime2[kMaxRounds], rPrimeLater[kMaxRounds], rLogged[kMaxRounds], rGp[kMaxRounds],
+      rFull[kMaxRounds], rMinimal[kMaxRounds];
+} Figures;
+
+static void scale_millions(double* v, int n) {
+  for (int i = 0; i < n; ++i) v[i] *= 1e-6;
+}
+
 int main(int argc, char** argv) {
   if (argc < 4) {
-    fprintf(stderr, "usage: %s PROGRAM PEER_C GP_SCRIPT [rounds] [segments] [memory-segments]\n",
+    fprintf(stderr,
+            "usage: %s PROGRAM[,PROGRAM] PEER_C GP_SCRIPT [rounds] [segments] [memory-segments]\n",
             argv[0]);
     return 2;
   }
@@ -308,10 +353,19 @@ int main(int argc, char** argv) {
 
   snprintf(folder, sizeof folder, "%s", "/tmp/quorvane-blackbox-XXXXXX");
   if (!mkdtemp(folder)) fail("cannot make a folder");
-  snprintf(program, sizeof program, "%s/quorvane", folder);
-  char command[8192];
-  snprintf(command, sizeof command, "cp -- '%s' '%s'", argv[1], program);
-  if (system(command) != 0) fail("cannot copy %s", argv[1]);
+  /* Two programs (before,after) alternate within every round. */
+  char names[2048];
+  snprintf(names, sizeof names, "%s", argv[1]);
+  int count = 0;
+  for (char* name = strtok(names, ","); name && count < kMaxPrograms; name = strtok(NULL, ",")) {
+    char command[2048];
+    snprintf(programs[count], sizeof programs[count], "%s/%d/quorvane", folder, count);
+    snprintf(command, sizeof command, "mkdir -p '%s/%d' && cp -- '%s' '%s'", folder, count, name,
+             programs[count]);
+    if (system(command) != 0) fail("cannot copy %s", name);
+    printf("program %d: %s\n", count + 1, name);
+    ++count;
+  }
   setenv("QT_QPA_PLATFORM", "xcb", 1);
   setenv("HOME", folder, 1);
   unsetenv("XDG_DATA_HOME");
@@ -333,80 +387,91 @@ int main(int argc, char** argv) {
   snprintf(c_full, sizeof c_full, "'%s' decimal128 %ld 1", peer_c, kSegmentSteps);
   snprintf(c_minimal, sizeof c_minimal, "'%s' decimal128_minimal %ld 1", peer_c, kSegmentSteps);
 
-  /* Per round: the natural rate (median of its segments 2..), the others. */
-  static double natural[kMaxRounds], prime2[kMaxRounds], primeLater[kMaxRounds],
-      logged[kMaxRounds], gp[kMaxRounds], full[kMaxRounds], minimal[kMaxRounds],
-      rPrime2[kMaxRounds], rPrimeLater[kMaxRounds], rLogged[kMaxRounds], rGp[kMaxRounds],
-      rFull[kMaxRounds], rMinimal[kMaxRounds], natural2[kMaxRounds];
+  static Figures figures[kMaxPrograms];
+  static double gp[kMaxRounds], full[kMaxRounds], minimal[kMaxRounds];
   WindowRun run;
   printf("segments of %ld steps; segment 1 (from Return on the window) left out\n", kSegmentSteps);
-  window_run(kNatural, 2, &run); /* warm-up */
+  for (int p = 0; p < count; ++p) {
+    program = programs[p];
+    window_run(kPrimeLogged, 2, &run); /* the keys take, and a warm-up */
+  }
   for (int r = 0; r < rounds; ++r) {
-    double rates[kKinds][kMaxSegments];
+    double rates[kMaxPrograms][kKinds][kMaxSegments];
     for (int k = 0; k < kKinds; ++k) {
-      window_run((enum Kind)k, segments, &run);
-      printf("round %d %-8s", r + 1, kKindName[k]);
-      for (int i = 1; i < segments; ++i) {
-        rates[k][i] = (double)kSegmentSteps / run.seconds[i];
-        printf(" %6.2fM", rates[k][i] * 1e-6);
+      for (int p = 0; p < count; ++p) {
+        program = programs[p];
+        window_run((enum Kind)k, segments, &run);
+        printf("round %d program %d %-8s", r + 1, p + 1, kKindName[k]);
+        for (int i = 1; i < segments; ++i) {
+          rates[p][k][i] = (double)kSegmentSteps / run.seconds[i];
+          printf(" %6.2fM", rates[p][k][i] * 1e-6);
+        }
+        printf("  steps/s by segment\n");
       }
-      printf("  steps/s by segment\n");
     }
     gp[r] = read_peer(gp_command);
     full[r] = read_peer(c_full);
     minimal[r] = read_peer(c_minimal);
-    natural[r] = median(rates[kNatural] + 1, segments - 1);
-    natural2[r] = rates[kNatural][1];
-    prime2[r] = rates[kPrime][1];
-    primeLater[r] = median(rates[kPrime] + 1, segments - 1);
-    logged[r] = median(rates[kLogged] + 1, segments - 1);
-    rPrime2[r] = prime2[r] / natural2[r];
-    rPrimeLater[r] = primeLater[r] / natural[r];
-    rLogged[r] = logged[r] / natural[r];
-    rGp[r] = natural[r] / gp[r];
-    rFull[r] = natural[r] / full[r];
-    rMinimal[r] = natural[r] / minimal[r];
+    for (int p = 0; p < count; ++p) {
+      Figures* f = &figures[p];
+      f->natural[r] = median(rates[p][kNatural] + 1, segments - 1);
+      f->natural2[r] = rates[p][kNatural][1];
+      f->prime2[r] = rates[p][kPrime][1];
+      f->logged[r] = median(rates[p][kLogged] + 1, segments - 1);
+      f->rPrime2[r] = f->prime2[r] / f->natural2[r];
+      f->rPrimeLater[r] = median(rates[p][kPrime] + 1, segments - 1) / f->natural[r];
+      f->rLogged[r] = f->logged[r] / f->natural[r];
+      f->rGp[r] = f->natural[r] / gp[r];
+      f->rFull[r] = f->natural[r] / full[r];
+      f->rMinimal[r] = f->natural[r] / minimal[r];
+    }
     printf("round %d peers    pari_gp %.2fM  c_decimal128 %.2fM  c_decimal128_minimal %.2fM\n",
            r + 1, gp[r] * 1e-6, full[r] * 1e-6, minimal[r] * 1e-6);
     fflush(stdout);
   }
+  scale_millions(gp, rounds);
+  scale_millions(full, rounds);
+  scale_millions(minimal, rounds);
   printf("\nmedians of %d rounds (M steps/s; ratios within a round)\n", rounds);
-  for (int r = 0; r < rounds; ++r) {
-    natural[r] *= 1e-6;
-    natural2[r] *= 1e-6;
-    prime2[r] *= 1e-6;
-    logged[r] *= 1e-6;
-    gp[r] *= 1e-6;
-    full[r] *= 1e-6;
-    minimal[r] *= 1e-6;
-  }
-  print_figure("window natural (segments 2..)", natural, rounds, "");
-  print_figure("window natural, segment 2", natural2, rounds, "");
-  print_figure("window prime, segment 2", prime2, rounds, "");
-  print_figure("window logged (segments 2..)", logged, rounds, "");
   print_figure("pari_gp", gp, rounds, "");
   print_figure("c_decimal128", full, rounds, "");
   print_figure("c_decimal128_minimal", minimal, rounds, "");
-  print_figure("window / pari_gp", rGp, rounds, "");
-  print_figure("window / c_decimal128", rFull, rounds, "");
-  print_figure("window / c_decimal128_minimal", rMinimal, rounds, "");
-  print_figure("prime / natural, segment 2", rPrime2, rounds, "");
-  print_figure("prime / natural, segments 2..", rPrimeLater, rounds, "");
-  print_figure("logged / unlogged (segments 2..)", rLogged, rounds, "");
+  for (int p = 0; p < count; ++p) {
+    Figures* f = &figures[p];
+    scale_millions(f->natural, rounds);
+    scale_millions(f->natural2, rounds);
+    scale_millions(f->prime2, rounds);
+    scale_millions(f->logged, rounds);
+    printf("program %d\n", p + 1);
+    print_figure("window natural (segments 2..)", f->natural, rounds, "");
+    print_figure("window natural, segment 2", f->natural2, rounds, "");
+    print_figure("window prime, segment 2", f->prime2, rounds, "");
+    print_figure("window logged (segments 2..)", f->logged, rounds, "");
+    print_figure("window / pari_gp", f->rGp, rounds, "");
+    print_figure("window / c_decimal128", f->rFull, rounds, "");
+    print_figure("window / c_decimal128_minimal", f->rMinimal, rounds, "");
+    print_figure("prime / natural, segment 2", f->rPrime2, rounds, "");
+    print_figure("prime / natural, segments 2..", f->rPrimeLater, rounds, "");
+    print_figure("logged / unlogged (segments 2..)", f->rLogged, rounds, "");
+  }
 
   if (memory_segments > 1) {
     int n = memory_segments < kMaxSegments ? memory_segments : kMaxSegments;
-    window_run(kPrime, n, &run);
-    long low = run.hwm[0], high = run.hwm[0];
-    printf("\nprime run VmHWM kB at each checkpoint:");
-    for (int i = 0; i < n; ++i) {
-      printf(" %ld", run.hwm[i]);
-      low = run.hwm[i] < low ? run.hwm[i] : low;
-      high = run.hwm[i] > high ? run.hwm[i] : high;
+    for (int p = 0; p < count; ++p) {
+      program = programs[p];
+      window_run(kPrime, n, &run);
+      long low = run.hwm[0], high = run.hwm[0];
+      printf("\nprogram %d prime run VmHWM kB at each checkpoint:", p + 1);
+      for (int i = 0; i < n; ++i) {
+        printf(" %ld", run.hwm[i]);
+        low = run.hwm[i] < low ? run.hwm[i] : low;
+        high = run.hwm[i] > high ? run.hwm[i] : high;
+      }
+      printf("\nprogram %d prime run VmHWM spread %.2f %% over %d checkpoints\n", p + 1,
+             100.0 * (double)(high - low) / (double)low, n);
     }
-    printf("\nprime run VmHWM spread %.2f %% over %d checkpoints\n",
-           100.0 * (double)(high - low) / (double)low, n);
   }
+  char command[1024];
   snprintf(command, sizeof command, "rm -rf -- '%s'", folder);
   if (system(command) != 0) fprintf(stderr, "window_blackbox: left %s\n", folder);
   xcb_disconnect(conn);

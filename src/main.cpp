@@ -142,6 +142,11 @@ std::optional<std::string> refusalOf(int argc, char** argv) {
     const std::string_view arg = argv[i];
     if (std::find(std::begin(kOwnOptions), std::end(kOwnOptions), arg) != std::end(kOwnOptions))
       continue;
+    if (qv::cli::isSubcommand(arg))
+      return std::string(arg)
+          .append(": a command comes first (quorvane ")
+          .append(arg)
+          .append(" [options])");
     if (arg.size() < 2 || arg[0] != '-')
       return std::string(1, '"').append(arg).append("\" is no command (run, sweep) and no option");
     std::string_view name = arg.substr(arg.starts_with("--") ? 2 : 1);

@@ -5,7 +5,8 @@
 // denominator itself when the numerator is not positive), the pattern's addition,
 // subtraction or multiplication in decimal, and the run's three stops (a term below
 // the zero threshold, a denominator above the infinity threshold, a result equal to
-// the previous one).
+// the previous one). The one runner of such series: the audit's table and the
+// Insight tests both run it (the tests' short recipes in tests/insight/series_runs.h).
 
 #include <cstdint>
 #include <exception>
@@ -17,7 +18,9 @@
 
 namespace qv::insight::table {
 
-enum class Base { Natural, Factorial, Fibonacci, Prime };
+// Powers: the exponent's value as the base, raised to the step count (a geometric
+// series), which no run of the program makes.
+enum class Base { Natural, Factorial, Fibonacci, Prime, Powers };
 
 struct Recipe {
   Base base = Base::Natural;
@@ -63,10 +66,15 @@ struct StepValues {
   Decimal result, term, den;
 };
 
+// Whether a series ends where a run of the program would: at its three stops and at
+// a step that fails (an overflow); or makes every step asked for, a failure thrown.
+enum class Stops { AsTheRun, Never };
+
 // Calls visit(step, values) after each step, up to `steps` or the run's own stop;
 // returns the steps made.
 inline int64_t runSeries(const Recipe& recipe, int64_t steps,
-                         const std::function<void(int64_t, const StepValues&)>& visit) {
+                         const std::function<void(int64_t, const StepValues&)>& visit,
+                         Stops stops = Stops::AsTheRun) {
   static const Decimal kZeroThreshold = Decimal::fromDouble(1.08888694504184E-27);
   static const Decimal kInfinityThreshold = Decimal::fromDouble(1.08888694504184E+27);
   const std::string exponentText = recipe.exponent;
@@ -113,9 +121,13 @@ inline int64_t runSeries(const Recipe& recipe, int64_t steps,
           while (!isPrime(candidate)) ++candidate;
           base = double(candidate++);
           break;
+        case Base::Powers:
+          base = exponent;
+          break;
       }
       natural += recipe.interval;
-      const Decimal den = Decimal::fromDouble(power(base, exponent));
+      const Decimal den = Decimal::fromDouble(
+          recipe.base == Base::Powers ? power(base, double(step)) : power(base, exponent));
       const Decimal term = recipe.numerator > 0 ? numerator / den : den;
       switch (p) {
         case 0:
@@ -131,12 +143,14 @@ inline int64_t runSeries(const Recipe& recipe, int64_t steps,
           break;
       }
       visit(step, {result, term, den});
+      if (stops == Stops::Never) continue;
       if (Decimal::compare(term, kZeroThreshold) < 0) return step;
       if (Decimal::compare(den, kInfinityThreshold) > 0) return step;
       const double current = result.toDouble();
       if (result.equalsDouble(last, current)) return step;
       last = current;
     } catch (const std::exception&) {
+      if (stops == Stops::Never) throw;
       return step - 1;  // the run fails at this step (an overflow)
     }
   return steps;

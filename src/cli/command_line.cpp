@@ -331,17 +331,15 @@ class SweepRunner {
 
   // Starts up to `jobs` threads; gives how many started, and the system's reason
   // when fewer did.
+  // The threads take no run before all have started, so that how many start does
+  // not depend on how soon the first ones finish.
   size_t start(size_t jobs, std::string& why) {
+    std::lock_guard lock(mutex_);
     for (size_t j = 0; j < jobs; ++j) {
-      {
-        std::lock_guard lock(mutex_);
-        ++working_;
-      }
       try {
         workers_.emplace_back([this] { work(); });
+        ++working_;
       } catch (const std::system_error& e) {
-        std::lock_guard lock(mutex_);
-        --working_;
         why = e.code().message();
         break;
       }

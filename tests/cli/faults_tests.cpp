@@ -177,6 +177,39 @@ TEST_F(LogTargetTest, FoldersSocketsAndLinksToNothingAreRefusedBeforeTheRun) {
   EXPECT_FALSE(fs::exists(at("gone")));
 }
 
+// A file the user may not write is refused, not replaced (root may write any, so
+// the check runs as another user in a child).
+TEST_F(LogTargetTest, AFileTheUserMayNotWriteIsRefusedAndKept) {
+  const fs::path file = at("kept.txt");
+  std::ofstream(file) << "kept\n";
+  fs::permissions(file, fs::perms(0444));
+  fs::permissions(folder_, fs::perms(0777));
+  int pipe[2];
+  ASSERT_EQ(::pipe(pipe), 0);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(pipe[0]);
+    if (isRoot() &&
+        (::setresgid(54321, 54321, 54321) != 0 || ::setresuid(54321, 54321, 54321) != 0))
+      ::_exit(101);
+    const Answer a = commandLine({"run", "--steps", "10", "--log", file.string()});
+    const std::string report = std::to_string(a.status) + " " + a.err;
+    if (::write(pipe[1], report.data(), report.size()) < 0) ::_exit(102);
+    ::_exit(0);
+  }
+  ::close(pipe[1]);
+  std::string report;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(pipe[0], buffer, sizeof buffer)) > 0;) report.append(buffer, n);
+  ::close(pipe[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(report, "2 quorvane run: --log " + file.string() +
+                        ": cannot be written: Permission denied\nTry 'quorvane run --help'.\n");
+  EXPECT_EQ(contents(file), "kept\n");
+}
+
 // The protected-symlinks rule, whether or not the system enforces it: in a sticky
 // folder anyone may write to, another user's link is not followed; one's own is.
 TEST_F(LogTargetTest, AnotherUsersLinkInASharedStickyFolderIsNotFollowed) {
@@ -304,7 +337,8 @@ TEST(SweepThreads, AProcessLimitLeavesTheSweepOnFewerThreadsWithEveryRow) {
   for (const auto& [threads, says] : cases) {
     const Answer a = sweepUnderAThreadLimit(threads);
     EXPECT_EQ(a.status, 0) << a.err;
-    EXPECT_NE(a.err.find("quorvane sweep: --jobs 8: " + says), std::string::npos) << a.err;
+    EXPECT_NE(a.err.find("quorvane sweep: --jobs 8: " + says), std::string::npos)
+        << threads << ": " << a.err;
     ASSERT_EQ(linesOf(a.out), 41) << a.out;
     std::istringstream rows(a.out);
     std::string row;

@@ -90,7 +90,11 @@ TEST(Program, RefusesBadWordsWithStatusTwoAndWithoutADisplaySaysSoInOneLine) {
        "quorvane: -bogus: no such option\nTry 'quorvane --help'.\n"},
       {{"--insight", "sweep"},
        2,
-       "quorvane: \"sweep\" is no command (run, sweep) and no option\nTry 'quorvane --help'.\n"},
+       "quorvane: sweep: a command comes first (quorvane sweep [options])\nTry 'quorvane "
+       "--help'.\n"},
+      {{"-style", "Fusion", "rnu"},
+       2,
+       "quorvane: \"rnu\" is no command (run, sweep) and no option\nTry 'quorvane --help'.\n"},
       {{}, 1, noDisplay},
       {{"--insight", "-style", "Fusion", "-reverse"}, 1, noDisplay},
   };

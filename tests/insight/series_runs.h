@@ -1,19 +1,21 @@
 #pragma once
-// Results of series runs made with the program's own 28-digit arithmetic, step by step
-// the way a run makes them: the denominator base ^ exponent taken in double and
-// converted to decimal, the term 1 / den in decimal, the pattern's addition,
-// subtraction or multiplication in decimal.
+// The Insight tests' short recipes of series runs: a base, the exponent as a number,
+// the result's start and how terms combine. They run on the one runner of such
+// series (bench/insight_table/series_run.h) for exactly the steps asked for, past
+// where a run of the program would have stopped.
 
+#include <charconv>
 #include <cstdint>
 #include <functional>
-#include <vector>
+#include <stdexcept>
+#include <string>
 
+#include "insight_table/series_run.h"
 #include "numeric/decimal.h"
-#include "numeric/variant.h"
 
 namespace qv::insight::test {
 
-enum class Base { Natural, Factorial, Fibonacci, Prime, Powers };
+using table::Base;
 enum class Combine { Add, AlternateAddFirst, Multiply };
 
 struct SeriesRecipe {
@@ -24,58 +26,36 @@ struct SeriesRecipe {
   Combine combine = Combine::Add;
 };
 
-struct StepValues {
-  Decimal result, term, den;
-};
+using table::StepValues;
+
+// The pattern of the run's list that starts at `start` and combines as `combine`.
+inline int patternOf(const SeriesRecipe& r) {
+  const bool leadingOne = Decimal::compare(r.start, Decimal::fromInt(1)) == 0;
+  if (!leadingOne && Decimal::compare(r.start, Decimal::fromInt(0)) != 0)
+    throw std::invalid_argument("a series starts at 0 or 1");
+  switch (r.combine) {
+    case Combine::Add:
+      return leadingOne ? 0 : 3;  // "1 + x + x", "+ x + x"
+    case Combine::AlternateAddFirst:
+      return leadingOne ? 2 : 5;  // "1 + x - x", "+ x - x"
+    case Combine::Multiply:
+      if (!leadingOne) throw std::invalid_argument("a product starts at 1");
+      return 6;  // "1 * x * x"
+  }
+  return 3;
+}
 
 // Calls visit(step, values) after each of the first `steps` steps.
 inline void runSeries(const SeriesRecipe& recipe, int64_t steps,
                       const std::function<void(int64_t, const StepValues&)>& visit) {
-  Decimal result = recipe.start;
-  Decimal factorial = Decimal::fromInt(1), fibBefore = Decimal::fromInt(0),
-          fibLatest = Decimal::fromInt(1);
-  int natural = recipe.firstBase;
-  int64_t candidate = 2;
-  auto isPrime = [](int64_t v) {
-    for (int64_t d = 2; d * d <= v; ++d)
-      if (v % d == 0) return false;
-    return v >= 2;
-  };
-  for (int64_t step = 1; step <= steps; ++step) {
-    Variant base;
-    switch (recipe.base) {
-      case Base::Natural:
-        base = Variant::int32(natural++);
-        break;
-      case Base::Factorial:
-        factorial = factorial * Decimal::fromInt(int32_t(step));
-        base = factorial;
-        break;
-      case Base::Fibonacci: {
-        const Decimal next = fibBefore + fibLatest;
-        fibBefore = fibLatest;
-        fibLatest = next;
-        base = next;
-        break;
-      }
-      case Base::Prime:
-        while (!isPrime(candidate)) ++candidate;
-        base = double(candidate++);
-        break;
-      case Base::Powers:
-        base = recipe.exponent;
-        break;
-    }
-    const double exponent = recipe.base == Base::Powers ? double(step) : recipe.exponent;
-    const Decimal den = Decimal::fromDouble(power(base, exponent));
-    const Decimal term = Decimal::fromInt(1) / den;
-    const bool subtract = recipe.combine == Combine::AlternateAddFirst && step % 2 == 0;
-    if (recipe.combine == Combine::Multiply)
-      result = result * term;
-    else
-      result = subtract ? result - term : result + term;
-    visit(step, {result, term, den});
-  }
+  char exponent[32];
+  *std::to_chars(exponent, exponent + sizeof exponent - 1, recipe.exponent).ptr = '\0';
+  table::Recipe r;
+  r.base = recipe.base;
+  r.first = recipe.firstBase;
+  r.exponent = exponent;
+  r.pattern = patternOf(recipe);
+  table::runSeries(r, steps, visit, table::Stops::Never);
 }
 
 }  // namespace qv::insight::test
