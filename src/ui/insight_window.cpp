@@ -23,8 +23,10 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 #include "engine/run_terms.h"
@@ -32,6 +34,7 @@
 #include "engine/series_kind.h"
 #include "insight/report.h"
 #include "numeric/error.h"
+#include "numeric/text.h"
 #include "ui/insight_plot.h"
 #include "ui/window_placement.h"
 
@@ -465,6 +468,7 @@ void InsightWindow::forget() {
   shownFrom_ = 0;
   current_ = -1;
   inputs_ = runInputs();
+  fileStem_ = runFileStem();
 }
 
 void InsightWindow::takeRunSoFar() {
@@ -518,14 +522,110 @@ void InsightWindow::takeReplay() {
     refresh();
 }
 
-std::string InsightWindow::runInputs() const {
+namespace {
+
+// A number as typed, without its surrounding blanks.
+std::string trimmed(const std::string& text) {
+  const size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(' ') + 1 - first);
+}
+
+std::string wholeText(double v) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%.15g", v);
+  return buffer;
+}
+
+// What differs from a plain multiplier of 1.
+bool plainOne(const std::string& text) {
   try {
-    std::string name = engine_.resultsFileNameOfInputs();
-    if (name.ends_with(".txt")) name.resize(name.size() - 4);
-    return name;
+    return parseLeadingNumber(text) == 1;
   } catch (const RunError&) {
-    return "series";  // inputs that are no numbers name no file
+    return false;
   }
+}
+
+}  // namespace
+
+std::string InsightWindow::runInputs() const {
+  const WindowControls& c = engine_.controls();
+  const SeriesKind kind = seriesKindOf(c);
+  const std::string num = trimmed(c.txNum.Text()), power = trimmed(c.txPower.Text());
+  double numerator = 1, start = 1, interval = 1;
+  try {
+    numerator = parseLeadingNumber(num);
+    start = parseLeadingNumber(c.txDenom.Text());
+    interval = parseLeadingNumber(c.txInterval.Text());
+  } catch (const RunError&) {
+  }
+  const int64_t primes[] = {2, 3, 5, 7};
+  const int64_t fibonacci[] = {1, 1, 2, 3};
+  auto base = [&](int k) -> std::string {
+    switch (kind) {
+      case SeriesKind::Factorial:
+        return std::to_string(k + 1) + "!";
+      case SeriesKind::Fibonacci:
+        return "F" + std::to_string(k + 1) + " (" + std::to_string(fibonacci[k]) + ")";
+      case SeriesKind::Prime:
+        return std::to_string(primes[k]);
+      case SeriesKind::Natural:
+        break;
+    }
+    return wholeText(start + k * interval);
+  };
+  auto term = [&](int k) {
+    std::string b = base(k);
+    if (power != "1") {
+      if (b.find(' ') != std::string::npos) b = "(" + b + ")";
+      b += "^" + (power.find('/') != std::string::npos ? "(" + power + ")" : power);
+    }
+    return numerator > 0 ? num + "/" + b : b;
+  };
+  const int sequence = c.cbSequence.ListIndex();
+  std::string pattern = sequence >= 0 && sequence < c.cbSequence.ListCount()
+                            ? c.cbSequence.List(sequence)
+                            : std::string("x + x + x + ...");
+  std::string out;
+  int k = 0;
+  for (char ch : pattern) {
+    if (ch == 'x' && k < 4)
+      out += term(k++);
+    else
+      out += ch;
+  }
+  if (!plainOne(c.txMultP.Text())) out += ", each term times " + trimmed(c.txMultP.Text());
+  if (!plainOne(c.txMultE.Text())) out += ", the result times " + trimmed(c.txMultE.Text());
+  if (c.ckSqrt.Value() == 1) out += ", its square root shown";
+  return out;
+}
+
+std::string InsightWindow::runFileStem() const {
+  const WindowControls& c = engine_.controls();
+  const SeriesKind kind = seriesKindOf(c);
+  static const char* const kPatterns[] = {"1-plus-sum", "1-minus-alternating", "1-plus-alternating",
+                                          "sum",        "minus-alternating",   "plus-alternating",
+                                          "product"};
+  std::string name = kind == SeriesKind::Factorial   ? "factorial"
+                     : kind == SeriesKind::Fibonacci ? "fibonacci"
+                     : kind == SeriesKind::Prime     ? "prime"
+                                                     : "natural";
+  name += "-" + trimmed(c.txNum.Text()) + "-over";
+  if (kind == SeriesKind::Natural)
+    name += "-" + trimmed(c.txDenom.Text()) + "-by-" + trimmed(c.txInterval.Text());
+  name += "-power-" + trimmed(c.txPower.Text());
+  const int sequence = c.cbSequence.ListIndex();
+  if (sequence >= 0 && sequence < int(std::size(kPatterns)))
+    name += std::string("-") + kPatterns[sequence];
+  if (!plainOne(c.txMultP.Text())) name += "-terms-times-" + trimmed(c.txMultP.Text());
+  if (!plainOne(c.txMultE.Text())) name += "-result-times-" + trimmed(c.txMultE.Text());
+  if (c.ckSqrt.Value() == 1) name += "-sqrt";
+  // Only letters, digits, '.', '-' and '_': nothing a shell or a file system reads
+  // otherwise; '/' of a fraction and anything else become '_'.
+  for (char& ch : name)
+    if (!std::isalnum(static_cast<unsigned char>(ch)) && ch != '.' && ch != '-' && ch != '_')
+      ch = '_';
+  return name;
 }
 
 void InsightWindow::closeRecord() {
@@ -815,7 +915,7 @@ void InsightWindow::selectHistoryRows(const std::vector<int>& rows) {
 }
 
 std::string InsightWindow::suggestedName(const std::string& suffix) const {
-  return inputs_ + suffix;
+  return fileStem_ + suffix;
 }
 
 std::string InsightWindow::withSuffix(const std::string& path, const std::string& suffix) {

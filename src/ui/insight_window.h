@@ -179,7 +179,13 @@ class InsightWindow : public QWidget, public StepObserver {
   // log10 |result - estimate| by step where the estimate is sharper than the distance.
   std::vector<QPointF> distanceCurve(const std::vector<KeptPoint>& all,
                                      std::vector<int64_t>* steps = nullptr) const;
+  // The run's inputs as a person reads them: the series written out
+  // ("1 + 1/2^2 + 1/3^2 + 1/4^2 + ..."), with the multipliers and the square root
+  // where they are not plain.
   std::string runInputs() const;
+  // The same as a file name a file system and a shell take without quoting
+  // ("natural-1-over-2-by-1-power-2-sum").
+  std::string runFileStem() const;
   std::string loggingText() const;
   std::string askForFile(const std::string& caption, const std::string& filter,
                          const std::string& suffix);
@@ -226,7 +232,8 @@ class InsightWindow : public QWidget, public StepObserver {
   int64_t watchedFrom_ = 0;                      // the first step stepMade brought since forget()
   int64_t shownFrom_ = 0;  // the first kept point's step: where the step axis starts
   int64_t refreshes_ = 0;
-  std::string inputs_;  // of the run watched, taken when it started or the window opened
+  std::string inputs_;    // of the run watched, taken when it started or the window opened
+  std::string fileStem_;  // the same, for the exports' names
   std::vector<RunRecord> history_;
   int current_ = -1;  // the history row of the run watched; -1 until it has a step
   std::vector<int> overlaid_;

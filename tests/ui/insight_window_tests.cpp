@@ -19,6 +19,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <cctype>
 #include <chrono>
 #include <clocale>
 #include <cmath>
@@ -858,12 +859,12 @@ TEST_F(InsightWindowTest, ExportsAreNamedAfterTheRunStartInTheLastFolderAndGetTh
   answer(folder + "/points");
   ASSERT_TRUE(insight().exportCsv());
   EXPECT_EQ(QFileInfo(QString::fromStdString(suggested)).fileName().toStdString(),
-            "R(1 + x + x + x + ...)N1D2P2-points.csv");
+            "natural-1-over-2-by-1-power-2-1-plus-sum-points.csv");
   EXPECT_TRUE(QFile::exists(QString::fromStdString(folder + "/points.csv")));
 
   answer(folder + "/plot");
   ASSERT_TRUE(insight().exportPlot());
-  EXPECT_EQ(suggested, folder + "/R(1 + x + x + x + ...)N1D2P2-plot.png")
+  EXPECT_EQ(suggested, folder + "/natural-1-over-2-by-1-power-2-1-plus-sum-plot.png")
       << "the folder of the last export";
   const QImage png(QString::fromStdString(folder + "/plot.png"));
   ASSERT_FALSE(png.isNull());
@@ -873,10 +874,10 @@ TEST_F(InsightWindowTest, ExportsAreNamedAfterTheRunStartInTheLastFolderAndGetTh
   answer(folder + "/drawing");
   ASSERT_TRUE(insight().exportSvg());
   EXPECT_EQ(QFileInfo(QString::fromStdString(suggested)).fileName().toStdString(),
-            "R(1 + x + x + x + ...)N1D2P2-plot.svg");
+            "natural-1-over-2-by-1-power-2-1-plus-sum-plot.svg");
   const std::string svg = readFile(folder + "/drawing.svg");
   EXPECT_NE(svg.find("<svg"), std::string::npos);
-  EXPECT_NE(svg.find("R(1 + x + x + x + ...)N1D2P2"), std::string::npos) << "the series named";
+  EXPECT_NE(svg.find("1 + 1/2^2 + 1/3^2 + 1/4^2 + ..."), std::string::npos) << "the series named";
 
   // The next run of the program starts in the same folder.
   InsightWindow later(engine());
@@ -886,6 +887,46 @@ TEST_F(InsightWindowTest, ExportsAreNamedAfterTheRunStartInTheLastFolderAndGetTh
   });
   EXPECT_FALSE(later.exportCsv());
   EXPECT_EQ(QFileInfo(QString::fromStdString(suggested)).absolutePath().toStdString(), folder);
+}
+
+// The inputs as a person reads them (history, plot title) and as a name a shell takes
+// without quoting (the exports), for other sources, fractions and multipliers.
+TEST_F(InsightWindowTest, TheRunsInputsReadAsTheSeriesAndNameFilesAShellTakes) {
+  struct Case {
+    std::function<void()> enter;
+    const char* readable;
+    const char* file;
+  };
+  const Case cases[] = {
+      {[] {}, "1 + 1/2^2 + 1/3^2 + 1/4^2 + ...", "natural-1-over-2-by-1-power-2-1-plus-sum"},
+      {[this] {
+         c().txPower.setText("3/2");
+         c().txInterval.setText("2");
+         c().cbSequence.setListIndex(4);
+       },
+       "- 1/2^(3/2) + 1/4^(3/2) - 1/6^(3/2) + ...",
+       "natural-1-over-2-by-2-power-3_2-minus-alternating"},
+      {[this] {
+         c().cbType.setListIndex(kFactorialEntry);
+         c().txMultP.setText("2");
+       },
+       // on the inputs before, the exponent set to 1 by the factorials' choice
+       "- 1/1! + 1/2! - 1/3! + ..., each term times 2",
+       "factorial-1-over-power-1-minus-alternating-terms-times-2"},
+  };
+  for (const Case& k : cases) {
+    k.enter();
+    insight().close();
+    form().openInsight();
+    const std::string readable = insight().plot().title().toStdString();
+    EXPECT_EQ(readable, k.readable);
+    const std::string name = insight().suggestedName("-points.csv");
+    EXPECT_EQ(name, std::string(k.file) + "-points.csv");
+    for (char ch : name)
+      EXPECT_TRUE(std::isalnum(static_cast<unsigned char>(ch)) || ch == '.' || ch == '-' ||
+                  ch == '_')
+          << name;
+  }
 }
 
 TEST_F(InsightWindowTest, TheHistoryKeepsEveryRunAndOverlaysTheSelectedOnes) {
@@ -901,9 +942,9 @@ TEST_F(InsightWindowTest, TheHistoryKeepsEveryRunAndOverlaysTheSelectedOnes) {
   settle();
   const std::vector<RunRecord>& h = insight().history();
   ASSERT_EQ(h.size(), 3u);
-  EXPECT_EQ(h[0].inputs, "R(1 + x + x + x + ...)N1D2P2");
-  EXPECT_EQ(h[1].inputs, "R(1 - x + x - x + ...)N1D2P2");
-  EXPECT_EQ(h[2].inputs, "R(1 + x + x + x + ...)N1D2P3");
+  EXPECT_EQ(h[0].inputs, "1 + 1/2^2 + 1/3^2 + 1/4^2 + ...");
+  EXPECT_EQ(h[1].inputs, "1 - 1/2^2 + 1/3^2 - 1/4^2 + ...");
+  EXPECT_EQ(h[2].inputs, "1 + 1/2^3 + 1/3^3 + 1/4^3 + ...");
   for (size_t i = 0; i < 3; ++i) {
     EXPECT_EQ(h[i].steps, int64_t(2000 + 1000 * i));
     EXPECT_EQ(h[i].stopped, "checkpoint answered Cancel at step " + std::to_string(h[i].steps));
@@ -930,7 +971,7 @@ TEST_F(InsightWindowTest, TheHistoryKeepsEveryRunAndOverlaysTheSelectedOnes) {
   ASSERT_TRUE(parseCsv(readFile(path), records));
   ASSERT_EQ(records.size(), 4u);
   EXPECT_EQ(records[0], runHistoryColumns());
-  EXPECT_EQ(records[2][0], "R(1 - x + x - x + ...)N1D2P2");
+  EXPECT_EQ(records[2][0], "1 - 1/2^2 + 1/3^2 - 1/4^2 + ...");
 }
 
 TEST_F(InsightWindowTest, ThePointerReadsAPointsValuesAndADragZoomsUntilADoubleClick) {
@@ -1012,7 +1053,9 @@ TEST_F(InsightWindowTest, TheLegendNamesEveryDrawnCurveAndNoEmptyOne) {
     }
     EXPECT_EQ(named, drawn) << "at width " << width;
     EXPECT_GE(drawn.size(), 5u) << "both sides, |term|, the distance and the overlay";
-    if (width == 330) EXPECT_GT(rows, 1) << "a narrow plot wraps its legend";
+    if (width == 330) {
+      EXPECT_GT(rows, 1) << "a narrow plot wraps its legend";
+    }
     EXPECT_GT(plot.plotArea().top(), plot.fontMetrics().height() * rows) << width;
   }
 }
