@@ -25,6 +25,7 @@
  * > 1 adds one prime run of that many segments of each at the end, with the
  * program's VmHWM at every checkpoint. */
 #define _GNU_SOURCE
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -193,7 +194,8 @@ static void remove_results_files(void) {
   if (system(command) != 0) fail("cannot clean %s", folder);
 }
 
-enum Kind { kNatural, kPrime, kLogged, kKinds };
+/* kPrimeLogged (both keys) only checks, once per program, that the keys took. */
+enum Kind { kNatural, kPrime, kLogged, kKinds, kPrimeLogged = kKinds };
 static const char* const kKindName[kKinds] = {"natural", "prime", "logged"};
 
 typedef struct {
@@ -201,6 +203,25 @@ typedef struct {
   long hwm[kMaxSegments];       /* VmHWM at the box that ends segment i */
   double first;                 /* Return on the main window to the first box */
 } WindowRun;
+
+/* A logged prime run leaves "RP(...).txt" in the program's folder. */
+static void check_prime_file(void) {
+  char dir[600];
+  snprintf(dir, sizeof dir, "%s", program);
+  char* slash = strrchr(dir, '/');
+  if (slash) *slash = 0;
+  for (int tries = 0; tries < 100; ++tries) {
+    DIR* d = opendir(dir);
+    if (!d) fail("cannot read %s", dir);
+    int found = 0;
+    for (struct dirent* e; (e = readdir(d));)
+      if (strncmp(e->d_name, "RP(", 3) == 0) found = 1;
+    closedir(d);
+    if (found) return;
+    pause_for(0.01);
+  }
+  fail("Alt+P and Ctrl did not make a logged prime run of %s", program);
+}
 
 /* One run of `segments` checkpoint segments. */
 static void window_run(enum Kind kind, int segments, WindowRun* out) {
@@ -212,10 +233,18 @@ static void window_run(enum Kind kind, int segments, WindowRun* out) {
   if (!wait_map(&seen, 30)) fail("the window did not appear");
   const xcb_window_t main_window = seen.window;
   wait_focus(main_window);
-  pause_for(0.3);
-  if (kind == kPrime) key("alt+p");
-  if (kind == kLogged) key("ctrl");
-  if (kind != kNatural) pause_for(0.05);
+  /* A window not yet active takes no access key: QV_BLACKBOX_SETTLE seconds (1 unless
+   * given; more for a program started under a profiler) before the first key. */
+  const char* settle = getenv("QV_BLACKBOX_SETTLE");
+  pause_for(settle ? atof(settle) : 1.0);
+  if (kind == kPrime || kind == kPrimeLogged) {
+    key("alt+p");
+    pause_for(0.1);
+  }
+  if (kind == kLogged || kind == kPrimeLogged) {
+    key("ctrl");
+    pause_for(0.1);
+  }
   key("Return");
   double started = now(), resumed = started;
   for (int i = 0; i < segments; ++i) {
@@ -240,6 +269,7 @@ static void window_run(enum Kind kind, int segments, WindowRun* out) {
   }
   wait_focus(main_window);
   key("Escape"); /* no run executes: the program ends */
+  if (kind == kPrimeLogged) check_prime_file();
   for (int i = 0; i < 500; ++i) {
     int status;
     if (waitpid(pid, &status, WNOHANG) == pid) {
@@ -363,7 +393,7 @@ int main(int argc, char** argv) {
   printf("segments of %ld steps; segment 1 (from Return on the window) left out\n", kSegmentSteps);
   for (int p = 0; p < count; ++p) {
     program = programs[p];
-    window_run(kNatural, 2, &run); /* warm-up */
+    window_run(kPrimeLogged, 2, &run); /* the keys take, and a warm-up */
   }
   for (int r = 0; r < rounds; ++r) {
     double rates[kMaxPrograms][kKinds][kMaxSegments];

@@ -81,7 +81,7 @@ inline RunDescription describedAsTheWindowDoes(const table::Recipe& recipe) {
     d.naturalBase = NaturalBase{double(recipe.first), double(recipe.interval),
                                 recipe.numerator > 0 ? power : -power};
   if (recipe.numerator > 0) d.numerator = Decimal::fromDouble(recipe.numerator);
-  if (power >= 1 && power <= 64 && power == std::floor(power)) d.wholePower = int(power);
+  if (power >= 0 && power <= 64 && power == std::floor(power)) d.wholePower = int(power);
   return d;
 }
 

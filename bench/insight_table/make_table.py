@@ -20,10 +20,28 @@ def exact(value):
     return format(decimal.Decimal(float(value)), 'f')
 
 
+def decimal_quotient_as_double(x):
+    """The double the run takes for an exponent "a/b": the decimal quotient (to nearest,
+    ties to even, at the largest scale <= 28 whose mantissa fits 96 bits) converted as
+    the decimal type does it (two conversions and a division, each rounded)."""
+    sign = -1 if x < 0 else 1
+    x = abs(x)
+    for scale in range(28, -1, -1):
+        scaled = x * 10 ** scale
+        m = scaled.numerator // scaled.denominator
+        rest = scaled - m
+        if rest > fractions.Fraction(1, 2) or (rest == fractions.Fraction(1, 2) and m % 2):
+            m += 1
+        if m < 2 ** 96:
+            break
+    high, low = m >> 64, m & (2 ** 64 - 1)
+    return sign * ((float(high) * 18446744073709551616.0 + float(low)) / float(10 ** scale))
+
+
 def exponent_value(text):
     if '/' in text:
         p, q = text.split('/')
-        return fractions.Fraction(p) / fractions.Fraction(q)
+        return fractions.Fraction(decimal_quotient_as_double(fractions.Fraction(p) / fractions.Fraction(q)))
     return fractions.Fraction(text)
 
 

@@ -29,7 +29,7 @@ RunTerms runTermsOf(const SeriesEngine& engine, int64_t step) {
   } catch (const RunError&) {
   }
   if (s.num > 0 && unitTermMultiplier) t.numerator = Decimal::fromDouble(s.num);
-  if (power && *power >= 1 && *power <= 64 && *power == std::floor(*power))
+  if (power && *power >= 0 && *power <= 64 && *power == std::floor(*power))
     t.wholePower = int(*power);
   try {
     t.resultMultiplier = toDecimal(s.MultE);

@@ -23,8 +23,9 @@ struct RunTerms {
   // The term is this numerator divided by the denominator, as the division rounds it
   // (no term multiplier changes it); unset otherwise.
   std::optional<Decimal> numerator;
-  // The denominator is a whole base raised to this whole power; 0: not known to be.
-  int wholePower = 0;
+  // The denominator is a whole base raised to this whole power (0 or more); -1: a power
+  // that is no whole number, or none known.
+  int wholePower = -1;
   // What the main window shows of the result: times the result multiplier, and its
   // square root when the box is checked. Unset when the multiplier is no number.
   std::optional<Decimal> resultMultiplier;

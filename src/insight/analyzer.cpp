@@ -746,7 +746,112 @@ bool quotientError(const Decimal& numerator, uint128 den, const Decimal& term, d
   return true;
 }
 
+// Double-double arithmetic: a value as an unevaluated sum hi + lo, about 32 digits.
+struct Twin {
+  double hi = 0, lo = 0;
+};
+Twin twinSum(double a, double b) {
+  const double s = a + b, v = s - a;
+  return {s, (a - (s - v)) + (b - v)};
+}
+Twin normalised(double hi, double lo) {
+  const double s = hi + lo;
+  return {s, lo - (s - hi)};
+}
+Twin operator+(Twin a, Twin b) {
+  const Twin s = twinSum(a.hi, b.hi);
+  return normalised(s.hi, s.lo + a.lo + b.lo);
+}
+Twin operator-(Twin a) { return {-a.hi, -a.lo}; }
+// a * b exactly as p + e, by Dekker's splitting (no fused multiply-add needed).
+Twin twinProduct(double a, double b) {
+  constexpr double kSplit = 134217729.0;  // 2^27 + 1
+  const double ca = kSplit * a, ah = ca - (ca - a), al = a - ah;
+  const double cb = kSplit * b, bh = cb - (cb - b), bl = b - bh;
+  const double p = a * b;
+  return {p, ((ah * bh - p) + ah * bl + al * bh) + al * bl};
+}
+Twin operator*(Twin a, Twin b) {
+  const Twin p = twinProduct(a.hi, b.hi);
+  return normalised(p.hi, p.lo + a.hi * b.lo + a.lo * b.hi);
+}
+Twin operator/(Twin a, Twin b) {
+  const double q1 = a.hi / b.hi;
+  const Twin r = a + -(b * Twin{q1, 0});
+  const double q2 = r.hi / b.hi;
+  const Twin r2 = r + -(b * Twin{q2, 0});
+  return Twin{q1, 0} + Twin{q2, 0} + Twin{r2.hi / b.hi, 0};
+}
+Twin twinOf(Real v) {
+  const double hi = double(v);
+  return {hi, double(v - Real(hi))};
+}
+// A decimal as a twin: its mantissa (up to 96 bits, in two exact doubles) over 10^scale.
+Twin twinOf(const Decimal& d) {
+  static const auto inverse = [] {
+    std::array<Twin, 29> p{};
+    for (int k = 0; k <= 28; ++k) p[k] = twinOf(Real(1) / Real(detail::kPowersOfTen[k]));
+    return p;
+  }();
+  const uint128 m = d.mantissa();
+  const uint128 high = m >> 48 << 48;
+  const Twin whole = normalised(double(high), double(m - high));
+  const Twin v = whole * inverse[d.scale()];
+  return d.negative() ? -v : v;
+}
+
 }  // namespace
+
+bool Analyzer::fractionalQuotient(const Decimal& term, double& quotient, double& error) {
+  // Natural bases raised to a fractional power: the exact term numerator / b^p, b^p
+  // carried from base to base as b^p = (b - d)^p * exp(p * log1p(d / (b - d))) in
+  // double-double and taken afresh in 113 bits every 256 steps or where d / (b - d)
+  // is above 10^-4 (the first 10^4 bases); numerator / b^p - term then stands for the quotient's
+  // and the double power's rounding together.
+  if (!naturalBase_ || !numerator_ || term.negative()) return false;
+  const double p = naturalBase_->power, d = naturalBase_->interval;
+  if (!(p > 0) || p == std::floor(p)) return false;
+  const int64_t step = count_ == 0 ? firstStep_ : lastStep_ + 1;  // the step accounted
+  const double b = naturalBase_->first + double(step - 1) * d;
+  if (!(b >= 1) || b >= 9e15) return false;
+  Twin power;
+  const double before = b - d;
+  const double x = before > 0 ? d / before : 1;
+  if (powerBase_ == before && powerSteps_ < 256 && std::fabs(x) <= 1e-4 &&
+      std::fabs(p * x) <= 2e-4) {
+    // log1p(x) and exp(y) by their series, |x| <= 10^-4 and |y| <= 2 * 10^-4: the
+    // terms to the fourth power in twins, the rest (below 10^-20) in doubles, so that
+    // what is cut or rounded stays below 10^-34.
+    static const Twin kThird = twinOf(Real(1) / 3), kSixth = twinOf(Real(1) / 6),
+                      kTwentyFourth = twinOf(Real(1) / 24);
+    const Twin tx = Twin{d, 0} / Twin{before, 0};
+    const Twin x2 = tx * tx, x3 = x2 * tx, x4 = x2 * x2;
+    const double xd = tx.hi;
+    const double logTail = xd * xd * xd * xd * xd * (0.2 - xd * (1.0 / 6 - xd * (1.0 / 7)));
+    const Twin log =
+        tx + -(x2 * Twin{0.5, 0}) + x3 * kThird + -(x4 * Twin{0.25, 0}) + Twin{logTail, 0};
+    const Twin y = log * Twin{p, 0};
+    const Twin y2 = y * y, y3 = y2 * y, y4 = y2 * y2;
+    const double yd = y.hi;
+    const double expTail = yd * yd * yd * yd * yd * (1.0 / 120 + yd * (1.0 / 720));
+    const Twin e =
+        Twin{1, 0} + y + y2 * Twin{0.5, 0} + y3 * kSixth + y4 * kTwentyFourth + Twin{expTail, 0};
+    power = Twin{powerHi_, powerLo_} * e;
+    ++powerSteps_;
+  } else {
+    const Real exact = powq(Real(b), Real(p));
+    power = {double(exact), double(exact - Real(double(exact)))};
+    powerSteps_ = 0;
+  }
+  powerBase_ = b;
+  powerHi_ = power.hi;
+  powerLo_ = power.lo;
+  const Twin q = twinOf(*numerator_) / power + -twinOf(term);
+  quotient = q.hi + q.lo;
+  // The series' cut, the twin arithmetic and up to 256 steps carried: 1e-31 a step.
+  error = 1e-31 * (powerSteps_ + 1) + 1e-31;
+  return true;
+}
 
 bool Analyzer::account(const Decimal& result, const Decimal& term, const Decimal& den,
                        bool wholeDen) {
@@ -779,9 +884,11 @@ bool Analyzer::account(const Decimal& result, const Decimal& term, const Decimal
   // The quotient, exactly where the numerator and the whole denominator are known.
   double quotient = 0;
   uint128 exactDen = 0;
-  const bool quotientExactly = numerator_ &&
-                               exactDenominatorValue(den, wholeDen, wholePower_, exactDen) &&
-                               quotientError(*numerator_, exactDen, term, quotient);
+  double powerError = 0;  // the relative error of a fractional power's exact term
+  const bool quotientExactly =
+      numerator_ && ((exactDenominatorValue(den, wholeDen, wholePower_, exactDen) &&
+                      quotientError(*numerator_, exactDen, term, quotient)) ||
+                     fractionalQuotient(term, quotient, powerError));
   // Two roundings at most made the term otherwise: the quotient and the term
   // multiplier, besides a denominator that came from a double.
   const double termError =
@@ -793,7 +900,7 @@ bool Analyzer::account(const Decimal& result, const Decimal& term, const Decimal
     correction_ += (addedExactly ? added : 0) + sign * quotient;
     // The account's own rounding: the quotient's and the remainder's conversion to a
     // double and the running total's addition, each a few units of 2^-53.
-    roundingBound_ += (addedExactly ? 0 : ulpS / 2) + termError +
+    roundingBound_ += (addedExactly ? 0 : ulpS / 2) + termError + t * powerError +
                       (std::fabs(added) + std::fabs(quotient) + std::fabs(correction_)) * 5e-16;
   } else {
     // A product: the result's error scales with the term; what was known becomes a bound.
@@ -810,6 +917,7 @@ bool Analyzer::account(const Decimal& result, const Decimal& term, const Decimal
 void Analyzer::setTermQuotient(std::optional<Decimal> numerator, int wholePower) {
   numerator_ = numerator;
   wholePower_ = wholePower;
+  fractional_ = wholePower < 0;
   for (int scale = 0; scale <= Decimal::kMaxScale; ++scale) {
     // A numerator finer than the term's scale leaves those steps to account().
     uint128 m = 0;
@@ -836,6 +944,7 @@ void Analyzer::reset() {
   correction_ = roundingBound_ = 0;
   fixed_ = 0;
   fastSteps_ = 0;
+  powerBase_ = 0;
 }
 
 bool Analyzer::exactDenominator(const Decimal& den) {

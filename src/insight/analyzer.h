@@ -33,12 +33,13 @@ struct NaturalBase {
 // What the analysis is told of a run besides its steps: the natural bases (nullopt:
 // another source, or unknown), the numerator of a term that is numerator / denominator
 // as the division rounds it (nullopt: a term multiplier or a term that is the
-// denominator itself), the whole power a whole base is raised to (0: none known), and
+// denominator itself), the whole power (0 or more) a whole base is raised to (-1: a
+// power that is no whole number, so that a whole denominator is a rounding's), and
 // what the main window shows of the result (Analyzer::setShownResult).
 struct RunDescription {
   std::optional<NaturalBase> naturalBase;
   std::optional<qv::Decimal> numerator;
-  int wholePower = 0;
+  int wholePower = -1;
   std::optional<qv::Decimal> resultMultiplier;
   bool squareRoot = false;
 };
@@ -86,7 +87,9 @@ class Analyzer {
     setShownResult(d.resultMultiplier, d.squareRoot);
   }
   // The term is numerator / den as the division rounds it, den a whole base raised to
-  // wholePower (0: not known): the report then accounts each step's quotient exactly.
+  // wholePower (-1: no whole power, or not known): the report then accounts each step's
+  // quotient exactly. Told, a power that is no whole number makes a whole denominator
+  // no exact one (1024^0.7 rounds to 128).
   void setTermQuotient(std::optional<qv::Decimal> numerator, int wholePower);
   // What the main window shows of the result: the sum times `multiplier` (nullopt:
   // 1), and its square root when `squareRoot`. The report's estimate, bracket, digits
@@ -115,6 +118,9 @@ class Analyzer {
   // account().
   inline bool fastAccount(const qv::Decimal& result, const qv::Decimal& term,
                           const qv::Decimal& den, bool wholeDen);
+  // A natural base's fractional power: the exact quotient's remainder (numerator / b^p -
+  // term) and its relative error; false where it does not apply.
+  bool fractionalQuotient(const qv::Decimal& term, double& quotient, double& error);
   // fixed_ moved into correction_ (and its conversion's rounding into the bound).
   void foldFixed();
   // The report's stages (analyzer.cpp): the kept results, corrected by the account;
@@ -159,7 +165,8 @@ class Analyzer {
 
   std::optional<NaturalBase> naturalBase_;
   std::optional<qv::Decimal> numerator_;
-  int wholePower_ = 0;
+  int wholePower_ = -1;
+  bool fractional_ = false;  // the power is known to be no whole number
   // The numerator in units of 10^-s for each scale s, modulo 2^128 (fastAccount).
   qv::uint128 numeratorScaled_[29] = {};
   std::optional<qv::Decimal> shownMultiplier_;
@@ -176,6 +183,9 @@ class Analyzer {
   int64_t fixed_ = 0;
   int64_t fastSteps_ = 0;
   double roundingBound_ = 0;
+  double powerBase_ = 0;  // fractionalQuotient: the last base, its power, steps carried
+  double powerHi_ = 0, powerLo_ = 0;
+  int powerSteps_ = 0;
   static constexpr double kTwo52 = 4503599627370496.0;
   static constexpr double kFixedUnit = 1e-28 / kTwo52;  // 2^-52 of 10^-28
   // Each common step's quotient cut to a whole unit (2.2e-44), besides its double's own
@@ -246,8 +256,9 @@ inline void Analyzer::add(int64_t step, const qv::Decimal& result, const qv::Dec
   if (step != lastStep_ + 1) reset();
   const bool first = count_ == 0;
   if (first) firstStep_ = step;
+  const bool exactDen = wholeDen && !fractional_;
   const bool additive =
-      (!first && fastAccount(result, term, den, wholeDen)) || account(result, term, den, wholeDen);
+      (!first && fastAccount(result, term, den, exactDen)) || account(result, term, den, exactDen);
   if (step >= nextAnchor_) addAnchor(step, result);
   results_[next_] = qv::PackedDecimal(result);
   terms_[next_] = qv::PackedDecimal(term);
