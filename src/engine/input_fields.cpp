@@ -135,6 +135,7 @@ void cmdMultE_Click(SeriesEngine& engine) {
 
 void cmdMultP_Click(SeriesEngine& engine) {
   applyMultiplier(engine, engine.controls().txMultP, engine.state().MultP);
+  engine.noteTermMultiplier();
 }
 
 // An empty text is let through so the field can be cleared and retyped. A text

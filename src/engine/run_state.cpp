@@ -31,6 +31,7 @@ void SeriesEngine::ClearRun() {
     c_.txFunction.setText(functionCaption(kind));
   s_.pt = 0;
   s_.ct = 0;
+  recording_ = {};
   s_.cs = 0;
   s_.dn = 0;
   s_.tt = Variant::int16(0);

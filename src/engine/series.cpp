@@ -74,6 +74,7 @@ void SeriesEngine::RunSeries() {
 }
 
 void SeriesEngine::startBlock() {
+  recording_ = {};
   s_.limit = kLimitStart;                                                 // B1
   s_.step = parseLeadingNumber(c_.txSteps.Text());                        // B2
   s_.num = parseLeadingNumber(c_.txNum.Text());                           // B3
@@ -112,6 +113,13 @@ void SeriesEngine::startBlock() {
   }
   startSignStates();  // B12
   s_.blStop = false;  // B13
+  recording_ = {true,
+                s_,
+                c_.cbType.ListIndex(),
+                c_.ckPrime.Value(),
+                c_.cbSequence.ListIndex(),
+                c_.ckSqrt.Value(),
+                {}};
 }
 
 SeriesEngine::Ending SeriesEngine::step() {
@@ -182,7 +190,11 @@ SeriesEngine::Ending SeriesEngine::step() {
   showNumberAsToolTip(c_.txSteps, s_.step - double(s_.cs), TextForm::Trimmed);  // S11
 
   if (double(s_.cs) == s_.step) {  // S12
-    if (desktop_.MsgBox("Continue?", tk::kMbOkCancelExclamation) == tk::kAnswerCancel) {
+    atCheckpoint_ = true;
+    if (observer_) observer_->checkpointReached();
+    const int answer = desktop_.MsgBox("Continue?", tk::kMbOkCancelExclamation);
+    atCheckpoint_ = false;
+    if (answer == tk::kAnswerCancel) {
       s_.blStop = true;
       c_.Command2.setEnabled(true);
       if (cause_ == CallEnd::Paused) cause_ = CallEnd::CheckpointCancel;

@@ -12,6 +12,7 @@
 #include <bit>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/primes.h"
 #include "engine/run_state.h"
@@ -38,6 +39,25 @@ inline constexpr const char* kMultipleMaximum = "The multiple exceeds the Quorva
 const Decimal& zeroThreshold();
 const Decimal& infinityThreshold();
 
+// What makes a run's results, kept so that the run can be made again elsewhere: the
+// run state its start block left, the controls its steps read, and every change of
+// the term multiplier with the step after which it took effect. The result
+// multiplier, the square root and the Reciprocal box change only what is shown (the
+// analysis is told of them as they were at the start).
+struct RunRecording {
+  bool started = false;  // a start block completed since the last clear
+  RunState start;
+  int seriesType = 0;  // cbType.ListIndex
+  int primesOnly = 0;  // ckPrime.Value
+  int sequence = 0;    // cbSequence.ListIndex
+  int squareRoot = 0;  // ckSqrt.Value, which the analysis is told of
+  struct Multiplier {
+    int32_t afterStep;
+    Variant value;
+  };
+  std::vector<Multiplier> termMultipliers;
+};
+
 class SeriesEngine {
  public:
   SeriesEngine(WindowControls& controls, tk::Desktop& desktop);
@@ -58,6 +78,8 @@ class SeriesEngine {
   // series under the running loop, and a clear under a running step would leave a
   // half-filled state.
   bool running() const { return running_; }
+  // True while the checkpoint's "Continue?" awaits its answer.
+  bool atCheckpoint() const { return atCheckpoint_; }
   // How many calls of RunSeries have begun; tells one call from the next.
   long calls() const { return calls_; }
 
@@ -76,6 +98,13 @@ class SeriesEngine {
   // How many of its lines wait in the program, not yet written (at most about a
   // millisecond's worth, and only while a call of RunSeries executes).
   long resultsLinesWaiting() const { return resultsFile_.linesWaiting(); }
+
+  // The run since its start, as RunRecording says; not started after a clear.
+  const RunRecording& recording() const { return recording_; }
+  // The term multiplier (MultP) took a new value: it counts from the next step on.
+  void noteTermMultiplier() {
+    if (recording_.started) recording_.termMultipliers.push_back({s_.ct, s_.MultP});
+  }
 
   // A logged run writes its lines into `fd` (a pipe or a device; -1: none, the
   // default) in place of a file of the results folder; `path` names it. Each
@@ -152,8 +181,10 @@ class SeriesEngine {
   tk::Desktop& desktop_;
   RunState s_;
   bool running_ = false;
+  bool atCheckpoint_ = false;
   long calls_ = 0;
   StepObserver* observer_ = nullptr;
+  RunRecording recording_;
   // Why the current call is ending: set where a step decides it (S6, S7d, S12, S14,
   // S17); a stop that no step asked for is a pause.
   CallEnd cause_ = CallEnd::Paused;

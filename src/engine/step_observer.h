@@ -46,6 +46,8 @@ class StepObserver {
   virtual void runStarted() = 0;
   // After every counted step (S8), before the call decides whether to go on.
   virtual void stepMade(const StepView& step) = 0;
+  // The run reached its checkpoint and asks "Continue?"; the answer is awaited.
+  virtual void checkpointReached() {}
   virtual void callEnded(const CallEnding& ending) = 0;
   // End/Clear reset the run state.
   virtual void runCleared() = 0;

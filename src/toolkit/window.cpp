@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 
 #include "toolkit/widgets.h"
 
@@ -36,11 +37,20 @@ class KeyPreviewFilter : public QObject {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() != QEvent::KeyPress) return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    const int modifiers = static_cast<int>(key->modifiers());
+    // A previewed window's keys as its platform window receives them, once each,
+    // before they go on to its focus widget and propagate to its parents.
+    if (auto* platformWindow = qobject_cast<QWindow*>(watched)) {
+      if (!owner_.previewsPlatformWindow(platformWindow)) return false;
+      if (owner_.KeyDown)
+        owner_.KeyDown(virtualKeyOf(key->key(), modifiers), shiftStateOf(modifiers));
+      return owner_.desktop_.terminated();
+    }
     auto* w = qobject_cast<QWidget*>(watched);
     // Only the first delivery, to the focus widget; not its propagation to parents.
     if (!w || w != QApplication::focusWidget() || w->window() != owner_.widget()) return false;
-    auto* key = static_cast<QKeyEvent*>(event);
-    return owner_.previewKey(w, key->key(), static_cast<int>(key->modifiers()));
+    return owner_.previewKey(w, key->key(), modifiers);
   }
 
  private:
@@ -188,6 +198,23 @@ void Window::show() {
     widget_->move(area.center() - widget_->rect().center());
   }
   widget_->show();
+}
+
+void Window::previewKeysOf(QWidget* other) {
+  std::erase_if(others_, [](const QPointer<QWidget>& w) { return w.isNull(); });
+  if (other && !previews(other)) others_.emplace_back(other);
+}
+
+bool Window::previews(const QWidget* window) const {
+  for (const QPointer<QWidget>& w : others_)
+    if (w == window) return true;
+  return false;
+}
+
+bool Window::previewsPlatformWindow(const QWindow* window) const {
+  for (const QPointer<QWidget>& w : others_)
+    if (w && w->windowHandle() == window) return true;
+  return false;
 }
 
 bool Window::previewKey(QWidget* focus, int qtKey, int qtModifiers) {

@@ -7,16 +7,21 @@
 //
 // Keys: every key pressed while a control of the window has the focus first runs
 // KeyDown of the window, then KeyDown of the focused text box, and then reaches the
-// widget, unless the program terminated meanwhile. Enter clicks the focused command
+// widget, unless the program terminated meanwhile. A key pressed in a window whose
+// keys it previews (previewKeysOf) runs KeyDown of the window before it reaches its
+// own widget. Enter clicks the focused command
 // button, or else the default button, except in a multi-line text box.
 
+#include <QPointer>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "toolkit/controls.h"
 #include "toolkit/desktop.h"
 
 class QWidget;
+class QWindow;
 
 namespace qv::tk {
 
@@ -48,6 +53,10 @@ class Window {
 
   // Shows the window centred on its screen.
   void show();
+  // Keys pressed in `other` (a second top-level window of the program) reach KeyDown
+  // too, as if pressed here; only KeyDown: the text boxes' KeyDown and Enter's click
+  // stay this window's own. Until `other` is destroyed.
+  void previewKeysOf(QWidget* other);
 
   KeyHandler KeyDown;  // key preview: runs before the focused control's KeyDown
   Handler Unload;      // the user closed the window
@@ -57,12 +66,15 @@ class Window {
   friend class FormWidget;
   // Returns true when the key was consumed (Enter's click, or termination).
   bool previewKey(QWidget* focus, int qtKey, int qtModifiers);
+  bool previews(const QWidget* window) const;
+  bool previewsPlatformWindow(const QWindow* window) const;
 
   Desktop& desktop_;
   CommandButton* defaultButton_ = nullptr;
   std::unique_ptr<FormWidget> widget_;
   std::unique_ptr<KeyPreviewFilter> filter_;
-  std::unique_ptr<WindowScreen> screen_;  // the desktop's while the window exists
+  std::vector<QPointer<QWidget>> others_;  // whose keys KeyDown sees as well
+  std::unique_ptr<WindowScreen> screen_;   // the desktop's while the window exists
 };
 
 }  // namespace qv::tk

@@ -3,9 +3,11 @@
 #include "ui/contrast.h"
 
 #include <QFontMetricsF>
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QToolTip>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -269,9 +271,31 @@ QRectF InsightPlot::plotArea(const QRectF& area) const {
   double left = 0, right = 0;
   for (const Tick& t : resultTicks()) left = std::max(left, fm.horizontalAdvance(t.label));
   for (const Tick& t : sizeTicks()) right = std::max(right, fm.horizontalAdvance(t.label));
-  // Title, legend; step labels and the axis title; labels and rotated titles beside.
-  const double top = line * 2 + 10, bottom = line * 2 + 10;
+  // Title, legend rows; step labels and the axis title; labels and rotated titles beside.
+  int rows = 1;
+  for (const LegendEntry& e : legend(area)) rows = std::max(rows, e.row + 1);
+  const double top = line * (1 + rows) + 10, bottom = line * 2 + 10;
   return area.adjusted(left + line + 12, top, -(right + line + 12), -bottom);
+}
+
+std::vector<InsightPlot::LegendEntry> InsightPlot::legend(const QRectF& area) const {
+  const QFontMetricsF fm(font());
+  std::vector<LegendEntry> entries;
+  const double left = area.left() + 8;
+  double x = left;
+  int row = 0;
+  for (size_t i = 0; i < curves_.size(); ++i) {
+    const PlotCurve& c = curves_[i];
+    if (c.points.empty()) continue;
+    const double w = 18 + 4 + fm.horizontalAdvance(c.name) + 12;
+    if (x + w > area.right() - 4 && x > left) {
+      ++row;
+      x = left;
+    }
+    entries.push_back({i, x, row});
+    x += w;
+  }
+  return entries;
 }
 
 QPointF InsightPlot::toPixel(const View& v, const QRectF& plot, PlotAxis axis,
@@ -309,16 +333,13 @@ void InsightPlot::render(QPainter& p, const QRectF& area) const {
              Qt::AlignHCenter | Qt::AlignVCenter,
              QFontMetricsF(bold).elidedText(title_, Qt::ElideMiddle, area.width() - 12));
   p.setFont(font());
-  double lx = plot.left();
-  const double ly = area.top() + fm.height() + 6 + fm.height() / 2;
-  for (const PlotCurve& c : curves_) {
-    const double w = 18 + 4 + fm.horizontalAdvance(c.name) + 12;
-    if (lx + w > area.right() - 4) break;
+  for (const LegendEntry& e : legend(area)) {
+    const PlotCurve& c = curves_[e.curve];
+    const double lx = e.x, ly = area.top() + fm.height() * (1 + e.row) + 6 + fm.height() / 2;
     p.setPen(QPen(colourOf(c), 2, c.role == CurveRole::Overlay ? Qt::DashLine : Qt::SolidLine));
     p.drawLine(QPointF(lx, ly), QPointF(lx + 18, ly));
     p.setPen(colourOf(c));
     p.drawText(QPointF(lx + 22, ly + fm.ascent() / 2 - 1), c.name);
-    lx += w;
   }
 
   // Grid, axes and ticks.
@@ -472,11 +493,23 @@ void InsightPlot::zoomTo(const QRectF& pixels) {
   z.s1 = along(v.s0, v.s1, plot.bottom(), plot.top(), r.top());
   zoom_ = z;
   update();
+  if (zoomChanged_) zoomChanged_();
 }
 
 void InsightPlot::resetZoom() {
   zoom_.reset();
   update();
+  if (zoomChanged_) zoomChanged_();
+}
+
+bool InsightPlot::event(QEvent* e) {
+  if (e->type() == QEvent::ToolTip &&
+      !valueTextAt(static_cast<QHelpEvent*>(e)->pos().toPointF()).isEmpty()) {
+    QToolTip::hideText();
+    e->ignore();
+    return true;
+  }
+  return QWidget::event(e);
 }
 
 void InsightPlot::mousePressEvent(QMouseEvent* e) {
@@ -492,6 +525,7 @@ void InsightPlot::mouseMoveEvent(QMouseEvent* e) {
   } else {
     hoverText_ = valueTextAt(e->position());
     hoverAt_ = e->position();
+    if (!hoverText_.isEmpty()) QToolTip::hideText();
   }
   update();
 }

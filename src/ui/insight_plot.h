@@ -88,6 +88,17 @@ class InsightPlot : public QWidget {
   bool zoomed() const { return zoom_.has_value(); }
   void zoomTo(const QRectF& pixels);  // a rectangle of the plot area, in widget pixels
   void resetZoom();
+  // Told whenever the view zooms in or back (by the mouse too).
+  void setZoomChanged(std::function<void()> f) { zoomChanged_ = std::move(f); }
+  // The legend: one entry per curve that has points, wrapped onto further rows where
+  // the width needs them.
+  struct LegendEntry {
+    size_t curve;  // into curves()
+    double x;      // where its line starts
+    int row;       // 0: the first row below the title
+  };
+  std::vector<LegendEntry> legend(const QRectF& area) const;
+  std::vector<LegendEntry> legend() const { return legend(QRectF(rect())); }
   std::vector<Tick> stepTicks() const;
   std::vector<Tick> resultTicks() const;
   std::vector<Tick> sizeTicks() const;
@@ -117,6 +128,9 @@ class InsightPlot : public QWidget {
   void mouseReleaseEvent(QMouseEvent* e) override;
   void mouseDoubleClickEvent(QMouseEvent* e) override;
   void leaveEvent(QEvent* e) override;
+  // The plot's own tooltip only where the pointer reads no point: the readout alone
+  // stands over a curve.
+  bool event(QEvent* e) override;
 
  private:
   QRectF plotArea(const QRectF& area) const;
@@ -130,6 +144,7 @@ class InsightPlot : public QWidget {
   View full_;
   std::optional<View> zoom_;
   std::function<QString(const PlotCurve&, size_t)> describe_;
+  std::function<void()> zoomChanged_;
   std::optional<QPointF> dragFrom_, dragTo_;
   QString hoverText_;
   QPointF hoverAt_;

@@ -70,15 +70,6 @@ std::string oneLine(std::string text) {
 }
 
 // What each method shown is, in plain words.
-// What the analysis is told of the run (the command line tells it the same).
-insight::RunDescription runDescription(const RunTerms& t) {
-  insight::RunDescription d{std::nullopt, t.numerator, t.wholePower, t.resultMultiplier,
-                            t.squareRoot};
-  if (t.natural)
-    d.naturalBase = insight::NaturalBase{t.natural->first, t.natural->interval, t.natural->power};
-  return d;
-}
-
 std::string methodExplained(insight::Method m) {
   const std::string method = insight::methodText(m);
   if (m == insight::Method::WynnEpsilon)
@@ -125,7 +116,7 @@ const Field kFields[] = {
      "A known constant (such as zeta(2) = pi^2/6) that the estimate matches to all its trusted "
      "digits, or \"not recognised\"."},
     {"Method:", "How the estimate was made from the results."},
-    {"Run:", "Why the run stopped last, or \"running\"."},
+    {"Run:", "Why the run stopped last, \"running\", or that it waits at the checkpoint."},
     {"Logging:",
      "Whether every step is written to a results file (hold Ctrl while clicking Test in the "
      "main window), and the file's full path."},
@@ -136,6 +127,13 @@ QLabel* valueLabel(QWidget* parent) {
   l->setTextInteractionFlags(Qt::TextSelectableByMouse);
   l->setWordWrap(true);
   l->setFocusPolicy(Qt::NoFocus);
+  return l;
+}
+
+// A label for a number: one line, never broken (not at its decimal point).
+QLabel* numberLabel(QWidget* parent) {
+  QLabel* l = valueLabel(parent);
+  l->setWordWrap(false);
   return l;
 }
 
@@ -208,11 +206,14 @@ InsightWindow::InsightWindow(SeriesEngine& engine) : engine_(engine) {
   auto addRow = [&](const Field& field, QLabel*& value) {
     auto* c = new QLabel(QString::fromUtf8(field.caption), this);
     c->setAlignment(Qt::AlignRight | Qt::AlignTop);
-    value = valueLabel(this);
+    value = &value == &result_ || &value == &estimate_ ? numberLabel(this) : valueLabel(this);
     c->setBuddy(value);
     c->setToolTip(QString::fromUtf8(field.tip));
     value->setToolTip(QString::fromUtf8(field.tip));
-    value->setAccessibleName(QString::fromUtf8(field.caption).chopped(1));
+    // A screen reader reads the value itself as the label's name (its text), the
+    // caption as the label it is labelled by (the buddy) and in its description.
+    value->setAccessibleDescription(QString::fromUtf8(field.caption) + QLatin1Char(' ') +
+                                    QString::fromUtf8(field.tip));
     facts->addWidget(c, row, 0);
     facts->addWidget(value, row, 1);
     fields_.push_back({field.caption, value});
@@ -238,6 +239,7 @@ InsightWindow::InsightWindow(SeriesEngine& engine) : engine_(engine) {
   historyTable_->setSelectionBehavior(QAbstractItemView::SelectRows);
   historyTable_->setSelectionMode(QAbstractItemView::ExtendedSelection);
   historyTable_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  historyTable_->setWordWrap(false);  // a number is never broken at its decimal point
   historyTable_->setFocusPolicy(Qt::ClickFocus);
   historyTable_->setToolTip(
       QStringLiteral("Every run this window watched since the program started. Select rows to "
@@ -295,6 +297,7 @@ InsightWindow::InsightWindow(SeriesEngine& engine) : engine_(engine) {
                      "zoom; a double click resets too)."));
   resetZoom_->setFocusPolicy(Qt::NoFocus);
   connect(resetZoom_, &QPushButton::clicked, this, [this] { plot_->resetZoom(); });
+  plot_->setZoomChanged([this] { resetZoom_->setEnabled(plot_->zoomed()); });
   auto* buttons = new QHBoxLayout();
   buttons->addWidget(export_);
   buttons->addWidget(resetZoom_);
@@ -314,6 +317,10 @@ InsightWindow::InsightWindow(SeriesEngine& engine) : engine_(engine) {
     w->setFont(f);
   }
 
+  placing_ = new QTimer(this);
+  placing_->setInterval(50);
+  connect(placing_, &QTimer::timeout, this, [this] { placeAgain(); });
+
   timer_ = new QTimer(this);
   timer_->setSingleShot(true);
   timer_->setTimerType(Qt::PreciseTimer);
@@ -328,33 +335,83 @@ InsightWindow::InsightWindow(SeriesEngine& engine) : engine_(engine) {
 
 InsightWindow::~InsightWindow() {
   if (engine_.stepObserver() == this) engine_.setStepObserver(nullptr);
+  replay_.reset();  // its thread ends before the window does
 }
 
-void InsightWindow::placeBeside(QWidget* main) {
-  QScreen* screen = main->screen();
-  if (!screen) return;
-  // The decoration a window manager adds, taken to be the main window's.
-  const QRect frame = main->frameGeometry(), client = main->geometry();
-  const QMargins decoration(client.left() - frame.left(), client.top() - frame.top(),
-                            frame.right() - client.right(), frame.bottom() - client.bottom());
-  const QSize extra(decoration.left() + decoration.right(), decoration.top() + decoration.bottom());
-  const Placement p = qv::placeBeside(frame, screen->availableGeometry(), kPreferredSize + extra,
-                                      minimumSize() + extra);
-  if (p.mainAt != frame.topLeft()) main->move(p.mainAt);
-  resize(p.second.size() - extra);
-  move(p.second.topLeft());
+namespace {
+
+// The width and height a window manager's decoration adds to a window's client area.
+QSize decorationOf(const QWidget* w) {
+  const QRect frame = w->frameGeometry(), client = w->geometry();
+  return frame.size() - client.size();
 }
+
+bool decorated(const QWidget* w) { return !decorationOf(w).isNull(); }
+
+constexpr int kPlacingTicks = 40;  // of 50 ms
+constexpr int kSteadyTicks = 3;
+
+}  // namespace
+
+bool InsightWindow::placeBeside(QWidget* main) {
+  QScreen* screen = main->screen();
+  if (!screen) return false;
+  const QRect area = screen->availableGeometry();
+  // The main window whole on the screen first: a window moved before the window
+  // manager framed it can end up with its frame's border beyond the edge.
+  QRect frame = main->frameGeometry();
+  if (frame.width() <= area.width() && frame.height() <= area.height())
+    frame.moveTopLeft({std::clamp(frame.left(), area.left(), area.right() + 1 - frame.width()),
+                       std::clamp(frame.top(), area.top(), area.bottom() + 1 - frame.height())});
+  const QSize extra = isVisible() && decorated(this) ? decorationOf(this) : decorationOf(main);
+  const Placement p = qv::placeBeside(frame, area, kPreferredSize + extra, minimumSize() + extra);
+  bool moved = false;
+  if (p.mainAt != main->frameGeometry().topLeft()) {
+    main->move(p.mainAt);
+    moved = true;
+  }
+  if (size() != p.second.size() - extra) {
+    resize(p.second.size() - extra);
+    moved = true;
+  }
+  if (frameGeometry().topLeft() != p.second.topLeft()) {
+    move(p.second.topLeft());
+    moved = true;
+  }
+  return moved;
+}
+
+bool InsightWindow::placing() const { return placing_->isActive(); }
 
 void InsightWindow::open() {
   if (isVisible()) return;
-  if (QWidget* main = engine_.desktop().window(); main && !testAttribute(Qt::WA_Moved))
-    placeBeside(main);
+  QWidget* main = engine_.desktop().window();
+  const bool place = main && !testAttribute(Qt::WA_Moved);
+  if (place) placeBeside(main);
   // Shown without activation; where the platform activates it all the same (the
   // offscreen one does, so may a window manager), the window that had the focus
   // gets it back.
   QWidget* active = QApplication::activeWindow();
   show();
   if (active && active != this) active->activateWindow();
+  if (place) {
+    placingTicks_ = placingSteady_ = 0;
+    placing_->start();
+  }
+}
+
+// The window manager frames a window some time after it shows; the frames it gives
+// (their decoration, where it put them) count once known.
+void InsightWindow::placeAgain() {
+  QWidget* main = engine_.desktop().window();
+  if (!main || !isVisible() || ++placingTicks_ > kPlacingTicks) {
+    placing_->stop();
+    return;
+  }
+  if (placeBeside(main))
+    placingSteady_ = 0;
+  else if (decorated(main) && decorated(this) && ++placingSteady_ >= kSteadyTicks)
+    placing_->stop();
 }
 
 void InsightWindow::showEvent(QShowEvent* e) {
@@ -364,6 +421,7 @@ void InsightWindow::showEvent(QShowEvent* e) {
   // from the run's latest step.
   forget();
   takeRunSoFar();
+  startReplay();
   engine_.setStepObserver(this);
   refresh();
 }
@@ -372,16 +430,10 @@ void InsightWindow::hideEvent(QHideEvent* e) {
   QWidget::hideEvent(e);
   if (e->spontaneous()) return;
   if (engine_.stepObserver() == this) engine_.setStepObserver(nullptr);
+  replay_.reset();
+  replayed_ = {};
   timer_->stop();
   refreshPending_ = false;
-}
-
-void InsightWindow::keyPressEvent(QKeyEvent* e) {
-  if (e->key() == Qt::Key_F2 && e->modifiers() == Qt::NoModifier) {
-    close();
-    return;
-  }
-  QWidget::keyPressEvent(e);
 }
 
 void InsightWindow::resizeEvent(QResizeEvent* e) {
@@ -403,6 +455,8 @@ void InsightWindow::learnBase(int64_t step) {
 }
 
 void InsightWindow::forget() {
+  replay_.reset();
+  replayed_ = {};
   points_.clear();
   analyzer_.reset();
   report_ = insight::Report{};
@@ -423,6 +477,45 @@ void InsightWindow::takeRunSoFar() {
   learnBase(s.ct);
   analyzer_.addStep(s.ct, result, term, den);
   shownFrom_ = s.ct;
+}
+
+void InsightWindow::startReplay() {
+  const RunRecording& recording = engine_.recording();
+  const int64_t ct = engine_.state().ct;
+  if (ct <= 1 || !recording.started) return;
+  replayed_.assign(size_t(2 * InsightReplay::kReach), KeptPoint{});
+  replay_ = std::make_unique<InsightReplay>(recording, ct, [this] {
+    QMetaObject::invokeMethod(
+        this, [this] { takeReplay(); }, Qt::QueuedConnection);
+  });
+}
+
+void InsightWindow::takeReplay() {
+  if (!replay_ || !replay_->finished()) return;
+  const std::unique_ptr<InsightReplay> replay = std::move(replay_);
+  const std::vector<KeptPoint> live = std::move(replayed_);
+  replayed_ = {};
+  const int64_t last = points_.lastStep(), replayed = replay->lastStep();
+  // The live steps since the replay's last must all be kept, and the term
+  // multiplier must not have changed after a step the replay made with the old one.
+  if (!replay->reached() || replayed > last || last - replayed >= int64_t(live.size())) return;
+  const auto& changes = engine_.recording().termMultipliers;
+  for (size_t i = replay->recording().termMultipliers.size(); i < changes.size(); ++i)
+    if (changes[i].afterStep < replayed) return;
+  analyzer_ = replay->analyzer();
+  points_ = std::move(replay->points());
+  for (int64_t step = replayed + 1; step <= last; ++step) {
+    const KeptPoint& p = live[size_t(step) & (live.size() - 1)];
+    analyzer_.addStep(p.step, p.result, p.term, p.denominator);
+    points_.add(p.step, p.result, p.term, p.denominator);
+  }
+  watchedFrom_ = points_.points().front().step;
+  shownFrom_ = 0;
+  nextAnalysis_ = Clock::time_point{};
+  if (engine_.running())
+    scheduleRefresh();
+  else
+    refresh();
 }
 
 std::string InsightWindow::runInputs() const {
@@ -462,6 +555,10 @@ void InsightWindow::callEnded(const CallEnding& ending) {
   timer_->start(std::chrono::duration_cast<std::chrono::milliseconds>(wait));
 }
 
+// The run waits for an answer: what it has made so far is shown now, in full, and
+// stays as it is whatever the answer.
+void InsightWindow::checkpointReached() { refresh(); }
+
 void InsightWindow::runCleared() {
   closeRecord();
   forget();
@@ -484,7 +581,7 @@ void InsightWindow::refresh() {
   bool reported = false;
   if (points_.empty()) {
     report_ = insight::Report{};
-  } else if (!engine_.running() || start >= nextAnalysis_) {
+  } else if (!engine_.running() || engine_.atCheckpoint() || start >= nextAnalysis_) {
     report_ = analyzer_.report();
     const auto analysed = Clock::now();
     analysisCost_ = analysed - start;
@@ -583,6 +680,9 @@ int InsightWindow::plottedPoints() const {
 }
 
 std::string InsightWindow::stopReason() const {
+  if (engine_.atCheckpoint())
+    return "waiting at the checkpoint (" + stepWord(engine_.state().ct) +
+           "): answer \"Continue?\" in the main window";
   if (engine_.running()) return "running";
   if (!ending_) {
     if (engine_.state().ct > 0) return engine_.state().blPaused ? "paused" : "stopped";
@@ -625,6 +725,7 @@ void InsightWindow::updateTexts() {
   } else {
     steps = "0 (no run yet: click Test in the main window)";
   }
+  if (replay_) steps += "; the steps before are being made again for the analysis";
   steps_->setText(q(steps));
   result_->setText(q(resultText()));
   using insight::Verdict;

@@ -19,12 +19,14 @@
 // Attached to the engine only while shown: closed, it costs the engine nothing.
 //
 // It opens without taking the focus from the window that has it, and its widgets
-// are no part of Form1's tab order.
+// are no part of Form1's tab order. Its keys go to Form1's key preview first (F2
+// closes it, Escape pauses, Ctrl held marks the next run as logged).
 
 #include <QWidget>
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,6 +35,7 @@
 #include "insight/analyzer.h"
 #include "insight/kept_points.h"
 #include "ui/insight_history.h"
+#include "ui/insight_replay.h"
 
 class QBoxLayout;
 class QLabel;
@@ -100,8 +103,14 @@ class InsightWindow : public QWidget, public StepObserver {
   // Points plotted in the result curves.
   int plottedPoints() const;
   // Where the window opens: beside `main` on its screen, whole on the screen and over
-  // none of it where the screen allows (ui/window_placement.h); `main` may move.
-  void placeBeside(QWidget* main);
+  // none of it where the screen allows (ui/window_placement.h); `main` may move. Both
+  // frames count with the decoration a window manager gave them (the main window's
+  // taken for this one's until it has its own). True when a window moved or resized.
+  bool placeBeside(QWidget* main);
+  // After the first opening the window is placed again while a window manager frames
+  // the windows (which it may do after they show, as at the program's start), until
+  // both have their frames and the placement holds, for two seconds at most.
+  bool placing() const;
 
   // StepObserver
   void runStarted() override;
@@ -112,15 +121,18 @@ class InsightWindow : public QWidget, public StepObserver {
     if (analyzer_.steps() == 0) learnBase(step.step);
     analyzer_.addStep(step.step, result, step.term, step.denominator);
     if (watchedFrom_ == 0) watchedFrom_ = step.step;
+    if (replay_) keepForReplay(step.step, result, step.term, step.denominator);
     if (!refreshPending_) scheduleRefresh();
   }
+  void checkpointReached() override;
   void callEnded(const CallEnding& ending) override;
+  // The run the window opened on is being made again to analyse its steps so far.
+  bool replaying() const { return replay_ != nullptr; }
   void runCleared() override;
 
  protected:
   void showEvent(QShowEvent* e) override;
   void hideEvent(QHideEvent* e) override;
-  void keyPressEvent(QKeyEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
 
  private:
@@ -137,11 +149,27 @@ class InsightWindow : public QWidget, public StepObserver {
   // read off the run state at the first step it sees; nothing for other bases.
   void learnBase(int64_t step);
   void scheduleRefresh();
+  void placeAgain();
   // Forgets the series watched so far: the plot, the estimate and the stop reason.
   void forget();
   // The state of a run the window opened on (paused, or running): its latest step
   // as the first kept point.
   void takeRunSoFar();
+  // Opened on a run that has made steps: they are made again on a thread
+  // (ui/insight_replay.h); meanwhile the live steps are kept for it.
+  void startReplay();
+  void keepForReplay(int64_t step, const Decimal& result, const Decimal& term,
+                     const Decimal& denominator) {
+    KeptPoint& p = replayed_[size_t(step) & (replayed_.size() - 1)];
+    p.step = step;
+    p.result = result;
+    p.term = term;
+    p.denominator = denominator;
+    replay_->liveStep(step);
+  }
+  // A finished replay's analysis and points become the window's, with the live
+  // steps made since it ended.
+  void takeReplay();
   void updatePlot(const std::vector<KeptPoint>& all);
   void updateTexts();
   void updateRecord(const std::vector<KeptPoint>& all);
@@ -165,6 +193,8 @@ class InsightWindow : public QWidget, public StepObserver {
   SeriesEngine& engine_;
   KeptPoints points_;
   insight::Analyzer analyzer_;
+  std::unique_ptr<InsightReplay> replay_;
+  std::vector<KeptPoint> replayed_;  // the latest live steps while replay_ runs, by step
   insight::Report report_;
   std::optional<CallEnding> ending_;
   SaveFileDialog saveFileDialog_;
@@ -187,6 +217,8 @@ class InsightWindow : public QWidget, public StepObserver {
   QLabel* logging_ = nullptr;
   QPushButton* export_ = nullptr;
   QTimer* timer_ = nullptr;
+  QTimer* placing_ = nullptr;
+  int placingTicks_ = 0, placingSteady_ = 0;
 
   bool refreshPending_ = false;
   Clock::time_point nextRefresh_{}, lastRefresh_{}, nextAnalysis_{};

@@ -172,7 +172,11 @@ Form1::Form1() : window_(session_.desktop(), "Quorvane", kClientWidthTwips, kCli
 Form1::~Form1() = default;
 
 void Form1::openInsight() {
-  if (!insight_) insight_ = std::make_unique<InsightWindow>(engine());
+  if (!insight_) {
+    insight_ = std::make_unique<InsightWindow>(engine());
+    // Ctrl, Escape and F2 act from the Insight window as from this one.
+    window_.previewKeysOf(insight_.get());
+  }
   insight_->open();
 }
 

@@ -4,9 +4,11 @@
 
 #include <quadmath.h>
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QFile>
 #include <QFileInfo>
+#include <QHelpEvent>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,6 +16,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <chrono>
@@ -205,12 +208,77 @@ TEST_F(InsightWindowTest, ALongStartIsExtrapolatedInTheBases) {
   EXPECT_EQ(r.method, insight::Method::EulerMaclaurin);
 }
 
-TEST_F(InsightWindowTest, OpenedInTheMiddleOfARunItStillClaimsNoDigitItLacks) {
-  duringRun([this] { form().openInsight(); });
-  runSteps(100000);
-  EXPECT_GT(insight().watchedFrom(), 1) << "the window watched from the run's start";
+// What the window shows of a run: its analysis and every kept point.
+struct Seen {
+  std::string estimate, accuracy, recognised, rate;
+  std::vector<std::string> points;  // step and result of each kept point
+  int64_t watchedFrom;
+};
+
+// Opened on a paused or a running run, the window makes the run so far again (the
+// term multiplier's changes included) and then shows what a window open from the
+// first step shows: the same estimate, claim and constant, the same kept points.
+TEST_F(InsightWindowTest, OpenedAtAnyMomentItShowsWhatAWindowOpenFromTheFirstStepShows) {
+  auto seen = [this] {
+    Seen v{insight().fieldText("Estimate:"),
+           insight().fieldText("Accuracy:"),
+           insight().fieldText("Recognised:"),
+           insight().fieldText("Rate:"),
+           {},
+           insight().watchedFrom()};
+    for (const KeptPoint& p : insight().points().points())
+      v.points.push_back(std::to_string(p.step) + " " + p.result.toText());
+    return v;
+  };
+  // The run: 40000 steps, the term multiplier 3 after step 40000, 40000 more.
+  auto run = [this](const std::function<void()>& during) {
+    c().txMultP.setText("1");
+    if (during) duringRun(during);
+    runSteps(40000);
+    c().txMultP.setText("3");
+    click(c().cmdMultP);
+    expectBox("Continue?", tk::kMbOkCancelExclamation, tk::kAnswerCancel);
+    test();
+    ASSERT_EQ(s().ct, 80000);
+  };
+  insight();
+  run(nullptr);
   settle();
-  expectRightToItsDigits(insight().report(), kZeta2);
+  const Seen fromStart = seen();
+  ASSERT_EQ(fromStart.watchedFrom, 1);
+  auto expectSame = [&](const char* when) {
+    ASSERT_TRUE(waitUntil([this] { return !insight().replaying(); })) << when;
+    settle();
+    const Seen later = seen();
+    EXPECT_EQ(later.watchedFrom, 1) << when;
+    EXPECT_EQ(later.estimate, fromStart.estimate) << when;
+    EXPECT_EQ(later.accuracy, fromStart.accuracy) << when;
+    EXPECT_EQ(later.recognised, fromStart.recognised) << when;
+    EXPECT_EQ(later.rate, fromStart.rate) << when;
+    EXPECT_EQ(later.points, fromStart.points) << when;
+  };
+
+  endClear();
+  insight().close();
+  run(nullptr);
+  form().openInsight();
+  expectSame("opened on the paused run");
+
+  endClear();
+  insight().close();
+  // Opened during the first part of the run, some thousands of steps in.
+  bool openedRunning = false;
+  std::function<void()> openLater = [&] {
+    if (s().ct < 5000 && engine().running()) {
+      QTimer::singleShot(0, form().widget(), openLater);
+      return;
+    }
+    openedRunning = engine().running() && s().ct < 40000;
+    form().openInsight();
+  };
+  run([&] { openLater(); });
+  EXPECT_TRUE(openedRunning) << "the window was meant to open during the run";
+  expectSame("opened on the running run");
 }
 
 TEST_F(InsightWindowTest, F2ClosesItAgainAndAClosedWindowNoLongerWatches) {
@@ -613,20 +681,21 @@ TEST_F(InsightWindowTest, AnAlternatingRunKeepsAndPlotsBothSidesOfItsLimit) {
   EXPECT_TRUE(curve(QStringLiteral("|result − estimate|"))) << "no distance to the limit";
 }
 
-TEST_F(InsightWindowTest, OpenedOnAPausedRunItShowsTheStepsSoFarAndPlotsFromThere) {
+TEST_F(InsightWindowTest, OpenedOnAPausedRunItShowsTheStepsSoFarAndPlotsFromTheFirstStep) {
   runSteps(3000);
   insight();
-  settle();
-  EXPECT_EQ(insight().fieldText("Steps:"), "3000 so far; watched from the next step on");
   EXPECT_EQ(insight().resultText(), toDecimal(s().onumber).toText());
+  ASSERT_TRUE(waitUntil([this] { return !insight().replaying(); }));
+  settle();
+  EXPECT_EQ(insight().fieldText("Steps:"), "3000");
   runSteps(6000);
   settle();
-  EXPECT_EQ(insight().watchedFrom(), 3001);
-  EXPECT_EQ(insight().fieldText("Steps:"), "6000 (watched from step 3001)");
-  EXPECT_DOUBLE_EQ(insight().plot().view().x0, std::log10(3000.0)) << "the step axis starts there";
+  EXPECT_EQ(insight().watchedFrom(), 1);
+  EXPECT_EQ(insight().fieldText("Steps:"), "6000");
+  EXPECT_DOUBLE_EQ(insight().plot().view().x0, 0) << "the step axis starts at step 1";
   const PlotCurve* result = curve(QStringLiteral("result"));
   ASSERT_TRUE(result);
-  EXPECT_EQ(result->steps.front(), 3000);
+  EXPECT_EQ(result->steps.front(), 1);
 }
 
 TEST_F(InsightWindowTest, TheEstimateAndItsAccuracyShowWhileTheRunGoesOnAndAreNeverBlank) {
@@ -692,6 +761,75 @@ TEST_F(InsightWindowTest, EveryFieldAndButtonSaysWhatItMeans) {
       << "the method is not explained: " << insight().fieldText("Method:");
   EXPECT_NE(insight().fieldText("Accuracy:").find("correct digits"), std::string::npos)
       << insight().fieldText("Accuracy:");
+}
+
+// A screen reader hears each value's text as its name and learns its caption from
+// the caption's label (the buddy) and from its description.
+TEST_F(InsightWindowTest, AScreenReaderReadsEveryValueAndTheCaptionItBelongsTo) {
+  insight();
+  runSteps(20000);
+  settle();
+  int values = 0;
+  for (QLabel* caption : insight().findChildren<QLabel*>()) {
+    auto* value = qobject_cast<QLabel*>(caption->buddy());
+    if (!value) continue;
+    ++values;
+    const std::string captionText = caption->text().toStdString();
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(value);
+    ASSERT_TRUE(a) << captionText;
+    const QString shown = QString::fromStdString(insight().fieldText(captionText));
+    EXPECT_FALSE(shown.isEmpty()) << captionText;
+    EXPECT_EQ(a->text(QAccessible::Name), shown) << captionText;
+    EXPECT_TRUE(a->text(QAccessible::Description).startsWith(caption->text()))
+        << captionText << ": " << a->text(QAccessible::Description).toStdString();
+    bool labelled = false;
+    for (const auto& [other, relation] : a->relations(QAccessible::Label))
+      if (other->object() == caption) labelled = true;
+    EXPECT_TRUE(labelled) << captionText << " is not labelled by its caption";
+  }
+  EXPECT_EQ(values, 11);
+  QAccessibleInterface* estimate = nullptr;
+  for (QLabel* caption : insight().findChildren<QLabel*>())
+    if (caption->text() == "Estimate:")
+      estimate = QAccessible::queryAccessibleInterface(caption->buddy());
+  ASSERT_TRUE(estimate);
+  EXPECT_TRUE(estimate->text(QAccessible::Name).startsWith("1.64493"))
+      << estimate->text(QAccessible::Name).toStdString();
+}
+
+// Ctrl, Escape and F2 reach the main window's key handler also when the Insight
+// window has the keyboard: by itself, or with the focus in its history table. The
+// keys arrive as the platform delivers them, at the Insight window's own window.
+TEST_F(InsightWindowTest, TheMainWindowsKeysActFromTheInsightWindow) {
+  QWindow* keyboard = insight().windowHandle();
+  ASSERT_TRUE(keyboard);
+  insight().activateWindow();
+  ASSERT_TRUE(waitUntil([this] { return activeWindow() == &insight(); }));
+  ASSERT_EQ(QApplication::focusWidget(), nullptr) << "a widget of the window took the focus";
+  checkpointEvery(100);
+  expectBox("Continue?", tk::kMbOkCancelExclamation, tk::kAnswerCancel);
+  QTest::keyClick(keyboard, Qt::Key_Control);  // held while Test is clicked
+  test();
+  EXPECT_EQ(engine().resultsFileOpen(), "R(1 + x + x + x + ...)N1D2P2.txt")
+      << "Ctrl held in the Insight window did not log the run";
+  endClear();
+
+  auto* table = insight().findChild<QTableWidget*>();
+  ASSERT_TRUE(table);
+  insight().activateWindow();
+  ASSERT_TRUE(waitUntil([this] { return activeWindow() == &insight(); }));
+  table->setFocus(Qt::MouseFocusReason);
+  ASSERT_EQ(QApplication::focusWidget(), table);
+  duringRun([keyboard] { QTest::keyClick(keyboard, Qt::Key_Escape); });
+  checkpointEvery(100000000);
+  test();
+  settle();
+  EXPECT_EQ(insight().stopReason().rfind("paused at step ", 0), 0u) << insight().stopReason();
+  ASSERT_TRUE(insight().isVisible());
+  QTest::keyClick(keyboard, Qt::Key_F2);
+  EXPECT_FALSE(insight().isVisible()) << "F2 in the Insight window did not close it";
+  QTest::qWait(50);
+  EXPECT_FALSE(insight().isVisible()) << "F2 opened it again";
 }
 
 TEST(ExportNameTest, TheSuffixIsAddedWhenTheNameLacksIt) {
@@ -820,6 +958,11 @@ TEST_F(InsightWindowTest, ThePointerReadsAPointsValuesAndADragZoomsUntilADoubleC
   QTest::mouseMove(&plot, to);
   QTest::mouseRelease(&plot, Qt::LeftButton, {}, to);
   ASSERT_TRUE(plot.zoomed());
+  QPushButton* resetZoom = nullptr;
+  for (QPushButton* b : insight().findChildren<QPushButton*>())
+    if (b->text() == "Reset zoom") resetZoom = b;
+  ASSERT_TRUE(resetZoom);
+  EXPECT_TRUE(resetZoom->isEnabled()) << "Reset zoom disabled after a drag-zoom";
   EXPECT_GT(plot.view().x0, before.x0);
   EXPECT_LT(plot.view().x1, before.x1);
   runSteps(6000);  // more steps leave the zoom as it is
@@ -827,6 +970,90 @@ TEST_F(InsightWindowTest, ThePointerReadsAPointsValuesAndADragZoomsUntilADoubleC
   EXPECT_TRUE(plot.zoomed());
   QTest::mouseDClick(&plot, Qt::LeftButton, {}, to);
   EXPECT_FALSE(plot.zoomed());
+  EXPECT_FALSE(resetZoom->isEnabled());
+
+  // Over a curve the readout alone shows; elsewhere the plot's own tooltip.
+  auto tooltipEvent = [&](QPointF at) {
+    QHelpEvent e(QEvent::ToolTip, at.toPoint(), plot.mapToGlobal(at.toPoint()));
+    QApplication::sendEvent(&plot, &e);
+    return e.isAccepted();
+  };
+  const QPointF onCurve = plot.pixelOf(*curve(QStringLiteral("result")), i);
+  ASSERT_FALSE(plot.valueTextAt(onCurve).isEmpty());
+  EXPECT_FALSE(tooltipEvent(onCurve)) << "the plot's tooltip over the readout";
+  EXPECT_TRUE(plot.valueTextAt(QPointF(2, 2)).isEmpty());
+  EXPECT_TRUE(tooltipEvent(QPointF(2, 2))) << "no tooltip away from the curves";
+}
+
+// However narrow the plot, every drawn curve has its legend entry (on a further row
+// where one does not hold them), inside the plot; a curve without points has none.
+TEST_F(InsightWindowTest, TheLegendNamesEveryDrawnCurveAndNoEmptyOne) {
+  insight();
+  runSteps(5000);
+  settle();
+  endClear();
+  c().cbSequence.setListIndex(1);  // alternating: two result curves
+  runSteps(5000);
+  settle();
+  insight().selectHistoryRows({0});
+  for (int width : {900, 330}) {
+    insight().resize(width, 520);
+    QTest::qWait(20);
+    const InsightPlot& plot = insight().plot();
+    std::set<QString> drawn, named;
+    for (const PlotCurve& cv : plot.curves())
+      if (!cv.points.empty()) drawn.insert(cv.name);
+    int rows = 0;
+    for (const InsightPlot::LegendEntry& e : plot.legend()) {
+      named.insert(plot.curves()[e.curve].name);
+      EXPECT_FALSE(plot.curves()[e.curve].points.empty());
+      EXPECT_LT(e.x, plot.width()) << width;
+      rows = std::max(rows, e.row + 1);
+    }
+    EXPECT_EQ(named, drawn) << "at width " << width;
+    EXPECT_GE(drawn.size(), 5u) << "both sides, |term|, the distance and the overlay";
+    if (width == 330) EXPECT_GT(rows, 1) << "a narrow plot wraps its legend";
+    EXPECT_GT(plot.plotArea().top(), plot.fontMetrics().height() * rows) << width;
+  }
+}
+
+// At the checkpoint the window says the run waits there and shows the analysis of
+// every step made; answered Cancel, it shows the same estimate.
+TEST_F(InsightWindowTest, AtTheCheckpointItSaysItWaitsAndKeepsTheEstimateAfterTheAnswer) {
+  insight();
+  std::string run, estimate, accuracy;
+  desktop().setMessageBoxHandler([&](const std::string& text, int) {
+    EXPECT_EQ(text, "Continue?");
+    run = insight().fieldText("Run:");
+    estimate = insight().fieldText("Estimate:");
+    accuracy = insight().fieldText("Accuracy:");
+    return int(tk::kAnswerCancel);
+  });
+  checkpointEvery(30000);
+  test();
+  settle();
+  EXPECT_EQ(run.rfind("waiting at the checkpoint (step 30000)", 0), 0u) << run;
+  EXPECT_EQ(insight().fieldText("Estimate:"), estimate);
+  EXPECT_EQ(insight().fieldText("Accuracy:"), accuracy);
+  EXPECT_EQ(insight().fieldText("Run:"), "checkpoint answered Cancel at step 30000");
+}
+
+// The result and the estimate stay on one line even where the window is narrowest,
+// and the history's cells never wrap: a number is never broken at its point.
+TEST_F(InsightWindowTest, NumbersAreNeverBrokenAtTheirDecimalPoint) {
+  insight().resize(330, 340);
+  runSteps(5000);
+  settle();
+  for (QLabel* caption : insight().findChildren<QLabel*>()) {
+    if (caption->text() != "Result:" && caption->text() != "Estimate:") continue;
+    auto* value = qobject_cast<QLabel*>(caption->buddy());
+    ASSERT_TRUE(value);
+    EXPECT_FALSE(value->wordWrap()) << caption->text().toStdString();
+    EXPECT_LT(value->heightForWidth(value->width()), 2 * value->fontMetrics().height());
+  }
+  auto* table = insight().findChild<QTableWidget*>();
+  ASSERT_TRUE(table);
+  EXPECT_FALSE(table->wordWrap());
 }
 
 TEST_F(InsightWindowTest, UnderADarkPaletteEveryTextOfBothWindowsIsReadable) {
