@@ -37,7 +37,7 @@ class CommandLine {
         "  F2                    Opens or closes the Insight window (below).\n"
         "  Escape                Pauses a running run; otherwise ends the program.\n"
         "  Ctrl                  Arms logging: the next run that Test starts writes every\n"
-        "                        step to its results file. Any Ctrl press in the main\n"
+        "                        step to its results file. Any Ctrl press in either\n"
         "                        window arms it (Ctrl held while clicking Test, but also\n"
         "                        Ctrl+A in a field), and it stays armed until End/Clear.\n"
         "                        Pressed during a run that is not logged, it makes every\n"

@@ -84,6 +84,16 @@ Decimal Decimal::fromAnyDouble(double v) {
   const double a = std::fabs(v);
   if (!(a < kDecimalLimit)) throw RunError(kOverflow);
   if (a == 0) return Decimal();
+  if (a >= 1e15 && a < 0x1p53 && double(int64_t(a)) == a) {
+    // A whole number of 16 digits that a double holds exactly (a prime run's squares
+    // from the 1.86 * 10^6-th prime on): the general path below estimates scale -1
+    // for all of them, scales by a tenth in double and rounds to an integer, then
+    // appends the zero; the same steps without the estimate.
+    Decimal d;
+    d.setMantissa(uint128(roundToInteger(a / kDoublePow10[1])) * 10);
+    d.negative_ = std::signbit(v);
+    return d;
+  }
   if (a < 1e15 && a == std::trunc(a)) {
     // A whole number of at most 15 digits is its own 15-digit form, at scale 0.
     Decimal d;
