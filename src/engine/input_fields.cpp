@@ -131,6 +131,7 @@ void ckPrime_Click(SeriesEngine& engine) {
 
 void cmdMultE_Click(SeriesEngine& engine) {
   applyMultiplier(engine, engine.controls().txMultE, engine.state().MultE);
+  if (StepObserver* observer = engine.stepObserver()) observer->resultMultiplierChanged();
 }
 
 void cmdMultP_Click(SeriesEngine& engine) {

@@ -43,7 +43,7 @@ const Decimal& infinityThreshold();
 // run state its start block left, the controls its steps read, and every change of
 // the term multiplier with the step after which it took effect. The result
 // multiplier, the square root and the Reciprocal box change only what is shown (the
-// analysis is told of them as they were at the start).
+// analysis is told of them as they are; the watcher hears of a new result multiplier).
 struct RunRecording {
   bool started = false;  // a start block completed since the last clear
   RunState start;

@@ -51,6 +51,8 @@ class StepObserver {
   // The term multiplier took a new value (the `*` button beside it, also while paused):
   // the steps after ct have other terms than those before.
   virtual void termMultiplierChanged() {}
+  // The result multiplier took a new value: the shown result takes it at the next step.
+  virtual void resultMultiplierChanged() {}
   virtual void callEnded(const CallEnding& ending) = 0;
   // End/Clear reset the run state.
   virtual void runCleared() = 0;

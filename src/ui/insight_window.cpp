@@ -457,7 +457,19 @@ void InsightWindow::learnBase(int64_t step) {
   bool termsChanged = false;
   for (const RunRecording::Multiplier& m : engine_.recording().termMultipliers)
     termsChanged = termsChanged || m.afterStep > 0;
-  analyzer_.describeRun(runDescription(runTermsOf(engine_, step), termsChanged));
+  const insight::RunDescription d = runDescription(runTermsOf(engine_, step), termsChanged);
+  analyzer_.describeRun(d);
+  shownMultiplier_ = d.resultMultiplier;
+  shownSquareRoot_ = d.squareRoot;
+  shownPending_ = false;
+}
+
+void InsightWindow::learnShownResult() {
+  const RunTerms t = runTermsOf(engine_, engine_.state().ct);
+  shownMultiplier_ = t.resultMultiplier;
+  shownSquareRoot_ = t.squareRoot;
+  analyzer_.setShownResult(shownMultiplier_, shownSquareRoot_);
+  shownPending_ = false;
 }
 
 void InsightWindow::forget() {
@@ -510,6 +522,9 @@ void InsightWindow::takeReplay() {
   if (engine_.recording().termMultipliers.size() > replay->recording().termMultipliers.size())
     return;
   analyzer_ = replay->analyzer();
+  // The replay's analysis knows the result multiplier of the run's start; the shown
+  // result has the one the live analysis was told.
+  analyzer_.setShownResult(shownMultiplier_, shownSquareRoot_);
   points_ = std::move(replay->points());
   for (int64_t step = replayed + 1; step <= last; ++step) {
     const KeptPoint& p = live[size_t(step) & (live.size() - 1)];

@@ -119,6 +119,7 @@ class InsightWindow : public QWidget, public StepObserver {
     const Decimal& result = decimalOf(step.result, converted);
     points_.add(step.step, result, step.term, step.denominator);
     if (analyzer_.steps() == 0) learnBase(step.step);
+    if (shownPending_) learnShownResult();
     analyzer_.addStep(step.step, result, step.term, step.denominator);
     if (watchedFrom_ == 0) watchedFrom_ = step.step;
     if (replay_) keepForReplay(step.step, result, step.term, step.denominator);
@@ -126,6 +127,7 @@ class InsightWindow : public QWidget, public StepObserver {
   }
   void checkpointReached() override;
   void termMultiplierChanged() override;
+  void resultMultiplierChanged() override { shownPending_ = true; }
   void callEnded(const CallEnding& ending) override;
   // The run the window opened on is being made again to analyse its steps so far.
   bool replaying() const { return replay_ != nullptr; }
@@ -149,6 +151,8 @@ class InsightWindow : public QWidget, public StepObserver {
   // Tells the analyzer the run's natural-number bases (start, interval, exponent),
   // read off the run state at the first step it sees; nothing for other bases.
   void learnBase(int64_t step);
+  // The analysis describes the result as the main window shows it now.
+  void learnShownResult();
   void scheduleRefresh();
   void placeAgain();
   // Forgets the series watched so far: the plot, the estimate and the stop reason.
@@ -201,6 +205,9 @@ class InsightWindow : public QWidget, public StepObserver {
   KeptPoints points_;
   insight::Analyzer analyzer_;
   std::unique_ptr<InsightReplay> replay_;
+  bool shownPending_ = false;               // the result multiplier changed; the next step shows it
+  std::optional<Decimal> shownMultiplier_;  // what the analysis was told of the shown result
+  bool shownSquareRoot_ = false;
   std::vector<KeptPoint> replayed_;  // the latest live steps while replay_ runs, by step
   insight::Report report_;
   std::optional<CallEnding> ending_;

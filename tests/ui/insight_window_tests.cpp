@@ -329,6 +329,23 @@ TEST_F(InsightWindowTest, AChangedTermMultiplierEndsTheClaimsOfTheSeriesBeforeIt
   }
 }
 
+// The result multiplier 2 set while paused: the estimate goes on describing the result
+// the main window shows, the sum until a step shows it doubled, then 2 zeta(2).
+TEST_F(InsightWindowTest, AResultMultiplierSetWhilePausedIsDescribedOnceTheResultShowsIt) {
+  insight();
+  runSteps(100000);
+  settle();
+  expectRightToItsDigits(insight().report(), kZeta2);
+  c().txMultE.setText("2");
+  click(c().cmdMultE);
+  settle();
+  expectRightToItsDigits(insight().report(), kZeta2);
+  iterate();
+  settle();
+  expectRightToItsDigits(insight().report(), "3.289868133696452872944830333292050378");
+  EXPECT_TRUE(insight().report().shownTransformed);
+}
+
 TEST_F(InsightWindowTest, F2ClosesItAgainAndAClosedWindowNoLongerWatches) {
   EXPECT_EQ(engine().stepObserver(), nullptr);
   pressKey(Qt::Key_F2);
