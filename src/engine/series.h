@@ -102,8 +102,10 @@ class SeriesEngine {
   // The run since its start, as RunRecording says; not started after a clear.
   const RunRecording& recording() const { return recording_; }
   // The term multiplier (MultP) took a new value: it counts from the next step on.
+  // The watcher hears of it too.
   void noteTermMultiplier() {
     if (recording_.started) recording_.termMultipliers.push_back({s_.ct, s_.MultP});
+    if (observer_) observer_->termMultiplierChanged();
   }
 
   // A logged run writes its lines into `fd` (a pipe or a device; -1: none, the

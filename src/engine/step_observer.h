@@ -1,8 +1,8 @@
 #pragma once
 // A watcher of a run besides the window's own controls (the Insight window): told of
 // every step a run makes, of the start of a new series, of how each call of RunSeries
-// ended and of End/Clear. The engine holds at most one; with none a step costs one
-// test of a null pointer.
+// ended, of a change of the term multiplier and of End/Clear. The engine holds at most one; with
+// none a step costs one test of a null pointer.
 
 #include <cstdint>
 #include <string>
@@ -51,6 +51,9 @@ class StepObserver {
   virtual void stepMade(const StepView& step) = 0;
   // The run reached its checkpoint and asks "Continue?"; the answer is awaited.
   virtual void checkpointReached() {}
+  // The term multiplier took a new value (the `*` button beside it, also while paused):
+  // the steps after ct have other terms than those before.
+  virtual void termMultiplierChanged() {}
   virtual void callEnded(const CallEnding& ending) = 0;
   // End/Clear reset the run state.
   virtual void runCleared() = 0;

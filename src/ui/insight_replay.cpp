@@ -19,7 +19,8 @@ Decimal resultAsDecimal(const Variant& v) {
 
 }  // namespace
 
-insight::RunDescription runDescription(const RunTerms& t) {
+insight::RunDescription runDescription(const RunTerms& t, bool termsChanged) {
+  if (termsChanged) return {std::nullopt, std::nullopt, -1, t.resultMultiplier, t.squareRoot};
   insight::RunDescription d{std::nullopt, t.numerator, t.wholePower, t.resultMultiplier,
                             t.squareRoot};
   if (t.natural)
@@ -41,13 +42,21 @@ class InsightReplay::Observer final : public StepObserver {
     const Decimal result = resultAsDecimal(step.result);
     // Told at the first step, as the window tells its own analysis.
     if (replay_.analyzer_->steps() == 0)
-      replay_.analyzer_->describeRun(runDescription(runTermsOf(engine_, step.step)));
+      replay_.analyzer_->describeRun(runDescription(runTermsOf(engine_, step.step), termsChanged_));
     replay_.points_.add(step.step, result, step.term, step.denominator);
     replay_.analyzer_->addStep(step.step, result, step.term, step.denominator);
     replay_.lastStep_ = step.step;
+    // A change of the term multiplier starts the analysis afresh, as in the window.
     const auto& changes = replay_.recording_.termMultipliers;
-    while (next_ < changes.size() && changes[next_].afterStep <= step.step)
+    bool changed = false;
+    while (next_ < changes.size() && changes[next_].afterStep <= step.step) {
       engine_.state().MultP = changes[next_++].value;
+      changed = true;
+    }
+    if (changed) {
+      replay_.analyzer_->reset();
+      termsChanged_ = true;
+    }
     if (replay_.cancelled_.load(std::memory_order_relaxed) ||
         (step.step >= replay_.openedAt_ &&
          step.step >= replay_.live_.load(std::memory_order_relaxed) - kReach))
@@ -56,7 +65,8 @@ class InsightReplay::Observer final : public StepObserver {
   void callEnded(const CallEnding&) override {}
   void runCleared() override {}
 
-  size_t next_ = 0;  // the next multiplier change to apply
+  size_t next_ = 0;            // the next multiplier change to apply
+  bool termsChanged_ = false;  // one was applied after a step
 
  private:
   InsightReplay& replay_;

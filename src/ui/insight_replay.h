@@ -66,6 +66,9 @@ class InsightReplay {
 };
 
 // What the analysis is told of the run (the command line tells it the same).
-insight::RunDescription runDescription(const RunTerms& t);
+// `termsChanged`: the term multiplier changed after a step of the run, so the terms
+// of the steps told are not those of the whole series: only the shown result's form
+// is told then.
+insight::RunDescription runDescription(const RunTerms& t, bool termsChanged = false);
 
 }  // namespace qv

@@ -454,7 +454,10 @@ Decimal InsightWindow::convertedDecimal(const Variant& v) {
 }
 
 void InsightWindow::learnBase(int64_t step) {
-  analyzer_.describeRun(runDescription(runTermsOf(engine_, step)));
+  bool termsChanged = false;
+  for (const RunRecording::Multiplier& m : engine_.recording().termMultipliers)
+    termsChanged = termsChanged || m.afterStep > 0;
+  analyzer_.describeRun(runDescription(runTermsOf(engine_, step), termsChanged));
 }
 
 void InsightWindow::forget() {
@@ -502,11 +505,11 @@ void InsightWindow::takeReplay() {
   replayed_ = {};
   const int64_t last = points_.lastStep(), replayed = replay->lastStep();
   // The live steps since the replay's last must all be kept, and the term
-  // multiplier must not have changed after a step the replay made with the old one.
+  // multiplier must not have changed since the replay began: the live analysis then
+  // started afresh after the change.
   if (!replay->reached() || replayed > last || last - replayed >= int64_t(live.size())) return;
-  const auto& changes = engine_.recording().termMultipliers;
-  for (size_t i = replay->recording().termMultipliers.size(); i < changes.size(); ++i)
-    if (changes[i].afterStep < replayed) return;
+  if (engine_.recording().termMultipliers.size() > replay->recording().termMultipliers.size())
+    return;
   analyzer_ = replay->analyzer();
   points_ = std::move(replay->points());
   for (int64_t step = replayed + 1; step <= last; ++step) {
@@ -661,6 +664,23 @@ void InsightWindow::callEnded(const CallEnding& ending) {
 // The run waits for an answer: what it has made so far is shown now, in full, and
 // stays as it is whatever the answer.
 void InsightWindow::checkpointReached() { refresh(); }
+
+// The steps to come have other terms than the analysed ones, so the run no longer
+// sums the series the analysis was told of: the analysis starts afresh with the next
+// step, told the terms as they are then, and claims nothing of the steps before but
+// their rounding. The plot keeps its points; a replay of the run so far is of no more
+// use.
+void InsightWindow::termMultiplierChanged() {
+  if (analyzer_.steps() == 0) return;
+  replay_.reset();
+  replayed_ = {};
+  analyzer_.reset();
+  report_ = insight::Report{};
+  if (engine_.running())
+    scheduleRefresh();
+  else
+    refresh();
+}
 
 void InsightWindow::runCleared() {
   closeRecord();

@@ -133,6 +133,7 @@ class InsightWindow : public QWidget, public StepObserver {
     if (!refreshPending_) scheduleRefresh();
   }
   void checkpointReached() override;
+  void termMultiplierChanged() override;
   void callEnded(const CallEnding& ending) override;
   // The run the window opened on is being made again to analyse its steps so far.
   bool replaying() const { return replay_ != nullptr; }

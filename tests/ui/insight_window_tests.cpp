@@ -282,6 +282,53 @@ TEST_F(InsightWindowTest, OpenedAtAnyMomentItShowsWhatAWindowOpenFromTheFirstSte
   expectSame("opened on the running run");
 }
 
+// The term multiplier 2 after step 2500 of the default run: the sum goes on as
+// 2 zeta(2) - (1 + 1/4 + ... + 1/2500^2), no longer zeta(2). Whenever the window
+// opened, it neither claims the constant nor digits that this sum lacks, and while
+// paused right after the change it claims nothing of the old terms.
+TEST_F(InsightWindowTest, AChangedTermMultiplierEndsTheClaimsOfTheSeriesBeforeIt) {
+  __float128 head = 0;
+  for (int n = 2500; n >= 1; --n) head += 1 / (__float128(n) * n);
+  const __float128 limit = 2 * insight::parseReal(kZeta2) - head;
+  enum class Open { FromTheStart, BeforeTheChange, AfterTheChange };
+  for (const Open open : {Open::FromTheStart, Open::BeforeTheChange, Open::AfterTheChange}) {
+    SCOPED_TRACE(int(open));
+    endClear();
+    if (form().insight()) insight().close();
+    c().txMultP.setText("1");
+    if (open == Open::FromTheStart) form().openInsight();
+    runSteps(2500);
+    if (open == Open::BeforeTheChange) {
+      form().openInsight();
+      ASSERT_TRUE(waitUntil([this] { return !insight().replaying(); }));
+      settle();
+      ASSERT_TRUE(insight().report().hasEstimate) << "the series before the change";
+    }
+    c().txMultP.setText("2");
+    click(c().cmdMultP);
+    if (open != Open::AfterTheChange) {
+      settle();
+      EXPECT_FALSE(insight().report().hasEstimate) << insight::estimateText(insight().report());
+    }
+    expectBox("Continue?", tk::kMbOkCancelExclamation, tk::kAnswerCancel);
+    test();
+    ASSERT_EQ(s().ct, 5000);
+    if (open == Open::AfterTheChange) {
+      form().openInsight();
+      ASSERT_TRUE(waitUntil([this] { return !insight().replaying(); }));
+    }
+    settle();
+    const insight::Report& r = insight().report();
+    EXPECT_EQ(insight::recognitionText(r).find("zeta(2)"), std::string::npos)
+        << insight::recognitionText(r);
+    if (r.hasEstimate) {
+      const __float128 estimate = insight::parseReal(insight::estimateText(r));
+      EXPECT_LT(double(fabsq((estimate - limit) / limit)), std::pow(10.0, -r.trustedDigits))
+          << insight::estimateText(r) << " claims " << r.trustedDigits << " digits";
+    }
+  }
+}
+
 TEST_F(InsightWindowTest, F2ClosesItAgainAndAClosedWindowNoLongerWatches) {
   EXPECT_EQ(engine().stepObserver(), nullptr);
   pressKey(Qt::Key_F2);
