@@ -152,7 +152,8 @@ SeriesEngine::Ending SeriesEngine::step() {
   const Decimal& rec = s_.rec.asDecimal();
   combineTerm();  // S5
 
-  if (Decimal::compare(rec, zeroAt_) < 0) {  // S6
+  const bool belowZero = Decimal::compare(rec, zeroAt_) < 0;
+  if (belowZero) {  // S6
     c_.lbZero.setCaption("~0");
     c_.Command1.setEnabled(false);
     c_.Command2.setEnabled(false);
@@ -177,7 +178,7 @@ SeriesEngine::Ending SeriesEngine::step() {
 
   if (s_.blPrint) writeResultsLine();  // S9
   if (observer_ && s_.ct >= observer_->stepsWantedFrom())
-    observer_->stepMade({s_.ct, s_.onumber, rec, den});
+    observer_->stepMade({s_.ct, s_.onumber, rec, den, belowZero});
 
   const bool noTermAccepted = s_.rnumber.kind() == Variant::Kind::Decimal  // S10
                                   ? s_.rnumber.asDecimal().isZero()

@@ -14,12 +14,15 @@ namespace qv {
 
 // One step as it was made: the step count after it (ct), the series result, the term
 // after the term multiplier, and the denominator as the term's division used it.
-// Valid only during the call.
+// Valid only during the call. termBelowZero: the term fell below the zero threshold
+// and the run stops; `result` has it combined, but the window's End of Series still
+// shows the result of the step before.
 struct StepView {
   int32_t step;
   const Variant& result;
   const Decimal& term;
   const Decimal& denominator;
+  bool termBelowZero = false;
 };
 
 // Why a call of RunSeries returned.

@@ -36,6 +36,9 @@ class InsightReplay::Observer final : public StepObserver {
 
   void runStarted() override {}
   void stepMade(const StepView& step) override {
+    // The live run ends with this step: the window takes it from its own steps, with
+    // the result its End of Series shows.
+    if (step.termBelowZero) return;
     const Decimal result = resultAsDecimal(step.result);
     // Told at the first step, as the window tells its own analysis.
     if (replay_.analyzer_->steps() == 0)

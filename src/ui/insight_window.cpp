@@ -480,6 +480,7 @@ void InsightWindow::forget() {
   report_ = insight::Report{};
   ending_.reset();
   watchedFrom_ = 0;
+  uncountedStep_ = 0;
   shownFrom_ = 0;
   current_ = -1;
   inputs_ = runInputs();
@@ -529,7 +530,9 @@ void InsightWindow::takeReplay() {
   for (int64_t step = replayed + 1; step <= last; ++step) {
     const KeptPoint& p = live[size_t(step) & (live.size() - 1)];
     analyzer_.addStep(p.step, p.result, p.term, p.denominator);
-    points_.add(p.step, p.result, p.term, p.denominator);
+    const bool uncounted = p.step == uncountedStep_ && !points_.empty();
+    points_.add(p.step, uncounted ? Decimal(points_.latest().result) : p.result, p.term,
+                p.denominator);
   }
   watchedFrom_ = points_.points().front().step;
   shownFrom_ = 0;
@@ -843,6 +846,14 @@ std::string InsightWindow::stopReason() const {
   return {};
 }
 
+// A run stopped by a term below the zero threshold did not settle: the term it stopped
+// at would still have changed the result.
+std::string InsightWindow::rateText() const {
+  if (uncountedStep_ > 0 && report_.convergence == insight::Convergence::Settled)
+    return "the terms fell below the zero threshold, where the run stopped";
+  return insight::convergenceText(report_);
+}
+
 std::string InsightWindow::loggingText() const {
   const std::string path = engine_.resultsFilePath();
   if (path.empty()) return "off (hold Ctrl while clicking Test to write every step to a file)";
@@ -887,8 +898,7 @@ void InsightWindow::updateTexts() {
   }
   verdict_->setText(
       q(points_.empty() ? std::string("not known yet (no steps)") : insight::verdictText(report_)));
-  rate_->setText(q(points_.empty() ? std::string("not known yet (no steps)")
-                                   : insight::convergenceText(report_)));
+  rate_->setText(q(points_.empty() ? std::string("not known yet (no steps)") : rateText()));
   bracket_->setText(report_.bracket
                         ? q(insight::bracketText(report_))
                         : QStringLiteral("none (only an alternating series with shrinking "
@@ -919,7 +929,7 @@ void InsightWindow::updateRecord(const std::vector<KeptPoint>& all) {
   r.estimate = insight::estimateText(report_);
   r.digits = report_.hasEstimate ? report_.trustedDigits : 0;
   r.verdict = insight::verdictText(report_);
-  r.rate = insight::convergenceText(report_);
+  r.rate = rateText();
   r.recognised = insight::recognitionText(report_);
   r.distance = distanceCurve(all);
   updateHistoryTable();

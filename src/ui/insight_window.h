@@ -117,7 +117,15 @@ class InsightWindow : public QWidget, public StepObserver {
   void stepMade(const StepView& step) override {
     Decimal converted;
     const Decimal& result = decimalOf(step.result, converted);
-    points_.add(step.step, result, step.term, step.denominator);
+    if (step.termBelowZero && !points_.empty()) {
+      // The term did not reach End of Series: the step keeps the result the main
+      // window shows; the analysis takes the run's own.
+      uncountedStep_ = step.step;
+      const Decimal shown = points_.latest().result;
+      points_.add(step.step, shown, step.term, step.denominator);
+    } else {
+      points_.add(step.step, result, step.term, step.denominator);
+    }
     if (analyzer_.steps() == 0) learnBase(step.step);
     if (shownPending_) learnShownResult();
     analyzer_.addStep(step.step, result, step.term, step.denominator);
@@ -192,6 +200,8 @@ class InsightWindow : public QWidget, public StepObserver {
   // ("natural-1-over-2-by-1-power-2-sum").
   std::string runFileStem() const;
   std::string loggingText() const;
+  // The Rate field: how the result approaches its limit, in the stop's own terms.
+  std::string rateText() const;
   std::string askForFile(const std::string& caption, const std::string& filter,
                          const std::string& suffix);
   void rememberFolder(const std::string& path);
@@ -209,6 +219,7 @@ class InsightWindow : public QWidget, public StepObserver {
   std::optional<Decimal> shownMultiplier_;  // what the analysis was told of the shown result
   bool shownSquareRoot_ = false;
   std::vector<KeptPoint> replayed_;  // the latest live steps while replay_ runs, by step
+  int64_t uncountedStep_ = 0;        // the step whose term fell below the zero threshold, if any
   insight::Report report_;
   std::optional<CallEnding> ending_;
   SaveFileDialog saveFileDialog_;

@@ -594,6 +594,28 @@ INSTANTIATE_TEST_SUITE_P(
                  }}),
     [](const ::testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
 
+// 1 + 1/1! + 1/2! + ... = e: at step 27 the term falls below the zero threshold. It
+// would still raise the last digit, but End of Series keeps the result before it, and
+// the analysis, which sees no change beyond the inputs' rounding, would call it settled.
+TEST_F(InsightWindowTest, AtAZeroStopBothWindowsShowOneResultAndTheRateSaysWhyItStopped) {
+  insight();
+  c().cbType.setListIndex(kFactorialEntry);
+  setInputs("1", "1", "1");
+  click(c().Command1);
+  settle();
+  ASSERT_EQ(insight().stopReason(), "term below the zero threshold at step 27");
+  EXPECT_EQ(insight().fieldText("Steps:"), "27");
+  const std::string result = insight().fieldText("Result:");
+  EXPECT_EQ(Decimal::compare(Decimal::fromText(result), Decimal::fromText(c().txEnd.Text())), 0)
+      << result << " against End of Series " << c().txEnd.Text();
+  const std::string rate = insight().fieldText("Rate:");
+  EXPECT_EQ(rate.find("settled"), std::string::npos) << rate;
+  EXPECT_NE(rate.find("zero threshold"), std::string::npos) << rate;
+  ASSERT_FALSE(insight().history().empty());
+  EXPECT_EQ(insight().history().back().result, result);
+  EXPECT_EQ(insight().history().back().rate, rate);
+}
+
 // Ticks: round steps (1, 2 or 5 times a power of ten), every label once, each label
 // reading back as its value, inside the range asked for.
 void expectRoundDistinctTicks(const std::vector<Tick>& ticks, double lo, double hi,
