@@ -44,14 +44,17 @@ std::vector<KeptPoint> KeptPoints::points() const {
   return all;
 }
 
-std::string keptPointsCsv(const std::vector<KeptPoint>& points) {
-  std::string csv = "step,result,term,denominator\r\n";
+std::string keptPointsCsv(const std::vector<KeptPoint>& points, const std::string& inputs) {
+  std::string csv = "step,result,term,denominator,inputs\r\n";
+  const std::string inputsField = csvField(inputs);
   for (const KeptPoint& p : points) {
     csv += csvField(std::to_string(p.step));
     for (const Decimal* d : {&p.result, &p.term, &p.denominator}) {
       csv += ',';
       csv += csvField(d->toText());
     }
+    csv += ',';
+    csv += inputsField;
     csv += "\r\n";
   }
   return csv;

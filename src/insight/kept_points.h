@@ -57,8 +57,11 @@ class KeptPoints {
   KeptPoint latest_;       // step 0: none (steps count from 1)
 };
 
-// The kept points as CSV (RFC 4180): a header row "step,result,term,denominator",
-// one row per point with the decimals' full text ("." point), CRLF line ends.
-std::string keptPointsCsv(const std::vector<KeptPoint>& points);
+// The kept points as CSV (RFC 4180): a header row "step,result,term,denominator,inputs",
+// one row per point with the decimals' full text ("." point) and the run's inputs as
+// a person reads them (the same text in every row, so that any row or any selection
+// of rows still says which series it belongs to), CRLF line ends. The first four
+// columns come first, so a reader of those alone is unaffected.
+std::string keptPointsCsv(const std::vector<KeptPoint>& points, const std::string& inputs);
 
 }  // namespace qv

@@ -1011,7 +1011,7 @@ bool InsightWindow::exportText(const std::string& caption, const std::string& su
 
 bool InsightWindow::exportCsv() {
   return exportText("Export points as CSV", "-points.csv", "points",
-                    keptPointsCsv(points_.points()));
+                    keptPointsCsv(points_.points(), inputs_));
 }
 
 bool InsightWindow::exportHistory() {

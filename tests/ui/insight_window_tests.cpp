@@ -442,8 +442,9 @@ TEST(CsvFieldTest, QuotesExactlyTheFieldsThatNeedItAndTheReaderGetsThemBack) {
   }
 }
 
-TEST_F(InsightWindowTest, TheCsvExportRoundTripsEveryKeptPointAtFullPrecision) {
+TEST_F(InsightWindowTest, TheCsvExportRoundTripsEveryKeptPointAtFullPrecisionWithItsInputs) {
   c().cbSequence.setListIndex(1);  // 1 - x + x - ...: negative terms and results too
+  c().txMultE.setText("3");        // only End of Series: the inputs get a comma to quote
   insight();
   runSteps(5000);
   const std::string path = programFolder() + "/points.csv";
@@ -458,10 +459,13 @@ TEST_F(InsightWindowTest, TheCsvExportRoundTripsEveryKeptPointAtFullPrecision) {
   ASSERT_TRUE(parseCsv(readFile(path), records)) << "the export is not RFC 4180 CSV";
   const std::vector<KeptPoint> kept = insight().points().points();
   ASSERT_EQ(records.size(), kept.size() + 1);
-  EXPECT_EQ(records[0], (std::vector<std::string>{"step", "result", "term", "denominator"}));
+  EXPECT_EQ(records[0],
+            (std::vector<std::string>{"step", "result", "term", "denominator", "inputs"}));
+  const std::string inputs = "1 - 1/2^2 + 1/3^2 - 1/4^2 + ..., the result times 3";
   for (size_t i = 0; i < kept.size(); ++i) {
     const auto& r = records[i + 1];
-    ASSERT_EQ(r.size(), 4u) << "row " << i + 1;
+    ASSERT_EQ(r.size(), 5u) << "row " << i + 1;
+    EXPECT_EQ(r[4], inputs) << "row " << i + 1;
     EXPECT_EQ(r[0], std::to_string(kept[i].step));
     EXPECT_EQ(Decimal::compare(Decimal::fromText(r[1]), kept[i].result), 0) << r[1];
     EXPECT_EQ(Decimal::compare(Decimal::fromText(r[2]), kept[i].term), 0) << r[2];
