@@ -44,14 +44,10 @@
 #include "engine/commands.h"
 #include "engine/session.h"
 #include "support/engine_steps.h"
+#include "support/message_box_script.h"
 #include "support/temporary_folder.h"
 
 namespace qv::test {
-
-struct ShownBox {
-  std::string text;
-  int kind;
-};
 
 class SessionTest : public ::testing::Test {
  protected:
@@ -64,8 +60,7 @@ class SessionTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    for (const auto& e : expected_)
-      ADD_FAILURE() << "scripted message box never shown: \"" << e.text << "\"";
+    boxes_.checkAllShown();
     session_.reset();
   }
 
@@ -76,9 +71,9 @@ class SessionTest : public ::testing::Test {
   std::string programFolder() const { return folder_.path(); }
 
   void expectBox(std::string text, int kind, int answer = tk::kAnswerOk) {
-    expected_.push_back({std::move(text), kind, answer});
+    boxes_.expect(std::move(text), kind, answer);
   }
-  const std::vector<ShownBox>& boxes() const { return shown_; }
+  const std::vector<ShownBox>& boxes() const { return boxes_.shown(); }
   bool terminated() const { return terminateCalls_ > 0; }
 
   void click(tk::Control& control) {
@@ -114,12 +109,6 @@ class SessionTest : public ::testing::Test {
   }
 
  private:
-  struct ExpectedBox {
-    std::string text;
-    int kind;
-    int answer;
-  };
-
   // The session's screen: an event queue of the test's actions, nothing to draw.
   struct ActionQueue : tk::Screen {
     void processEvents() override {
@@ -138,29 +127,13 @@ class SessionTest : public ::testing::Test {
     d.setProgramFolder(programFolder());
     d.setTerminateHandler([this] { ++terminateCalls_; });
     d.setMessageBoxHandler(
-        [this](const std::string& text, int kind) { return answerBox(text, kind); });
-  }
-
-  int answerBox(const std::string& text, int kind) {
-    shown_.push_back({text, kind});
-    if (expected_.empty()) {
-      ADD_FAILURE() << "unexpected message box (kind " << kind << "): \"" << text << "\"";
-      return kind == tk::kMbOkCancelExclamation ? tk::kAnswerCancel : tk::kAnswerOk;
-    }
-    const ExpectedBox e = expected_.front();
-    expected_.pop_front();
-    if (!e.text.empty()) {
-      EXPECT_EQ(text, e.text) << "message box text";
-    }
-    EXPECT_EQ(kind, e.kind) << "kind of the box \"" << text << "\"";
-    return e.answer;
+        [this](const std::string& text, int kind) { return boxes_.answer(text, kind); });
   }
 
   TemporaryFolder folder_;
   ActionQueue queue_;  // outlives the session, whose desktop it serves
   std::unique_ptr<Session> session_;
-  std::deque<ExpectedBox> expected_;
-  std::vector<ShownBox> shown_;
+  MessageBoxScript boxes_;
   int terminateCalls_ = 0;
 };
 

@@ -41,16 +41,12 @@
 #include <string>
 #include <vector>
 
+#include "support/message_box_script.h"
 #include "support/test_application.h"
 #include "toolkit/widgets.h"
 #include "ui/main_window.h"
 
 namespace qv::test {
-
-struct ShownBox {
-  std::string text;
-  int kind;
-};
 
 // Where a user clicks a control: the middle of its widget, a check box on its box.
 inline QPoint clickPointOf(tk::Control& control) {
@@ -82,8 +78,7 @@ class UiTest : public ::testing::Test {
 
   void TearDown() override {
     watchdog_.stop();
-    for (const auto& e : expected_)
-      ADD_FAILURE() << "scripted message box never shown: \"" << e.text << "\"";
+    boxes_.checkAllShown();
     form_.reset();
   }
 
@@ -94,9 +89,9 @@ class UiTest : public ::testing::Test {
   std::string programFolder() const { return folder_.path().toStdString(); }
 
   void expectBox(std::string text, int kind, int answer = tk::kAnswerOk) {
-    expected_.push_back({std::move(text), kind, answer});
+    boxes_.expect(std::move(text), kind, answer);
   }
-  const std::vector<ShownBox>& boxes() const { return shown_; }
+  const std::vector<ShownBox>& boxes() const { return boxes_.shown(); }
   bool terminated() const { return terminateCalls_ > 0; }
 
   // A left click in the middle of the control's widget (a check box: on its box).
@@ -118,33 +113,12 @@ class UiTest : public ::testing::Test {
   }
 
  private:
-  struct ExpectedBox {
-    std::string text;
-    int kind;
-    int answer;
-  };
-
   void installSeams() {
     tk::Desktop& d = form_->desktop();
     d.setProgramFolder(programFolder());
     d.setTerminateHandler([this] { ++terminateCalls_; });
     d.setMessageBoxHandler(
-        [this](const std::string& text, int kind) { return answerBox(text, kind); });
-  }
-
-  int answerBox(const std::string& text, int kind) {
-    shown_.push_back({text, kind});
-    if (expected_.empty()) {
-      ADD_FAILURE() << "unexpected message box (kind " << kind << "): \"" << text << "\"";
-      return kind == tk::kMbOkCancelExclamation ? tk::kAnswerCancel : tk::kAnswerOk;
-    }
-    const ExpectedBox e = expected_.front();
-    expected_.pop_front();
-    if (!e.text.empty()) {
-      EXPECT_EQ(text, e.text) << "message box text";
-    }
-    EXPECT_EQ(kind, e.kind) << "kind of the box \"" << text << "\"";
-    return e.answer;
+        [this](const std::string& text, int kind) { return boxes_.answer(text, kind); });
   }
 
   QWidget* target() const {
@@ -164,8 +138,7 @@ class UiTest : public ::testing::Test {
 
   QTemporaryDir folder_;
   std::unique_ptr<Form1> form_;
-  std::deque<ExpectedBox> expected_;
-  std::vector<ShownBox> shown_;
+  MessageBoxScript boxes_;
   int terminateCalls_ = 0;
   QTimer watchdog_;
 };
