@@ -631,9 +631,11 @@ Choice choose(const Points& p, const Trend& trend, std::vector<Candidate>& candi
       error = std::max(error, apart);
   }
   // A proven bracket that ends up closer than the chosen estimate, once that is
-  // confirmed or outvoted, is the estimate (irregular terms fool every model).
+  // confirmed or outvoted, is the estimate (irregular terms fool every model); closer
+  // as claimed, with the margin the chosen one's claim would carry (a proof has none).
+  const Real margin = best->proven ? 1 : best->slow ? 10 : 3;
   for (const Candidate& c : candidates)
-    if (c.proven && &c != best && finite(c.error) && c.error < error)
+    if (c.proven && &c != best && finite(c.error) && c.error < error * margin)
       return {&c, c.error + inputError, false};
   error += inputError;
   return {best, error, settled};
@@ -854,6 +856,24 @@ bool Analyzer::fractionalQuotient(const Decimal& term, double& quotient, double&
   return true;
 }
 
+bool Analyzer::primeQuotient(const Decimal& term, const Decimal& den, double& quotient,
+                             double& error) const {
+  if (!primePower_ || !numerator_ || !fractional_ || term.negative()) return false;
+  const int64_t step = count_ == 0 ? firstStep_ : lastStep_ + 1;  // the step accounted
+  const double s = *primePower_;
+  if (step > kExactPrimeSteps || !(s >= 0.01)) return false;
+  // The base: the whole number whose power the denominator is, within 10^-12 (its 15
+  // digits and the double power's rounding); below 10^9 no other whole number's power
+  // comes that close (they differ by s / p at least).
+  const double x = detail::roughly(den);
+  const double p = std::nearbyint(std::pow(x, 1 / s));
+  if (!(p >= 2 && p < 1e9) || !(std::fabs(std::pow(p, s) - x) <= 1e-12 * x)) return false;
+  const Real exact = toReal(*numerator_) / powq(Real(p), Real(s));
+  quotient = double(exact - toReal(term));
+  error = 1e-31;  // the 113-bit power and quotient, with a margin
+  return true;
+}
+
 bool Analyzer::account(const Decimal& result, const Decimal& term, const Decimal& den,
                        bool wholeDen) {
   using detail::decimalUlp;
@@ -889,7 +909,8 @@ bool Analyzer::account(const Decimal& result, const Decimal& term, const Decimal
   const bool quotientExactly =
       numerator_ && ((exactDenominatorValue(den, wholeDen, wholePower_, exactDen) &&
                       quotientError(*numerator_, exactDen, term, quotient)) ||
-                     fractionalQuotient(term, quotient, powerError));
+                     fractionalQuotient(term, quotient, powerError) ||
+                     primeQuotient(term, den, quotient, powerError));
   // Two roundings at most made the term otherwise: the quotient and the term
   // multiplier, besides a denominator that came from a double.
   const double termError =
@@ -1011,7 +1032,7 @@ Report Analyzer::report() const {
   std::vector<Candidate> candidates =
       estimates(p, trend, alternating, floor, inputError, naturalBase_);
   Candidate primeTail{Method::PrimeTail};
-  if (!alternating && primeTailEstimate(p, primeTail.estimate, primeTail.error)) {
+  if (primeTailEstimate(p, alternating, primeTail.estimate, primeTail.error)) {
     primeTail.proven = true;
     candidates.push_back(primeTail);
   }
@@ -1122,29 +1143,55 @@ bool Analyzer::describeShownResult(Report& r, Real error, bool slow, bool proven
   return true;
 }
 
-bool Analyzer::primeTailEstimate(const Points& p, Real& estimate, Real& error) const {
-  // Terms numerator / p^s of one sign, every one added: the limit is the newest sum plus
-  // numerator times the tail after the newest prime.
-  if (!primePower_ || !numerator_ || numerator_->negative() || !(*primePower_ > 1) ||
-      !allAdditive() || count_ == 0)
+bool Analyzer::primeTailEstimate(const Points& p, bool alternating, Real& estimate,
+                                 Real& error) const {
+  if (!primePower_ || !numerator_ || numerator_->negative() || !allAdditive() || count_ == 0)
     return false;
+  const Real c = toReal(*numerator_), s = *primePower_;
+  if (!(c > 0) || !(s > 0)) return false;
+  const int64_t n = lastStep_;  // the newest base is the n-th prime
+  const std::optional<PrimeStretch::Sums> stretch = stretch_.after(*primePower_, n);
+  if (alternating) {
+    // Terms numerator / p^s of alternating signs: step k's sign is the newest change's
+    // times (-1)^(k - n). Beyond the stretch the rest lies between 0 and its first
+    // term, which is below numerator / kStretchLimit^s.
+    if (!stretch) return false;
+    const int newestSign = p.a.back() > 0 ? 1 : -1;
+    const int signAtEven = (n & 1) ? -newestSign : newestSign;  // step k: times (-1)^k
+    const int signBeyond = ((stretch->last + 1) & 1) ? -signAtEven : signAtEven;
+    const Real beyond = c * powq(Real(PrimeStretch::kStretchLimit), -s) * (1 + Real(1e-30));
+    estimate = p.s.back() + c * signAtEven * stretch->alternating + signBeyond * beyond / 2;
+    error = beyond / 2 + c * stretch->error + fabsq(estimate) * kRealResolution;
+    return true;
+  }
+  // Terms of one sign, every one added: the limit is the newest sum plus numerator
+  // times the tail after the newest prime.
+  if (!(s > 1)) return false;
   for (int i = 0; i < p.size(); ++i)
     if (p.a[i] < 0) return false;
   if (!(p.a.back() > 0)) return false;
+  if (stretch) {
+    // The stretch summed, and the tail after its last prime, known exactly.
+    const std::optional<TailBounds> tail =
+        primeTail(s, stretch->last, stretch->lastPrime, stretch->lastPrime);
+    if (!tail) return false;
+    estimate = p.s.back() + c * (stretch->plain + (tail->low + tail->high) / 2);
+    error = c * ((tail->high - tail->low) / 2 + stretch->error) + fabsq(estimate) * kRealResolution;
+    return true;
+  }
   // The newest prime from the newest term: term = numerator / den as the division
   // rounds it (within half a unit of its last place), den the 15-digit decimal of the
   // double power (within 10^-13 of p^s).
   const Decimal term = terms_[(next_ - 1) & (kWindow - 1)].unpacked();
   if (term.negative() || term.scale() > 28) return false;
   const Real t = toReal(term), half = Real(0.5) / powerOfTen(term.scale());
-  const Real c = toReal(*numerator_), s = *primePower_;
-  if (!(t > half) || !(c > 0)) return false;
+  if (!(t > half)) return false;
   const Real leastPower = c / (t + half) * (1 - Real(1e-13)),
              mostPower = c / (t - half) * (1 + Real(1e-13));
   const Real least = ceilq(powq(leastPower, 1 / s) * (1 - Real(1e-25))),
              most = floorq(powq(mostPower, 1 / s) * (1 + Real(1e-25)));
   if (!(least <= most)) return false;
-  const std::optional<TailBounds> tail = primeTail(s, lastStep_, std::max(least, Real(2)), most);
+  const std::optional<TailBounds> tail = primeTail(s, n, std::max(least, Real(2)), most);
   if (!tail) return false;
   estimate = p.s.back() + c * (tail->low + tail->high) / 2;
   error = c * (tail->high - tail->low) / 2 + fabsq(estimate) * kRealResolution;
