@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "form/layout.h"
 #include "numeric/error.h"
 
 namespace qv {
@@ -107,6 +108,9 @@ void InsightReplay::run() {
     // message box as OK and never reaches a checkpoint.
     WindowControls controls;
     tk::Desktop desktop;
+    // Registered, the controls take a step's texts deferred, as the window's do: a
+    // text no one reads is never written.
+    for (const ControlRow& row : windowLayout()) desktop.registerControl(&row.control(controls));
     desktop.setMessageBoxHandler([](const std::string&, int) { return tk::kAnswerOk; });
     for (int i = 0; i <= recording_.seriesType; ++i) controls.cbType.AddItem("");
     for (int i = 0; i <= recording_.sequence; ++i) controls.cbSequence.AddItem("");
