@@ -68,8 +68,8 @@ void runOnce(long opensAt) {
   auto secs = [](Clock::duration d) { return std::chrono::duration<double>(d).count(); };
   if (waiting) waited += Clock::now() - waitStart;
   std::printf("%10ld %10ld %12ld %10.3f %10.3f %12.0f\n", opensAt, openedAt,
-              taken ? taken - openedAt : -1, taken ? secs(analysed - opened) : -1.0,
-              secs(waited), form.engine().state().ct / seconds);
+              taken ? taken - openedAt : -1, taken ? secs(analysed - opened) : -1.0, secs(waited),
+              form.engine().state().ct / seconds);
 }
 
 }  // namespace
