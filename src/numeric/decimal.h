@@ -121,13 +121,16 @@ class Decimal {
   static int compareWithDouble(const Decimal& a, double b);
   // Equal to the double as the variant comparison sees it (the double converted by
   // fromDouble; a double beyond the decimal range equals no decimal), answered
-  // without the conversion when the two values are far apart.
+  // without the conversion when the two values are far apart or the decimal has
+  // more digits than a converted double.
   bool equalsDouble(double v) const { return equalsDouble(v, toDouble()); }
   // The same, for a caller that has this decimal's toDouble() at hand already. Inline
-  // for the far apart, the answer at most steps of a run (the bound in convert.cpp).
+  // for the far apart (the bound in convert.cpp) and the decimal of more than 15
+  // digits: the answer at every step of a run whose result has 28.
   bool equalsDouble(double v, double asDouble) const {
     if (!(__builtin_fabs(v) < 0x1p96)) return false;
     if (__builtin_fabs(asDouble - v) > __builtin_fabs(v) * 2e-14 + 1e-27) return false;
+    if (holdsMoreThanFifteenDigits()) return false;
     return equalsConverted(v);
   }
 
@@ -145,6 +148,16 @@ class Decimal {
       1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22, 1e23, 1e24, 1e25, 1e26, 1e27, 1e28};
   // compare(*this, fromDouble(v)) == 0.
   bool equalsConverted(double v) const;
+  // True when the value needs more than 15 significant digits for certain: a
+  // mantissa of at least 10^15 that is no multiple of ten. fromDouble gives at most
+  // 15 (its mantissa, its trailing zeros dropped, stays below 10^15), so no double
+  // equals such a decimal. A run's 28-digit results end here once they move by less
+  // than the far-apart bound, where the conversion would cost a step its largest part.
+  bool holdsMoreThanFifteenDigits() const {
+    if (high_ == 0 && low_ < 1000000000000000u) return false;
+    if (low_ & 1) return true;
+    return (low_ % 5 + high_ % 5) % 5 != 0;  // 2^64 leaves 1 modulo 5
+  }
   static constexpr uint64_t kPowersOfTen[20] = {1,
                                                 10,
                                                 100,
