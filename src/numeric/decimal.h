@@ -51,6 +51,19 @@ class Decimal {
     }
     return fromAnyDouble(v);
   }
+  // fromDouble of a whole double below 2^53 in magnitude (a run's whole powers),
+  // inline also from 10^15 on: there the 15-digit form is the double scaled by a tenth
+  // in double, rounded to an integer (ties to even) and times ten, as fromDouble
+  // makes it.
+  static Decimal fromWholeDouble(double v) {
+    const double a = v < 0 ? -v : v;
+    if (!(a >= 1e15 && a < 0x1p53)) return fromDouble(v);
+    constexpr double kShift = 4503599627370496.0;  // 2^52: the addition rounds to an integer
+    Decimal d;
+    d.low_ = uint64_t((a / 10 + kShift) - kShift) * 10;
+    d.negative_ = v < 0;
+    return d;
+  }
   // Text to decimal: blanks, thousands separators, "(5)", trailing sign, &H/&O,
   // exponents. kTypeMismatch for text that is no number, kOverflow beyond the range.
   static Decimal fromText(std::string_view text, Locale locale = Locale::EnglishUS);
@@ -153,8 +166,14 @@ class Decimal {
   // 15 (its mantissa, its trailing zeros dropped, stays below 10^15), so no double
   // equals such a decimal. A run's 28-digit results end here once they move by less
   // than the far-apart bound, where the conversion would cost a step its largest part.
+  // A mantissa of at least 2^t >= 10^(15 + j) has 16 + j digits or more, and fewer
+  // than j trailing zeros when one of its last j bits is set: one test for nearly
+  // every mantissa of 17 digits or more; the last digit decides the others.
   bool holdsMoreThanFifteenDigits() const {
     if (high_ == 0 && low_ < 1000000000000000u) return false;
+    const int t = high_ != 0 ? 95 - __builtin_clz(high_) : 63 - __builtin_clzll(low_);
+    const int j = ((t * 78913) >> 18) - 15;  // floor(t log10(2)) - 15, at most 13
+    if (j > 0 && (low_ & ((uint64_t(1) << j) - 1)) != 0) return true;
     if (low_ & 1) return true;
     return (low_ % 5 + high_ % 5) % 5 != 0;  // 2^64 leaves 1 modulo 5
   }
