@@ -28,8 +28,9 @@
 // prime-steps 0 leaves the prime runs out; --window-only times the window alone,
 // --bare-only the bare step alone (for a profiler), --logged-only the logged runs
 // beside the unlogged ones alone, and --prime-segment-only the primes from the 10^6-th
-// beside the natural numbers from 10^6 alone (bench/blackbox's second segment). Runs on the platform QT_QPA_PLATFORM names
-// (offscreen when unset); bench/run_all runs it offscreen and under Xvfb.
+// beside the natural numbers from 10^6 alone (bench/blackbox's second segment). Runs on the
+// platform QT_QPA_PLATFORM names (offscreen when unset); bench/run_all runs it offscreen and under
+// Xvfb.
 
 #include <fcntl.h>
 #include <unistd.h>

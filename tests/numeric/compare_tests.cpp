@@ -94,8 +94,7 @@ TEST(FromWholeDouble, IsFromDoubleOfTheWholeNumber) {
     values.push_back(double(random() % (uint64_t(1) << 53)) * ((i & 1) ? 1 : -1));
   for (double v : values) {
     const Decimal whole = Decimal::fromWholeDouble(v), any = Decimal::fromDouble(v);
-    EXPECT_TRUE(whole.identical(any)) << v << ": " << whole.toText() << " against "
-                                      << any.toText();
+    EXPECT_TRUE(whole.identical(any)) << v << ": " << whole.toText() << " against " << any.toText();
   }
 }
 
