@@ -20,6 +20,14 @@ struct RunTerms {
     double first = 1, interval = 1, power = 1;
   };
   std::optional<Natural> natural;
+  // Factorials or Fibonacci numbers: step k raises the factorial of first + (k - 1) *
+  // interval, or the Fibonacci number F(k + 1) of 1, 2, 3, 5, ..., to the exponent.
+  // Unset for the other sources or an exponent that is no number.
+  struct Special {
+    bool factorial = true;
+    double first = 1, interval = 1, power = 1;
+  };
+  std::optional<Special> special;
   // The term is this numerator divided by the denominator, as the division rounds it
   // (no term multiplier changes it); unset otherwise.
   std::optional<Decimal> numerator;

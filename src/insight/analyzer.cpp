@@ -11,6 +11,8 @@
 
 #include "insight/acceleration.h"
 #include "insight/recognition.h"
+#include "numeric/error.h"
+#include "numeric/variant.h"
 
 namespace qv::insight {
 
@@ -853,6 +855,70 @@ bool Analyzer::fractionalQuotient(const Decimal& term, double& quotient, double&
   return true;
 }
 
+namespace {
+
+// The base of step k of a series over factorials or Fibonacci numbers, as a whole
+// number below 2^96; false beyond (the run's own decimal base overflows there) or
+// where no factorial is taken (a base below 1 keeps the one before).
+bool specialBaseAt(const SpecialBase& s, int64_t step, uint128& out) {
+  if (step < 1) return false;
+  if (!s.factorial) {
+    uint128 before = 1, at = 1;  // F(1), F(2)
+    for (int64_t k = 1; k < step; ++k) {
+      const uint128 next = before + at;
+      before = at;
+      at = next;
+      if (at > Decimal::kMaxMantissa) return false;
+    }
+    out = at;
+    return true;
+  }
+  const double m = s.first + double(step - 1) * s.interval;
+  if (!(m >= 1 && m <= 40) || m != std::floor(m)) return false;
+  uint128 f = 1;
+  for (int i = 2; i <= int(m); ++i) {
+    f *= uint128(i);
+    if (f > Decimal::kMaxMantissa) return false;
+  }
+  out = f;
+  return true;
+}
+
+}  // namespace
+
+bool Analyzer::followedQuotient(const Decimal& term, const Decimal& den, double& quotient,
+                                double& error) const {
+  if (!specialBase_ || !numerator_ || term.negative() || den.negative()) return false;
+  const double p = specialBase_->power;
+  if (!(p > 0 && p <= 64)) return false;
+  const int64_t step = count_ == 0 ? firstStep_ : lastStep_ + 1;  // the step accounted
+  uint128 base = 0;
+  if (!specialBaseAt(*specialBase_, step, base)) return false;
+  // The step's denominator made again from this base as the run makes it (the power in
+  // double, converted to 15 digits): only a base that gives it to the last digit is
+  // taken for the run's own.
+  try {
+    const Decimal made = Decimal::fromDouble(power(Variant(Decimal::fromParts(base, 0, false)), p));
+    if (Decimal::compare(made, den) != 0) return false;
+  } catch (const RunError&) {
+    return false;
+  }
+  // base^p in 113 bits: exact for a whole power while the product stays below 2^113,
+  // else within a few units of its last bit.
+  Real exact = 1;
+  if (p == std::floor(p)) {
+    for (int i = 0; i < int(p); ++i) exact *= Real(base);
+  } else {
+    exact = powq(Real(base), Real(p));
+  }
+  if (!finite(exact) || !(exact > 0)) return false;
+  quotient = double(toReal(*numerator_) / exact - toReal(term));
+  // The power's (a unit of 2^-113 for each multiplication, a few for powq), the
+  // quotient's and the two conversions' roundings.
+  error = 1.2e-34 * (std::ceil(p) + 8);
+  return true;
+}
+
 bool Analyzer::account(const Decimal& result, const Decimal& term, const Decimal& den,
                        bool wholeDen) {
   using detail::decimalUlp;
@@ -888,7 +954,8 @@ bool Analyzer::account(const Decimal& result, const Decimal& term, const Decimal
   const bool quotientExactly =
       numerator_ && ((exactDenominatorValue(den, wholeDen, wholePower_, exactDen) &&
                       quotientError(*numerator_, exactDen, term, quotient)) ||
-                     fractionalQuotient(term, quotient, powerError));
+                     fractionalQuotient(term, quotient, powerError) ||
+                     followedQuotient(term, den, quotient, powerError));
   // Two roundings at most made the term otherwise: the quotient and the term
   // multiplier, besides a denominator that came from a double.
   const double termError =
