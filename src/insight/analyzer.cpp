@@ -964,11 +964,27 @@ bool Analyzer::account(const Decimal& result, const Decimal& term, const Decimal
           : (numerator_ ? ulpT / 2 : ulpT) +  // one rounding where no term multiplier acts
                 (wholeDen ? 0 : t * detail::inexactDenominatorError(den));
   if (additive) {
-    correction_ += (addedExactly ? added : 0) + sign * quotient;
-    // The account's own rounding: the quotient's and the remainder's conversion to a
-    // double and the running total's addition, each a few units of 2^-53.
-    roundingBound_ += (addedExactly ? 0 : ulpS / 2) + termError + t * powerError +
-                      (std::fabs(added) + std::fabs(quotient) + std::fabs(correction_)) * 5e-16;
+    // What is known goes to the whole units of fixed_ where it is that small (every
+    // remainder of a step at the decimal's finer scales is), rounded to the nearest
+    // unit: a running total in a double would round by a share of itself at every
+    // step, a bound that grows with the square of the step count.
+    double totalRounding = 0;
+    const auto addKnown = [&](double x) {
+      if (std::fabs(x) < 1e-26) {
+        fixed_ += int64_t(std::nearbyint(x / kFixedUnit));
+        totalRounding += 0.5 * kFixedUnit;
+      } else {
+        correction_ += x;
+        totalRounding += std::fabs(correction_) * 1.2e-16;
+      }
+    };
+    if (addedExactly) addKnown(added);
+    addKnown(sign * quotient);
+    if (fixed_ > (int64_t(1) << 60) || fixed_ < -(int64_t(1) << 60)) foldFixed();
+    // The account's own rounding besides: the quotient's and the remainder's
+    // conversion to a double and their scaling to units, each a few units of 2^-53.
+    roundingBound_ += (addedExactly ? 0 : ulpS / 2) + termError + t * powerError + totalRounding +
+                      (std::fabs(added) + std::fabs(quotient)) * 5e-16;
   } else {
     // A product: the result's error scales with the term; what was known becomes a bound.
     const double known =
