@@ -40,7 +40,7 @@ struct Candidate {
 struct Choice {
   const Candidate* best = nullptr;
   Real error = 0;        // the inputs' rounding included
-  bool settled = false;  // the newest result itself, its tail below the inputs' rounding
+  bool settled = false;  // the newest result itself, its tail below its last digit
 };
 
 }  // namespace detail
@@ -431,10 +431,12 @@ bool alternatingShrinking(const Points& p) {
 // A margin on top of the error estimates: a factor 3, or 10 where the estimate still
 // moves like a power of n, whose irregular moves (primes) the drift judges least well;
 // none on a proven bound.
+int marginFor(bool slow, bool proven) { return proven ? 1 : slow ? 10 : 3; }
+
 int trustedDigitsFor(Real estimate, Real error, bool slow, bool proven = false) {
   if (estimate == 0 || !finite(error)) return 0;
   if (error == 0) return 28;
-  const int margin = proven ? 1 : slow ? 10 : 3;
+  const int margin = marginFor(slow, proven);
   const Real digits = floorq(log10q(fabsq(estimate) / (margin * error)));
   return digits <= 0 ? 0 : digits >= 28 ? 28 : int(digits);
 }
@@ -591,25 +593,13 @@ std::vector<Candidate> estimates(const Points& p, const Trend& trend, bool alter
   return candidates;
 }
 
-Choice choose(const Points& p, const Trend& trend, std::vector<Candidate>& candidates,
-              Real inputError) {
-  // Changes of one sign that shrink by less than half over every kept step (a long
-  // start): every set of nodes lies in the same short stretch of the tail, so that one
-  // model fitted to two of them shares its bias, and an estimate reaches far beyond
-  // its nodes (the margin of one still moving).
-  const Real oldest = fabsq(p.a[1]), latest = fabsq(p.a.back());
-  const bool clustered = trend.direction != 0 && latest > 0 && oldest < 2 * latest;
-  if (clustered)
-    for (Candidate& c : candidates)
-      if (c.family != Method::LastResult) c.slow = true;
-  const Candidate* best = nullptr;
-  for (const Candidate& c : candidates)
-    if (finite(c.error) && (!best || c.error < best->error)) best = &c;
-  if (!best) return {};
-
-  // Trust only what an independent estimate confirms. A conflicting estimate counts
-  // when nothing confirms, or when it claims to be more precise than the
-  // confirmation; a vaguer one that disagrees with two agreeing estimates is outvoted.
+// The error of `best` as far as the other estimates allow it, the inputs' rounding
+// included. Trust only what an independent estimate confirms. A conflicting estimate
+// counts when nothing confirms, or when it claims to be more precise than the
+// confirmation; a vaguer one that disagrees with two agreeing estimates is outvoted.
+Real confirmedError(const std::vector<Candidate>& candidates, const Candidate& chosen,
+                    const Trend& trend, bool clustered, Real inputError, bool& settled) {
+  const Candidate* best = &chosen;
   Real confirmed = kInfinity, nearest = kInfinity;
   for (const Candidate& c : candidates) {
     if (!independent(c, *best, trend.irregular, clustered) || !finite(c.error)) continue;
@@ -621,7 +611,7 @@ Choice choose(const Points& p, const Trend& trend, std::vector<Candidate>& candi
   }
   // A settled sequence needs no confirmation: its tail is below the inputs' rounding;
   // nor does a proven bracket.
-  const bool settled = best == &candidates.front() && best->error <= inputError;
+  settled = best == &candidates.front() && best->error <= inputError;
   const bool unconfirmed = settled || best->proven;
   Real error =
       unconfirmed ? best->error : std::max(best->error, finite(confirmed) ? confirmed : nearest);
@@ -631,13 +621,48 @@ Choice choose(const Points& p, const Trend& trend, std::vector<Candidate>& candi
     if (apart > best->error + c.error + 2 * inputError && c.error < error)
       error = std::max(error, apart);
   }
-  // A proven bracket that ends up closer than the chosen estimate, once that is
-  // confirmed or outvoted, is the estimate (irregular terms fool every model).
-  for (const Candidate& c : candidates)
-    if (c.proven && &c != best && finite(c.error) && c.error < error)
-      return {&c, c.error + inputError, false};
-  error += inputError;
-  return {best, error, settled};
+  return error + inputError;
+}
+
+Choice choose(const Points& p, const Trend& trend, std::vector<Candidate>& candidates,
+              Real inputError) {
+  // Changes of one sign that shrink by less than half over every kept step (a long
+  // start): every set of nodes lies in the same short stretch of the tail, so that one
+  // model fitted to two of them shares its bias, and an estimate reaches far beyond
+  // its nodes (the margin of one still moving).
+  const Real oldest = fabsq(p.a[1]), latest = fabsq(p.a.back());
+  const bool clustered = trend.direction != 0 && latest > 0 && oldest < 2 * latest;
+  if (clustered)
+    for (Candidate& c : candidates)
+      if (c.family != Method::LastResult) c.slow = true;
+  // Each estimate's error as far as the others allow it; the estimate to trust is
+  // the one that can claim most with its margin (the most precise alone may be the one
+  // that no independent estimate confirms well).
+  // Where the newest result itself claims as much, it is the estimate.
+  Choice choice;
+  Real least = kInfinity;
+  int most = -1;
+  for (const Candidate& c : candidates) {
+    if (!finite(c.error)) continue;
+    bool settled = false;
+    const Real error = confirmedError(candidates, c, trend, clustered, inputError, settled);
+    const Real claimed = error * marginFor(c.slow, c.proven);
+    const int digits = trustedDigitsFor(c.estimate, error, c.slow, c.proven);
+    if (!choice.best || digits > most ||
+        (digits == most && choice.best != &candidates.front() && claimed < least)) {
+      choice = {&c, error, settled};
+      least = claimed;
+      most = digits;
+    }
+  }
+  // The newest result has settled where what is left of its tail lies below its own
+  // last digit (and the inputs' rounding).
+  if (choice.best == &candidates.front() && !choice.settled) {
+    const Real newest = p.s.back();
+    choice.settled =
+        choice.best->error <= inputError + Real(detail::decimalUlp(double(newest))) / 2;
+  }
+  return choice;
 }
 
 // The constant the estimate is, where one agrees with every digit shown.
