@@ -665,6 +665,39 @@ Choice choose(const Points& p, const Trend& trend, std::vector<Candidate>& candi
   return choice;
 }
 
+// Whether the kept changes are the terms c / b^q of the natural bases told, for one
+// c, all of one sign or alternating with the step: what the analysis was told at its
+// first step no longer holds once the run took its terms from another source (the
+// series kind changed while it was paused). Each change is the exact term where the
+// account knows the step's quotient, else within two units of the term's last place;
+// a base from another source differs by far more.
+bool naturalTerms(const Points& p, const NaturalBase& base) {
+  // The reference: the largest change, the one with the most significant digits.
+  int ref = -1;
+  for (int i = 0; i < p.size(); ++i)
+    if (!isnanq(p.a[i]) && p.a[i] != 0 && (ref < 0 || fabsq(p.a[i]) > fabsq(p.a[ref]))) ref = i;
+  if (ref < 0) return true;
+  const auto baseOf = [&](int i) { return base.first + double(p.n[i] - 1) * base.interval; };
+  const auto slack = [](double size) { return 1e-11 + 2 * detail::decimalUlp(size) / size; };
+  const double refSize = double(fabsq(p.a[ref]));
+  if (!(baseOf(ref) > 0)) return false;
+  const double logC = std::log(refSize) + base.power * std::log(baseOf(ref));
+  const double refSlack = slack(refSize);
+  bool same = true, alternates = true;  // the signs so far
+  const bool refSign = p.a[ref] > 0, refParity = int64_t(p.n[ref]) & 1;
+  for (int i = 0; i < p.size(); ++i) {
+    if (isnanq(p.a[i])) continue;
+    const double b = baseOf(i), size = double(fabsq(p.a[i]));
+    if (!(b > 0) || !(size > 0)) return false;
+    const double expected = logC - base.power * std::log(b);
+    if (std::fabs(std::log(size) - expected) > slack(size) + refSlack) return false;
+    const bool sign = p.a[i] > 0, parity = int64_t(p.n[i]) & 1;
+    same = same && sign == refSign;
+    alternates = alternates && (sign == refSign) == (parity == refParity);
+  }
+  return same || alternates;
+}
+
 // The constant the estimate is, where one agrees with every digit shown.
 void recogniseEstimate(Report& r) {
   // A form is named only when it agrees with every digit shown, the two beyond the
@@ -882,6 +915,12 @@ bool Analyzer::fractionalQuotient(const Decimal& term, double& quotient, double&
 
 namespace {
 
+// A denominator the run made as the 15 digits of a double power near `power`: a base
+// of another source than the one the analysis follows is far from it.
+bool madeFromPower(const Decimal& den, double power) {
+  return std::fabs(detail::roughly(den) - power) <= 1e-14 * power;
+}
+
 // The base of step k of a series over factorials or Fibonacci numbers, as a whole
 // number below 2^96; false beyond (the run's own decimal base overflows there) or
 // where no factorial is taken (a base below 1 keeps the one before).
@@ -979,8 +1018,10 @@ bool Analyzer::account(const Decimal& result, const Decimal& term, const Decimal
   const bool quotientExactly =
       numerator_ && ((exactDenominatorValue(den, wholeDen, wholePower_, exactDen) &&
                       quotientError(*numerator_, exactDen, term, quotient)) ||
-                     fractionalQuotient(term, quotient, powerError) ||
+                     (fractionalQuotient(term, quotient, powerError) &&
+                      madeFromPower(den, powerHi_ + powerLo_)) ||
                      followedQuotient(term, den, quotient, powerError));
+  if (!quotientExactly) quotient = powerError = 0;  // a path tried may have set them
   // Two roundings at most made the term otherwise: the quotient and the term
   // multiplier, besides a denominator that came from a double.
   const double termError =
@@ -1106,7 +1147,10 @@ Report Analyzer::report() const {
   // Nothing is accelerated before the changes are seen to shrink; changes that keep
   // their size, or that shrink like 1/n or slower, are a series without a limit.
   const Trend trend = trendOf(p);
-  if (saysNoLimit(trend, naturalBase_, allAdditive(), r) || !trend.shrinking) return r;
+  // The natural bases as told, where the kept changes are their terms.
+  const std::optional<NaturalBase> base =
+      naturalBase_ && naturalTerms(p, *naturalBase_) ? naturalBase_ : std::optional<NaturalBase>();
+  if (saysNoLimit(trend, base, allAdditive(), r) || !trend.shrinking) return r;
   const bool alternating = alternatingShrinking(p);
   if (alternating) {
     const Real last = p.s.back(), beforeLast = p.s[p.size() - 2];
@@ -1115,8 +1159,7 @@ Report Analyzer::report() const {
     r.convergence = Convergence::Alternating;
   }
 
-  std::vector<Candidate> candidates =
-      estimates(p, trend, alternating, floor, inputError, naturalBase_);
+  std::vector<Candidate> candidates = estimates(p, trend, alternating, floor, inputError, base);
   const Choice choice = choose(p, trend, candidates, inputError);
   if (!choice.best) return r;
 
