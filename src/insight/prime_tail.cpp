@@ -185,6 +185,12 @@ Real inversePower(Real p, int whole, bool half) {
 
 }  // namespace
 
+std::optional<int64_t> PrimeStretch::prime(int64_t k) {
+  const std::vector<uint32_t>& primes = stretchPrimes();
+  if (k < 1 || k > int64_t(primes.size())) return {};
+  return int64_t(primes[size_t(k - 1)]);
+}
+
 std::optional<PrimeStretch::Sums> PrimeStretch::after(double s, int64_t n) {
   const double twice = 2 * s;
   if (!(s >= 0.5 && s <= 64) || twice != std::floor(twice) || n < 0) return {};

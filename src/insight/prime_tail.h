@@ -49,6 +49,8 @@ class PrimeStretch {
   // nullopt where n is at or beyond the last, s is none of those exponents, or the
   // sums have not reached n yet.
   std::optional<Sums> after(double s, int64_t n);
+  // The k-th prime where it lies below kStretchLimit (k >= 1).
+  static std::optional<int64_t> prime(int64_t k);
 
  private:
   double s_ = 0;

@@ -167,5 +167,40 @@ TEST(PrimeSeries, ClaimWhatTheTailBoundsProve) {
   }
 }
 
+// Told the bases are the primes while the run makes other bases (its kind changed while
+// it was paused): the primes' bounds are never the estimate, and no claim is wrong.
+TEST(PrimeSeries, ToldPrimesOfAnotherRunTrustsNoPrimeBound) {
+  struct Case {
+    table::Recipe recipe;
+    const char* limit;
+  };
+  const Case cases[] = {
+      {{table::Base::Natural, 1, 1, "2", 1, 3}, "1.644934066848226436472415166646025189219"},
+      {{table::Base::Natural, 1, 1, "2", 1, 5}, "0.8224670334241132182362075833230125946095"},
+      // Long starts: the models claim little there, the primes' bounds would claim more.
+      {{table::Base::Natural, 10000, 1, "2", 1, 3}, "0.000100005000166666666333333335714285681"},
+      {{table::Base::Natural, 10000, 1, "1.5", 1, 3}, "0.0200005000124999999817708334407552070241"},
+  };
+  for (const Case& c : cases) {
+    Analyzer a;
+    RunDescription d = audit::describedAsTheWindowDoes(c.recipe);
+    d.naturalBase.reset();
+    d.primePower = table::exponentOf(c.recipe);
+    a.describeRun(d);
+    const std::set<int64_t> at = audit::reportSteps(3000, 8);
+    table::runSeries(c.recipe, 3000, [&](int64_t step, const table::StepValues& v) {
+      a.addStep(step, v.result, v.term, v.den);
+      if (!at.count(step)) return;
+      const Report r = a.report();
+      EXPECT_NE(r.method, Method::PrimeTail) << c.recipe.first << " at " << step;
+      if (r.hasEstimate) {
+        EXPECT_GE(audit::rightDigits(parseReal(estimateText(r)), real(c.limit), 38),
+                  r.trustedDigits)
+            << c.recipe.first << " at " << step << ": " << estimateText(r);
+      }
+    });
+  }
+}
+
 }  // namespace
 }  // namespace qv::insight
