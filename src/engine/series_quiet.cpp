@@ -40,8 +40,7 @@ void SeriesEngine::quietSteps() {
   const int pattern = c_.cbSequence.ListIndex();
   if (pattern < 0 || pattern > 6) return;
   // A text box with a Change handler takes every text at once and runs the handler.
-  if (c_.txFunction.Change || c_.txDivisor.Change || c_.txProduct.Change || c_.txEnd.Change)
-    return;
+  if (c_.txFunction.Change || c_.txDivisor.Change || c_.txProduct.Change || c_.txEnd.Change) return;
   switch (seriesKindOf(c_)) {
     case SeriesKind::Natural:
       quietStepsOf<false>(int32_t(room));
@@ -109,8 +108,8 @@ int32_t SeriesEngine::quietStepsOf(int32_t room) {
           break;
       }
       if (Decimal::compare(r, zeroAt_) < 0) break;  // S6
-      const Decimal nextTotal = total - r;           // S7a
-      const Decimal nextShown = next * multE;        // S7c
+      const Decimal nextTotal = total - r;          // S7a
+      const Decimal nextShown = next * multE;       // S7c
       const double nextRoot = root ? squareRoot(nextShown.toDouble()) : 0;
       if (Decimal::compare(d, infinityAt_) > 0) break;  // S7d
       int32_t nextDn;                                   // S8

@@ -84,9 +84,9 @@ std::string snapshot(Session& session) {
          std::to_string(c.Command1.Enabled()) + std::to_string(c.Command2.Enabled()) + " '" +
          c.Command3.Caption() + "' multE '" + c.txMultE.Text() + "' | " + describe(s.onumber) +
          " " + describe(s.rnumber) + " " + describe(s.den) + " " + describe(s.rec) + " " +
-         describe(s.MultE) + " " + last + " " + std::to_string(s.dn) + " " +
-         std::to_string(s.ct) + " " + std::to_string(s.cs) + " " + std::to_string(s.blPlus) +
-         std::to_string(s.blMinus) + std::to_string(s.blStop) + std::to_string(s.blPaused);
+         describe(s.MultE) + " " + last + " " + std::to_string(s.dn) + " " + std::to_string(s.ct) +
+         " " + std::to_string(s.cs) + " " + std::to_string(s.blPlus) + std::to_string(s.blMinus) +
+         std::to_string(s.blStop) + std::to_string(s.blPaused);
 }
 
 struct Seen {
