@@ -11,6 +11,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -102,6 +103,10 @@ class SeriesEngine {
   // millisecond's worth, and only while a call of RunSeries executes).
   long resultsLinesWaiting() const { return resultsFile_.linesWaiting(); }
 
+  // How the last call of the run ended; none after a clear or while a new series
+  // makes its first call.
+  const std::optional<CallEnding>& lastEnding() const { return lastEnding_; }
+
   // The run since its start, as RunRecording says; not started after a clear.
   const RunRecording& recording() const { return recording_; }
   // The term multiplier (MultP) took a new value: it counts from the next step on.
@@ -144,7 +149,7 @@ class SeriesEngine {
   static Decimal powerOfBase(double base, const Variant& exponent) {
     double r;
     if (exponent.kind() == Variant::Kind::Double && exactWholePower(base, exponent.asDouble(), r))
-      return Decimal::fromDouble(r);
+      return Decimal::fromWholeDouble(r);
     return Decimal::fromDouble(power(Variant(base), exponent));
   }
 
@@ -208,6 +213,7 @@ class SeriesEngine {
   long quietStepsMade_ = 0;
   StepObserver* observer_ = nullptr;
   RunRecording recording_;
+  std::optional<CallEnding> lastEnding_;
   // Why the current call is ending: set where a step decides it (S6, S7d, S12, S14,
   // S17); a stop that no step asked for is a pause.
   CallEnd cause_ = CallEnd::Paused;
