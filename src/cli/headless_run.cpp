@@ -25,8 +25,8 @@ Decimal decimalOf(const Variant& v) {
 
 // What the analysis is told of the run (the Insight window tells it the same).
 insight::RunDescription runDescription(const RunTerms& t) {
-  insight::RunDescription d{std::nullopt, t.numerator, t.wholePower, t.resultMultiplier,
-                            t.squareRoot};
+  insight::RunDescription d{std::nullopt,       t.numerator,  t.wholePower,
+                            t.resultMultiplier, t.squareRoot, t.primePower};
   if (t.natural)
     d.naturalBase = insight::NaturalBase{t.natural->first, t.natural->interval, t.natural->power};
   return d;

@@ -23,6 +23,8 @@ RunTerms runTermsOf(const SeriesEngine& engine, int64_t step) {
     t.natural = RunTerms::Natural{double(s.dn) - double(step) * interval, interval,
                                   s.num > 0 ? *power : -*power};
   }
+  // A run of primes starts from 2 and takes the next prime each step (B7, S1).
+  if (power && seriesKindOf(c) == SeriesKind::Prime) t.primePower = s.num > 0 ? *power : -*power;
   bool unitTermMultiplier = false;
   try {
     unitTermMultiplier = compare(s.MultP, Variant::int16(1)) == 0;

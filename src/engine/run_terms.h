@@ -20,6 +20,10 @@ struct RunTerms {
     double first = 1, interval = 1, power = 1;
   };
   std::optional<Natural> natural;
+  // Prime bases: step k raises the k-th prime (2, 3, 5, ...) to the exponent; the power
+  // of 1 / base as for natural bases. Unset for the other sources or an exponent that
+  // is no number.
+  std::optional<double> primePower;
   // The term is this numerator divided by the denominator, as the division rounds it
   // (no term multiplier changes it); unset otherwise.
   std::optional<Decimal> numerator;

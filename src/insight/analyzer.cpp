@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "insight/acceleration.h"
+#include "insight/prime_tail.h"
 #include "insight/recognition.h"
 
 namespace qv::insight {
@@ -1009,6 +1010,11 @@ Report Analyzer::report() const {
 
   std::vector<Candidate> candidates =
       estimates(p, trend, alternating, floor, inputError, naturalBase_);
+  Candidate primeTail{Method::PrimeTail};
+  if (!alternating && primeTailEstimate(p, primeTail.estimate, primeTail.error)) {
+    primeTail.proven = true;
+    candidates.push_back(primeTail);
+  }
   const Choice choice = choose(p, trend, candidates, inputError);
   if (!choice.best) return r;
 
@@ -1113,6 +1119,35 @@ bool Analyzer::describeShownResult(Report& r, Real error, bool slow, bool proven
     r.rawStepsLog10 = 0;
     return false;
   }
+  return true;
+}
+
+bool Analyzer::primeTailEstimate(const Points& p, Real& estimate, Real& error) const {
+  // Terms numerator / p^s of one sign, every one added: the limit is the newest sum plus
+  // numerator times the tail after the newest prime.
+  if (!primePower_ || !numerator_ || numerator_->negative() || !(*primePower_ > 1) ||
+      !allAdditive() || count_ == 0)
+    return false;
+  for (int i = 0; i < p.size(); ++i)
+    if (p.a[i] < 0) return false;
+  if (!(p.a.back() > 0)) return false;
+  // The newest prime from the newest term: term = numerator / den as the division
+  // rounds it (within half a unit of its last place), den the 15-digit decimal of the
+  // double power (within 10^-13 of p^s).
+  const Decimal term = terms_[(next_ - 1) & (kWindow - 1)].unpacked();
+  if (term.negative() || term.scale() > 28) return false;
+  const Real t = toReal(term), half = Real(0.5) / powerOfTen(term.scale());
+  const Real c = toReal(*numerator_), s = *primePower_;
+  if (!(t > half) || !(c > 0)) return false;
+  const Real leastPower = c / (t + half) * (1 - Real(1e-13)),
+             mostPower = c / (t - half) * (1 + Real(1e-13));
+  const Real least = ceilq(powq(leastPower, 1 / s) * (1 - Real(1e-25))),
+             most = floorq(powq(mostPower, 1 / s) * (1 + Real(1e-25)));
+  if (!(least <= most)) return false;
+  const std::optional<TailBounds> tail = primeTail(s, lastStep_, std::max(least, Real(2)), most);
+  if (!tail) return false;
+  estimate = p.s.back() + c * (tail->low + tail->high) / 2;
+  error = c * (tail->high - tail->low) / 2 + fabsq(estimate) * kRealResolution;
   return true;
 }
 

@@ -34,14 +34,16 @@ struct NaturalBase {
 // another source, or unknown), the numerator of a term that is numerator / denominator
 // as the division rounds it (nullopt: a term multiplier or a term that is the
 // denominator itself), the whole power (0 or more) a whole base is raised to (-1: a
-// power that is no whole number, so that a whole denominator is a rounding's), and
-// what the main window shows of the result (Analyzer::setShownResult).
+// power that is no whole number, so that a whole denominator is a rounding's), what
+// the main window shows of the result (Analyzer::setShownResult), and, for a run over
+// the primes (step k the k-th prime), the power of 1 / base (Analyzer::setPrimeBase).
 struct RunDescription {
   std::optional<NaturalBase> naturalBase;
   std::optional<qv::Decimal> numerator;
   int wholePower = -1;
   std::optional<qv::Decimal> resultMultiplier;
   bool squareRoot = false;
+  std::optional<double> primePower;
 };
 
 namespace detail {
@@ -85,7 +87,12 @@ class Analyzer {
     setNaturalBase(d.naturalBase);
     setTermQuotient(d.numerator, d.wholePower);
     setShownResult(d.resultMultiplier, d.squareRoot);
+    setPrimeBase(d.primePower);
   }
+  // The bases are the primes, step k the k-th (2, 3, 5, ...), raised to `power` under
+  // the numerator: the tail of a sum of one sign then has proven bounds
+  // (insight/prime_tail.h), which the report uses. Kept across reset(); nullopt forgets it.
+  void setPrimeBase(std::optional<double> power) { primePower_ = power; }
   // The term is numerator / den as the division rounds it, den a whole base raised to
   // wholePower (-1: no whole power, or not known): the report then accounts each step's
   // quotient exactly. Told, a power that is no whole number makes a whole denominator
@@ -132,6 +139,9 @@ class Analyzer {
   // The report's estimate, bracket and digits moved to the shown result; error is the
   // sum estimate's. False when nothing can be said of the shown result.
   bool describeShownResult(Report& r, Real error, bool slow, bool proven) const;
+  // Over prime bases: the newest result plus the proven bracket of the tail still to
+  // come (its middle, within half its width); false where it does not apply.
+  bool primeTailEstimate(const detail::Points& p, Real& estimate, Real& error) const;
 
   static_assert((kWindow & (kWindow - 1)) == 0, "the ring position wraps by a mask");
 
@@ -164,6 +174,7 @@ class Analyzer {
   static constexpr double kFirstAnchorGrowth = 1.03;
 
   std::optional<NaturalBase> naturalBase_;
+  std::optional<double> primePower_;
   std::optional<qv::Decimal> numerator_;
   int wholePower_ = -1;
   bool fractional_ = false;  // the power is known to be no whole number

@@ -251,6 +251,8 @@ std::string methodText(Method m) {
       return "Richardson";
     case Method::EulerMaclaurin:
       return "E-algorithm (Euler-Maclaurin exponents)";
+    case Method::PrimeTail:
+      return "prime tail bounds";
   }
   return {};
 }

@@ -30,7 +30,15 @@ enum class Convergence {
   Alternating,  // the changes alternate in sign and shrink
 };
 
-enum class Method { None, LastResult, WynnEpsilon, LevinU, Richardson, EulerMaclaurin };
+enum class Method {
+  None,
+  LastResult,
+  WynnEpsilon,
+  LevinU,
+  Richardson,
+  EulerMaclaurin,
+  PrimeTail,  // the newest result plus the proven bounds of a sum over the primes' tail
+};
 
 struct Bracket {
   Real low = 0, high = 0;  // low <= limit <= high, the inputs' rounding included

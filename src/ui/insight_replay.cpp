@@ -20,9 +20,10 @@ Decimal resultAsDecimal(const Variant& v) {
 }  // namespace
 
 insight::RunDescription runDescription(const RunTerms& t, bool termsChanged) {
-  if (termsChanged) return {std::nullopt, std::nullopt, -1, t.resultMultiplier, t.squareRoot};
-  insight::RunDescription d{std::nullopt, t.numerator, t.wholePower, t.resultMultiplier,
-                            t.squareRoot};
+  if (termsChanged)
+    return {std::nullopt, std::nullopt, -1, t.resultMultiplier, t.squareRoot, std::nullopt};
+  insight::RunDescription d{std::nullopt,       t.numerator,  t.wholePower,
+                            t.resultMultiplier, t.squareRoot, t.primePower};
   if (t.natural)
     d.naturalBase = insight::NaturalBase{t.natural->first, t.natural->interval, t.natural->power};
   return d;

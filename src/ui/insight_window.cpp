@@ -87,6 +87,9 @@ std::string methodExplained(insight::Method m) {
   if (m == insight::Method::EulerMaclaurin)
     return "E-algorithm (Euler-Maclaurin exponents): the results fitted to the powers of the "
            "base that the tail of a sum over natural numbers has, and their limit taken";
+  if (m == insight::Method::PrimeTail)
+    return "prime tail bounds: the latest result plus the sum over the primes still to come, "
+           "bracketed by proven bounds on the count of primes";
   if (m == insight::Method::LastResult)
     return "last result: the latest result itself; no acceleration improved on it";
   return method;

@@ -185,6 +185,10 @@ TEST_P(WindowAndCommandLineAnalysis, GiveTheSameReport) {
   ASSERT_TRUE(outcome.insight);
   EXPECT_EQ(outcome.step, engine().state().ct);
   EXPECT_EQ(reportFields(*outcome.insight), reportFields(window));
+  // Both told the run is over the primes: the tail's proven bounds are the estimate.
+  if (GetParam().name == "PrimeCubes") {
+    EXPECT_EQ(window.method, insight::Method::PrimeTail);
+  }
 }
 
 std::vector<Case> analysedRuns() {
