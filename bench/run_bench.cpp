@@ -23,11 +23,14 @@
 // samples after a warm-up; the memory high-water mark of one long prime run; and,
 // for the record, what the trial division IsPrime costs per prime at the same points.
 //
-//   run_bench [steps] [prime-steps] [--window-only | --bare-only | --logged-only]
+//   run_bench [steps] [prime-steps]
+//             [--window-only | --bare-only | --logged-only | --prime-segment-only]
 // prime-steps 0 leaves the prime runs out; --window-only times the window alone,
-// --bare-only the bare step alone (for a profiler) and --logged-only the logged
-// runs beside the unlogged ones alone. Runs on the platform QT_QPA_PLATFORM names
-// (offscreen when unset); bench/run_all runs it offscreen and under Xvfb.
+// --bare-only the bare step alone (for a profiler), --logged-only the logged runs
+// beside the unlogged ones alone, and --prime-segment-only the primes from the 10^6-th
+// beside the natural numbers from 10^6 alone (bench/blackbox's second segment). Runs on the
+// platform QT_QPA_PLATFORM names (offscreen when unset); bench/run_all runs it offscreen and under
+// Xvfb.
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -532,6 +535,25 @@ int main(int argc, char** argv) {
     std::vector<double> ns;
     for (int i = 0; i <= kSamples; ++i) ns.push_back(qv::bench::nanosecondsPerBareStep(steps));
     std::printf("bare step (no window)          %.1f ns\n", median(ns));
+    return 0;
+  }
+
+  if (argc > 3 && std::string(argv[3]) == "--prime-segment-only") {
+    // The black-box benchmark's second segment offscreen: the primes from the 10^6-th
+    // beside the natural numbers from 10^6, alternated.
+    stepsPerSecondOfStretch(false, 1e6, steps / 4);
+    stepsPerSecondOfStretch(true, kPrime1e6, steps / 4);
+    std::vector<double> natural, prime, ratio;
+    for (int i = 0; i < kSamples; ++i) {
+      natural.push_back(stepsPerSecondOfStretch(false, 1e6, steps));
+      prime.push_back(stepsPerSecondOfStretch(true, kPrime1e6, steps));
+      ratio.push_back(prime.back() / natural.back());
+    }
+    std::printf("natural from 10^6              %.1f ns a step\n", 1e9 / median(natural));
+    std::printf("prime from the 10^6-th prime   %.1f ns a step\n", 1e9 / median(prime));
+    std::printf("  prime / natural              %.3f (%.3f to %.3f)\n", median(ratio),
+                *std::min_element(ratio.begin(), ratio.end()),
+                *std::max_element(ratio.begin(), ratio.end()));
     return 0;
   }
 

@@ -21,7 +21,7 @@ Decimal powerAsDecimal(const Variant& base, const Variant& exponent) {
 Decimal powerAsDecimal(double base, const Variant& exponent) {
   double r;
   if (exponent.kind() == Variant::Kind::Double && exactWholePower(base, exponent.asDouble(), r))
-    return Decimal::fromDouble(r);
+    return Decimal::fromWholeDouble(r);
   return Decimal::fromDouble(power(Variant(base), exponent));
 }
 

@@ -46,7 +46,8 @@ void SeriesEngine::reportStepFailure(const RunError& e) {
   s_.blStop = false;
   s_.blPaused = true;
   desktop_.repaint();
-  if (observer_) observer_->callEnded({CallEnd::Failure, s_.ct, message});
+  lastEnding_ = CallEnding{CallEnd::Failure, s_.ct, message};
+  if (observer_) observer_->callEnded(*lastEnding_);
 }
 
 void SeriesEngine::reportMultiplierFailure(const RunError&) {

@@ -28,7 +28,7 @@ bool IsPrime(double x) {
   return true;
 }
 
-double NextPrime::from(double candidate) {
+double NextPrime::fromAny(double candidate) {
   if (!(candidate >= 2 && candidate < kGeneratorLimit) || candidate != std::trunc(candidate))
     return byTrialDivision(candidate);
   const auto c = static_cast<uint64_t>(candidate);
@@ -38,13 +38,15 @@ double NextPrime::from(double candidate) {
     generator_.jump_to(c);
     last_ = generator_.next_prime();
   }
-  if (last_ >= kGeneratorLimit) {
-    // Past the limit the trial division no longer tests primality exactly, so it
-    // takes over from there (the candidates below the limit were all composite).
-    last_ = 0;
-    return byTrialDivision(kGeneratorLimit);
-  }
+  if (last_ >= kWholeLimit) return pastLimit();
   return static_cast<double>(last_);
+}
+
+// Past the limit the trial division no longer tests primality exactly, so it takes
+// over from there (the candidates below the limit were all composite).
+double NextPrime::pastLimit() {
+  last_ = 0;
+  return byTrialDivision(kGeneratorLimit);
 }
 
 double NextPrime::byTrialDivision(double candidate) {

@@ -32,9 +32,25 @@ class NextPrime {
   // Below it a whole double converts to decimal exactly (15 digits).
   static constexpr double kGeneratorLimit = 1e15;
 
-  double from(double candidate);
+  // Inline for a prime run's call at every step: one above the prime last returned.
+  // The generator never returns a prime above one that is at least the limit, so that
+  // candidate lies below the limit, whole.
+  double from(double candidate) {
+    if (last_ != 0 && candidate == double(last_ + 1)) [[likely]] {
+      last_ = generator_.next_prime();
+      if (last_ < kWholeLimit) [[likely]]
+        return static_cast<double>(last_);
+      return pastLimit();
+    }
+    return fromAny(candidate);
+  }
 
  private:
+  static constexpr uint64_t kWholeLimit = 1000000000000000;
+  static_assert(double(kWholeLimit) == kGeneratorLimit);
+
+  double fromAny(double candidate);
+  double pastLimit();
   double byTrialDivision(double candidate);
 
   primesieve::iterator generator_;

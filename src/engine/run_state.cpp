@@ -32,6 +32,7 @@ void SeriesEngine::ClearRun() {
   s_.pt = 0;
   s_.ct = 0;
   recording_ = {};
+  lastEnding_.reset();
   s_.cs = 0;
   s_.dn = 0;
   s_.tt = Variant::int16(0);

@@ -75,6 +75,7 @@ void SeriesEngine::RunSeries() {
 
 void SeriesEngine::startBlock() {
   recording_ = {};
+  lastEnding_.reset();
   s_.limit = kLimitStart;                                                 // B1
   s_.step = parseLeadingNumber(c_.txSteps.Text());                        // B2
   s_.num = parseLeadingNumber(c_.txNum.Text());                           // B3
@@ -258,7 +259,8 @@ void SeriesEngine::endCall(bool repaint) {
   s_.blStop = false;
   s_.blPaused = true;
   if (repaint) desktop_.repaint();
-  if (observer_) observer_->callEnded({cause_, s_.ct, {}});
+  lastEnding_ = CallEnding{cause_, s_.ct, {}};
+  if (observer_) observer_->callEnded(*lastEnding_);
 }
 
 }  // namespace qv

@@ -11,6 +11,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -98,6 +99,10 @@ class SeriesEngine {
   // How many of its lines wait in the program, not yet written (at most about a
   // millisecond's worth, and only while a call of RunSeries executes).
   long resultsLinesWaiting() const { return resultsFile_.linesWaiting(); }
+
+  // How the last call of the run ended; none after a clear or while a new series
+  // makes its first call.
+  const std::optional<CallEnding>& lastEnding() const { return lastEnding_; }
 
   // The run since its start, as RunRecording says; not started after a clear.
   const RunRecording& recording() const { return recording_; }
@@ -187,6 +192,7 @@ class SeriesEngine {
   long calls_ = 0;
   StepObserver* observer_ = nullptr;
   RunRecording recording_;
+  std::optional<CallEnding> lastEnding_;
   // Why the current call is ending: set where a step decides it (S6, S7d, S12, S14,
   // S17); a stop that no step asked for is a pause.
   CallEnd cause_ = CallEnd::Paused;

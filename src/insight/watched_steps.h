@@ -30,7 +30,7 @@ namespace qv::insight {
 
 class WatchedSteps {
  public:
-  static constexpr uint64_t kSlots = 4096;        // steps the buffer holds
+  static constexpr uint64_t kSlots = 4096;       // steps the buffer holds
   static constexpr uint64_t kHandOnEvery = 512;  // steps between two hand-ons to the thread
 
   WatchedSteps();
@@ -40,7 +40,8 @@ class WatchedSteps {
 
   // A step to add to the points and to the analyzer (KeptPoints::add, Analyzer::addStep).
   void push(int64_t step, const Decimal& result, const Decimal& term, const Decimal& den) {
-    if (own_.pushed - own_.takenSeen >= kSlots) [[unlikely]] makeRoom();
+    if (own_.pushed - own_.takenSeen >= kSlots) [[unlikely]]
+      makeRoom();
     Slot& s = own_.buffer[own_.pushed & (kSlots - 1)];
     const DecimalWords r = wordsOf(result), t = wordsOf(term), d = wordsOf(den);
     stream(s.words[0], uint64_t(step));

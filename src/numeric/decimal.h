@@ -51,6 +51,19 @@ class Decimal {
     }
     return fromAnyDouble(v);
   }
+  // fromDouble of a whole double below 2^53 in magnitude (a run's whole powers),
+  // inline also from 10^15 on: there the 15-digit form is the double scaled by a tenth
+  // in double, rounded to an integer (ties to even) and times ten, as fromDouble
+  // makes it.
+  static Decimal fromWholeDouble(double v) {
+    const double a = v < 0 ? -v : v;
+    if (!(a >= 1e15 && a < 0x1p53)) return fromDouble(v);
+    constexpr double kShift = 4503599627370496.0;  // 2^52: the addition rounds to an integer
+    Decimal d;
+    d.low_ = uint64_t((a / 10 + kShift) - kShift) * 10;
+    d.negative_ = v < 0;
+    return d;
+  }
   // Text to decimal: blanks, thousands separators, "(5)", trailing sign, &H/&O,
   // exponents. kTypeMismatch for text that is no number, kOverflow beyond the range.
   static Decimal fromText(std::string_view text, Locale locale = Locale::EnglishUS);
@@ -121,13 +134,16 @@ class Decimal {
   static int compareWithDouble(const Decimal& a, double b);
   // Equal to the double as the variant comparison sees it (the double converted by
   // fromDouble; a double beyond the decimal range equals no decimal), answered
-  // without the conversion when the two values are far apart.
+  // without the conversion when the two values are far apart or the decimal has
+  // more digits than a converted double.
   bool equalsDouble(double v) const { return equalsDouble(v, toDouble()); }
   // The same, for a caller that has this decimal's toDouble() at hand already. Inline
-  // for the far apart, the answer at most steps of a run (the bound in convert.cpp).
+  // for the far apart (the bound in convert.cpp) and the decimal of more than 15
+  // digits: the answer at every step of a run whose result has 28.
   bool equalsDouble(double v, double asDouble) const {
     if (!(__builtin_fabs(v) < 0x1p96)) return false;
     if (__builtin_fabs(asDouble - v) > __builtin_fabs(v) * 2e-14 + 1e-27) return false;
+    if (holdsMoreThanFifteenDigits()) return false;
     return equalsConverted(v);
   }
 
@@ -145,6 +161,22 @@ class Decimal {
       1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22, 1e23, 1e24, 1e25, 1e26, 1e27, 1e28};
   // compare(*this, fromDouble(v)) == 0.
   bool equalsConverted(double v) const;
+  // True when the value needs more than 15 significant digits for certain: a
+  // mantissa of at least 10^15 that is no multiple of ten. fromDouble gives at most
+  // 15 (its mantissa, its trailing zeros dropped, stays below 10^15), so no double
+  // equals such a decimal. A run's 28-digit results end here once they move by less
+  // than the far-apart bound, where the conversion would cost a step its largest part.
+  // A mantissa of at least 2^t >= 10^(15 + j) has 16 + j digits or more, and fewer
+  // than j trailing zeros when one of its last j bits is set: one test for nearly
+  // every mantissa of 17 digits or more; the last digit decides the others.
+  bool holdsMoreThanFifteenDigits() const {
+    if (high_ == 0 && low_ < 1000000000000000u) return false;
+    const int t = high_ != 0 ? 95 - __builtin_clz(high_) : 63 - __builtin_clzll(low_);
+    const int j = ((t * 78913) >> 18) - 15;  // floor(t log10(2)) - 15, at most 13
+    if (j > 0 && (low_ & ((uint64_t(1) << j) - 1)) != 0) return true;
+    if (low_ & 1) return true;
+    return (low_ % 5 + high_ % 5) % 5 != 0;  // 2^64 leaves 1 modulo 5
+  }
   static constexpr uint64_t kPowersOfTen[20] = {1,
                                                 10,
                                                 100,

@@ -5,14 +5,17 @@
 // A run's results follow from its recording (engine/series.h: the state its start
 // block left, the controls its steps read, the term multiplier's changes), so an
 // engine of its own, on controls without widgets, makes the same steps. They feed
-// an analyzer and kept points of the replay's own. The replay goes on until it has
-// made the steps the window opened on and is near the live run's latest step
-// (within kReach steps, which the window keeps meanwhile); then it ends and the
-// window takes its analyzer and points and adds the steps it kept.
+// an analyzer and kept points of the replay's own, up to the step the window opened
+// on and no further; the window keeps every live step after that one meanwhile, takes
+// the replay's analyzer and points once it has finished and adds the steps it kept.
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include "engine/run_terms.h"
@@ -24,26 +27,33 @@ namespace qv {
 
 class InsightReplay {
  public:
-  // How far behind the live run the replay may end: the window keeps as many of the
-  // live steps as twice this.
-  static constexpr int64_t kReach = 65536;
+  // Called on the replay's thread every kPaceEvery steps with the step made (tests
+  // hold the replay back with it).
+  using Pace = std::function<void(int64_t step)>;
+  static constexpr int64_t kPaceEvery = 1024;
 
-  // Replays `recording` up to step `openedAt` at least, on a thread; `finished` runs
-  // on that thread once it ends (either way).
-  InsightReplay(RunRecording recording, int64_t openedAt, std::function<void()> finished);
+  // Replays `recording` up to step `openedAt`, on a thread; `finished` runs on that
+  // thread once it ends (either way).
+  InsightReplay(RunRecording recording, int64_t openedAt, std::function<void()> finished,
+                Pace pace = {});
   ~InsightReplay();  // stops the thread
   InsightReplay(const InsightReplay&) = delete;
   InsightReplay& operator=(const InsightReplay&) = delete;
 
-  // The live run's latest step, for how far to go.
-  void liveStep(int64_t step) { live_.store(step, std::memory_order_relaxed); }
   void cancel() { cancelled_.store(true, std::memory_order_relaxed); }
+  // Waits at most `d` for the end; true when it has ended.
+  bool waitFor(std::chrono::milliseconds d);
+  // The steps made so far, and the step it makes them up to.
+  int64_t progress() const { return progress_.load(std::memory_order_relaxed); }
+  int64_t openedAt() const { return openedAt_; }
 
-  // Once finished(): whether it made the steps it had to; the analyzer and the points
-  // of the steps it made, up to lastStep().
+  // Once finished(): whether it made every step up to openedAt(); the analyzer and the
+  // points of the steps it made; the step whose term fell below the zero threshold
+  // (0: none), which keeps the result the main window showed.
   bool finished() const { return finished_.load(std::memory_order_acquire); }
   bool reached() const { return reached_; }
   int64_t lastStep() const { return lastStep_; }
+  int64_t uncountedStep() const { return uncountedStep_; }
   insight::Analyzer& analyzer() { return *analyzer_; }
   KeptPoints& points() { return points_; }
   const RunRecording& recording() const { return recording_; }
@@ -55,11 +65,15 @@ class InsightReplay {
   RunRecording recording_;
   int64_t openedAt_;
   std::function<void()> whenFinished_;
-  std::atomic<int64_t> live_;
+  Pace pace_;
   std::atomic<bool> cancelled_{false};
   std::atomic<bool> finished_{false};
+  std::atomic<int64_t> progress_{0};
+  std::mutex mutex_;
+  std::condition_variable ended_;
   bool reached_ = false;
   int64_t lastStep_ = 0;
+  int64_t uncountedStep_ = 0;
   std::unique_ptr<insight::Analyzer> analyzer_;
   KeptPoints points_;
   std::thread thread_;

@@ -426,6 +426,8 @@ void InsightWindow::showEvent(QShowEvent* e) {
   // Watching starts here: what came before is not known, so the plot starts afresh
   // from the run's latest step.
   forget();
+  // How the last call ended, as a window open then would have heard it.
+  ending_ = engine_.lastEnding();
   takeRunSoFar();
   startReplay();
   engine_.setStepObserver(this);
@@ -436,8 +438,7 @@ void InsightWindow::hideEvent(QHideEvent* e) {
   QWidget::hideEvent(e);
   if (e->spontaneous()) return;
   if (engine_.stepObserver() == this) engine_.setStepObserver(nullptr);
-  replay_.reset();
-  replayed_ = {};
+  dropReplay();
   timer_->stop();
   refreshPending_ = false;
 }
@@ -498,8 +499,8 @@ void InsightWindow::learnShownResult() {
 }
 
 void InsightWindow::forget() {
-  replay_.reset();
-  replayed_ = {};
+  dropReplay();
+  replayTakenAt_ = 0;
   keptPoints().clear();
   analyzer().reset();
   report_ = insight::Report{};
@@ -528,23 +529,66 @@ void InsightWindow::startReplay() {
   const RunRecording& recording = engine_.recording();
   const int64_t ct = engine_.state().ct;
   if (ct <= 1 || !recording.started) return;
-  replayed_.assign(size_t(2 * InsightReplay::kReach), KeptPoint{});
-  replay_ = std::make_unique<InsightReplay>(recording, ct, [this] {
-    QMetaObject::invokeMethod(
-        this, [this] { takeReplay(); }, Qt::QueuedConnection);
-  });
+  liveSince_.reserve(size_t(kHoldBack));
+  ++replayGeneration_;
+  replay_ = std::make_unique<InsightReplay>(
+      recording, ct,
+      [this] {
+        QMetaObject::invokeMethod(
+            this, [this] { takeReplay(); }, Qt::QueuedConnection);
+      },
+      replayPace_);
+}
+
+void InsightWindow::dropReplay() {
+  replay_.reset();
+  liveSince_ = {};
+}
+
+void InsightWindow::keepForReplay(int64_t step, const Decimal& result, const Decimal& term,
+                                  const Decimal& denominator) {
+  if (int64_t(liveSince_.size()) + 1 >= kHoldBack && !replay_->finished()) {
+    const uint64_t generation = replayGeneration_;
+    holdBack();
+    // Closed, opened again or the terms changed meanwhile: this step is no longer
+    // one the replay needs.
+    if (!replay_ || replayGeneration_ != generation) return;
+  }
+  liveSince_.push_back({step, result, term, denominator});
+  if (replay_->finished()) takeReplay();
+}
+
+void InsightWindow::holdBack() {
+  const uint64_t generation = replayGeneration_;
+  holdingBack_.store(true, std::memory_order_release);
+  updateTexts();
+  int waited = 0;
+  while (replay_ && replayGeneration_ == generation && !replay_->finished()) {
+    if (engine_.state().blStop || engine_.desktop().terminated()) break;
+    if (replay_->waitFor(std::chrono::milliseconds(2))) break;
+    // Pause, Escape, End/Clear, F2 and the multipliers act meanwhile, as at the
+    // step's own processing of events; the main window shows the step it waits at.
+    engine_.desktop().processPendingEvents();
+    if (++waited % 25 == 0 && replay_ && replayGeneration_ == generation) updateTexts();
+  }
+  holdingBack_.store(false, std::memory_order_release);
 }
 
 void InsightWindow::takeReplay() {
-  if (!replay_ || !replay_->finished()) return;
+  // While the run waits, the step that waits takes the replay itself once it is kept.
+  if (!replay_ || !replay_->finished() || holdingBack()) return;
   const std::unique_ptr<InsightReplay> replay = std::move(replay_);
-  const std::vector<KeptPoint> live = std::move(replayed_);
-  replayed_ = {};
+  const std::vector<KeptPoint> live = std::move(liveSince_);
+  liveSince_ = {};
   const int64_t last = keptPoints().lastStep(), replayed = replay->lastStep();
-  // The live steps since the replay's last must all be kept, and the term
-  // multiplier must not have changed since the replay began: the live analysis then
-  // started afresh after the change.
-  if (!replay->reached() || replayed > last || last - replayed >= int64_t(live.size())) return;
+  // Every live step since the replay's last must be kept, and the term multiplier
+  // must not have changed since the replay began: the live analysis then started
+  // afresh after the change.
+  if (!replay->reached()) return;
+  if (live.empty() ? last != replayed
+                   : live.front().step != replayed + 1 || live.back().step != last ||
+                         int64_t(live.size()) != last - replayed)
+    return;
   if (engine_.recording().termMultipliers.size() > replay->recording().termMultipliers.size())
     return;
   analyzer() = replay->analyzer();
@@ -552,8 +596,8 @@ void InsightWindow::takeReplay() {
   // result has the one the live analysis was told.
   analyzer().setShownResult(shownMultiplier_, shownSquareRoot_);
   keptPoints() = std::move(replay->points());
-  for (int64_t step = replayed + 1; step <= last; ++step) {
-    const KeptPoint& p = live[size_t(step) & (live.size() - 1)];
+  if (replay->uncountedStep() > 0) uncountedStep_ = replay->uncountedStep();
+  for (const KeptPoint& p : live) {
     analyzer().addStep(p.step, p.result, p.term, p.denominator);
     const bool uncounted = p.step == uncountedStep_ && !keptPoints().empty();
     keptPoints().add(p.step, uncounted ? Decimal(keptPoints().latest().result) : p.result, p.term,
@@ -561,11 +605,10 @@ void InsightWindow::takeReplay() {
   }
   watchedFrom_ = keptPoints().points().front().step;
   shownFrom_ = 0;
+  replayTakenAt_ = last;
+  // Shown at once, also inside a step: the step it was taken at is the one it shows.
   nextAnalysis_ = Clock::time_point{};
-  if (engine_.running())
-    scheduleRefresh();
-  else
-    refresh();
+  refresh();
 }
 
 namespace {
@@ -712,8 +755,7 @@ void InsightWindow::checkpointReached() { refresh(); }
 // use.
 void InsightWindow::termMultiplierChanged() {
   if (analyzer().steps() == 0) return;
-  replay_.reset();
-  replayed_ = {};
+  dropReplay();
   analyzer().reset();
   report_ = insight::Report{};
   if (engine_.running())
@@ -896,7 +938,12 @@ void InsightWindow::updateTexts() {
   } else {
     steps = "0 (no run yet: click Test in the main window)";
   }
-  if (replay_) steps += "; the steps before are being made again for the analysis";
+  if (replay_) {
+    steps += "; the steps before are being made again for the analysis (" +
+             std::to_string(replay_->progress()) + " of " + std::to_string(replay_->openedAt()) +
+             ")";
+    if (holdingBack()) steps += ": the run waits for them";
+  }
   steps_->setText(q(steps));
   result_->setText(q(resultText()));
   using insight::Verdict;

@@ -24,6 +24,7 @@
 // closes it, Escape pauses, Ctrl held marks the next run as logged).
 
 #include <QWidget>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -61,6 +62,11 @@ class InsightWindow : public QWidget, public StepObserver {
       const std::string& caption, const std::string& filter, const std::string& suggested)>;
   // Below this width the plot stands over the values instead of beside them.
   static constexpr int kStackBelowWidth = 760;
+  // Opened on a running run, the window keeps at most this many of its steps while
+  // the steps before are made again (ui/insight_replay.h); with that many kept, the
+  // run waits for the replay (or for a stop). So the analysis of the whole run shows
+  // at the latest this many steps after the window opened.
+  static constexpr int64_t kHoldBack = 65536;
 
   explicit InsightWindow(SeriesEngine& engine);
   ~InsightWindow() override;
@@ -139,6 +145,13 @@ class InsightWindow : public QWidget, public StepObserver {
   void callEnded(const CallEnding& ending) override;
   // The run the window opened on is being made again to analyse its steps so far.
   bool replaying() const { return replay_ != nullptr; }
+  // The run waits for the replay (kHoldBack steps kept); readable from any thread.
+  bool holdingBack() const { return holdingBack_.load(std::memory_order_acquire); }
+  // The step at which the replay's analysis of the whole run became the window's
+  // (0: none since the window opened or the run started).
+  int64_t replayTakenAt() const { return replayTakenAt_; }
+  // Tests: called on the replay's thread as it goes (InsightReplay::Pace).
+  void setReplayPace(InsightReplay::Pace pace) { replayPace_ = std::move(pace); }
   void runCleared() override;
 
  protected:
@@ -184,19 +197,17 @@ class InsightWindow : public QWidget, public StepObserver {
   // as the first kept point.
   void takeRunSoFar();
   // Opened on a run that has made steps: they are made again on a thread
-  // (ui/insight_replay.h); meanwhile the live steps are kept for it.
+  // (ui/insight_replay.h); meanwhile every live step is kept for it, kHoldBack at
+  // most: the run then waits.
   void startReplay();
   void keepForReplay(int64_t step, const Decimal& result, const Decimal& term,
-                     const Decimal& denominator) {
-    KeptPoint& p = replayed_[size_t(step) & (replayed_.size() - 1)];
-    p.step = step;
-    p.result = result;
-    p.term = term;
-    p.denominator = denominator;
-    replay_->liveStep(step);
-  }
+                     const Decimal& denominator);
+  // The run waits for the replay inside its step, the events processed meanwhile,
+  // until the replay ends, a stop is asked for or the replay is of no more use.
+  void holdBack();
+  void dropReplay();
   // A finished replay's analysis and points become the window's, with the live
-  // steps made since it ended.
+  // steps made since the step it opened on.
   void takeReplay();
   void updatePlot(const std::vector<KeptPoint>& all);
   void updateTexts();
@@ -233,8 +244,12 @@ class InsightWindow : public QWidget, public StepObserver {
   bool shownPending_ = false;               // the result multiplier changed; the next step shows it
   std::optional<Decimal> shownMultiplier_;  // what the analysis was told of the shown result
   bool shownSquareRoot_ = false;
-  std::vector<KeptPoint> replayed_;  // the latest live steps while replay_ runs, by step
-  int64_t uncountedStep_ = 0;        // the step whose term fell below the zero threshold, if any
+  std::vector<KeptPoint> liveSince_;  // every live step after the replay's last while it runs
+  uint64_t replayGeneration_ = 0;     // counts the replays started
+  std::atomic<bool> holdingBack_{false};
+  int64_t replayTakenAt_ = 0;
+  InsightReplay::Pace replayPace_;
+  int64_t uncountedStep_ = 0;  // the step whose term fell below the zero threshold, if any
   insight::Report report_;
   std::optional<CallEnding> ending_;
   SaveFileDialog saveFileDialog_;

@@ -49,8 +49,8 @@ TEST(WatchedSteps, AreWhatAddingEachStepAtOnceGives) {
   };
   // Read in the middle of a hand-on, at the buffer's wrap, one step after a read, and
   // beyond the buffer's length without a read between.
-  const std::set<int64_t> reads = {1, 2, 3, 700, 701, int64_t(WatchedSteps::kSlots) + 5,
-                                   3 * int64_t(WatchedSteps::kSlots) + 17};
+  const std::set<int64_t> reads = {
+      1, 2, 3, 700, 701, int64_t(WatchedSteps::kSlots) + 5, 3 * int64_t(WatchedSteps::kSlots) + 17};
   const int64_t steps = 3 * int64_t(WatchedSteps::kSlots) + 17;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

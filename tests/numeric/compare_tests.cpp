@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <random>
+#include <vector>
 
 #include "numeric/decimal.h"
 #include "numeric/variant.h"
@@ -60,8 +61,40 @@ TEST(EqualsDouble, EdgeValues) {
   for (const Case& c :
        {Case{Decimal(), 0.0}, Case{Decimal(), -0.0}, Case{Decimal(), 1e-30},
         Case{Decimal::fromParts(1, 28, false), 1e-28}, Case{largest, largest.toDouble()},
-        Case{largest, 1e300}, Case{largest, INFINITY}, Case{Decimal::fromInt(1), NAN}}) {
+        Case{largest, 1e300}, Case{largest, INFINITY}, Case{Decimal::fromInt(1), NAN},
+        // 16 digits and more: equal only where the digits past the 15th are zeros.
+        Case{Decimal::fromParts(1234567890123450, 0, false), 1234567890123450.0},
+        Case{Decimal::fromParts(1234567890123451, 0, false), 1234567890123451.0},
+        Case{Decimal::fromParts(1000000000000000, 0, false), 1e15},
+        Case{Decimal::fromParts(uint128(15) << 27, 28, false), 15.0 * 0x1p27 * 1e-28},
+        Case{Decimal::fromParts(uint128(123456789012345) * 10000000000000, 28, false),
+             0.0123456789012345}}) {
     EXPECT_EQ(c.d.equalsDouble(c.v), variantEqual(c.d, c.v)) << c.d.toText() << " against " << c.v;
+  }
+}
+
+// The whole powers' conversion gives fromDouble's stored form, also from 10^15 on
+// where it rounds a tenth: ties to even both ways, the ends of the range, negatives.
+TEST(FromWholeDouble, IsFromDoubleOfTheWholeNumber) {
+  std::mt19937_64 random(11);
+  std::vector<double> values = {1,
+                                999999999999999,
+                                1e15,
+                                1000000000000005,
+                                1000000000000015,
+                                1000000000000004,
+                                1000000000000006,
+                                9007199254740991,
+                                9007199254740992,
+                                -1000000000000015,
+                                -9007199254740991,
+                                0,
+                                -0.0};
+  for (int i = 0; i < 10000; ++i)
+    values.push_back(double(random() % (uint64_t(1) << 53)) * ((i & 1) ? 1 : -1));
+  for (double v : values) {
+    const Decimal whole = Decimal::fromWholeDouble(v), any = Decimal::fromDouble(v);
+    EXPECT_TRUE(whole.identical(any)) << v << ": " << whole.toText() << " against " << any.toText();
   }
 }
 

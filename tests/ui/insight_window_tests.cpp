@@ -19,12 +19,14 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <clocale>
 #include <cmath>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "insight/kept_points.h"
@@ -282,6 +284,95 @@ TEST_F(InsightWindowTest, OpenedAtAnyMomentItShowsWhatAWindowOpenFromTheFirstSte
   expectSame("opened on the running run");
 }
 
+// Opened on a running run whose replay is slow (held here until the run waits for
+// it), the window keeps at most kHoldBack live steps: at that step the run waits for
+// the replay, so the analysis of the whole run shows at most kHoldBack steps after
+// the opening, whatever the machine's pace. A Pause while the run waits stops it at
+// once; the analysis then arrives while paused. Either way it ends as a window open
+// from the first step.
+TEST_F(InsightWindowTest, OpenedOnARunningRunTheWholeRunsAnalysisShowsWithinItsHoldBack) {
+  constexpr int kSteps = 100000;
+  auto seen = [this] {
+    Seen v{insight().fieldText("Estimate:"),
+           insight().fieldText("Accuracy:"),
+           insight().fieldText("Recognised:"),
+           insight().fieldText("Rate:"),
+           {},
+           insight().watchedFrom()};
+    for (const KeptPoint& p : insight().points().points())
+      v.points.push_back(std::to_string(p.step) + " " + p.result.toText());
+    return v;
+  };
+  insight();
+  runSteps(kSteps);
+  settle();
+  const Seen fromStart = seen();
+  ASSERT_EQ(fromStart.watchedFrom, 1);
+  ASSERT_NE(fromStart.recognised.find("zeta(2)"), std::string::npos) << fromStart.recognised;
+
+  for (const bool pauseWhileWaiting : {false, true}) {
+    SCOPED_TRACE(pauseWhileWaiting ? "paused while the run waits" : "the run waits");
+    endClear();
+    insight().close();
+    std::atomic<bool> release{false};
+    insight().setReplayPace([this, &release](int64_t) {
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      while (!release.load() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    int64_t openedAt = 0;
+    // Let go of the replay once the run waits for it (first pausing the run).
+    std::function<void()> whenWaiting = [&] {
+      if (!form().insight() || !insight().holdingBack()) {
+        QTimer::singleShot(1, form().widget(), whenWaiting);
+        return;
+      }
+      EXPECT_EQ(s().ct, openedAt + InsightWindow::kHoldBack);
+      EXPECT_NE(insight().fieldText("Steps:").find("the run waits"), std::string::npos)
+          << insight().fieldText("Steps:");
+      if (pauseWhileWaiting) click(c().Command3);
+      release = true;
+    };
+    std::function<void()> openLater = [&] {
+      if (s().ct < 5000 && engine().running()) {
+        QTimer::singleShot(0, form().widget(), openLater);
+        return;
+      }
+      openedAt = engine().running() ? s().ct : 0;
+      form().openInsight();
+      whenWaiting();
+    };
+    checkpointEvery(kSteps);
+    duringRun([&] { openLater(); });
+    if (!pauseWhileWaiting) expectBox("Continue?", tk::kMbOkCancelExclamation, tk::kAnswerCancel);
+    test();
+    ASSERT_GT(openedAt, 0) << "the window was meant to open during the run";
+    ASSERT_LT(openedAt + InsightWindow::kHoldBack, kSteps);
+    if (pauseWhileWaiting) {
+      EXPECT_EQ(s().ct, openedAt + InsightWindow::kHoldBack) << "the Pause acted at once";
+      ASSERT_TRUE(waitUntil([this] { return !insight().replaying(); }, 60000));
+      settle();
+      EXPECT_EQ(insight().replayTakenAt(), s().ct);
+      EXPECT_EQ(insight().watchedFrom(), 1);
+      EXPECT_EQ(insight().fieldText("Run:"), "paused at step " + std::to_string(s().ct));
+      expectBox("Continue?", tk::kMbOkCancelExclamation, tk::kAnswerCancel);
+      test();
+    } else {
+      EXPECT_EQ(insight().replayTakenAt(), openedAt + InsightWindow::kHoldBack);
+    }
+    ASSERT_EQ(s().ct, kSteps);
+    settle();
+    const Seen later = seen();
+    EXPECT_EQ(later.watchedFrom, 1);
+    EXPECT_EQ(later.estimate, fromStart.estimate);
+    EXPECT_EQ(later.accuracy, fromStart.accuracy);
+    EXPECT_EQ(later.recognised, fromStart.recognised);
+    EXPECT_EQ(later.rate, fromStart.rate);
+    EXPECT_EQ(later.points, fromStart.points);
+    insight().setReplayPace({});
+  }
+}
+
 // The term multiplier 2 after step 2500 of the default run: the sum goes on as
 // 2 zeta(2) - (1 + 1/4 + ... + 1/2500^2), no longer zeta(2). Whenever the window
 // opened, it neither claims the constant nor digits that this sum lacks, and while
@@ -529,10 +620,15 @@ class InsightStopTest : public InsightWindowTest, public ::testing::WithParamInt
   using InsightWindowTest::setInputs;
 };
 
+// Opened after the call ended, the window says the same as one open before it.
 TEST_P(InsightStopTest, TheStopReasonSaysInWordsWhyTheCallEnded) {
   insight();
   const std::string expected = GetParam().run(*this);
   EXPECT_EQ(insight().stopReason(), expected);
+  insight().close();
+  form().openInsight();
+  EXPECT_EQ(insight().stopReason(), expected) << "opened after the call ended";
+  EXPECT_EQ(insight().fieldText("Run:"), expected) << "opened after the call ended";
 }
 
 INSTANTIATE_TEST_SUITE_P(
