@@ -80,6 +80,10 @@ inline RunDescription describedAsTheWindowDoes(const table::Recipe& recipe) {
   if (recipe.base == table::Base::Natural)
     d.naturalBase = NaturalBase{double(recipe.first), double(recipe.interval),
                                 recipe.numerator > 0 ? power : -power};
+  if (recipe.base == table::Base::Factorial || recipe.base == table::Base::Fibonacci)
+    d.specialBase =
+        SpecialBase{recipe.base == table::Base::Factorial, 1,
+                    recipe.base == table::Base::Factorial ? double(recipe.interval) : 1, power};
   if (recipe.base == table::Base::Prime) d.primePower = recipe.numerator > 0 ? power : -power;
   if (recipe.numerator > 0) d.numerator = Decimal::fromDouble(recipe.numerator);
   if (power >= 0 && power <= 64 && power == std::floor(power)) d.wholePower = int(power);

@@ -25,10 +25,13 @@ Decimal decimalOf(const Variant& v) {
 
 // What the analysis is told of the run (the Insight window tells it the same).
 insight::RunDescription runDescription(const RunTerms& t) {
-  insight::RunDescription d{std::nullopt,       t.numerator,  t.wholePower,
-                            t.resultMultiplier, t.squareRoot, t.primePower};
+  insight::RunDescription d{std::nullopt, t.numerator,  t.wholePower, t.resultMultiplier,
+                            t.squareRoot, t.primePower, std::nullopt};
   if (t.natural)
     d.naturalBase = insight::NaturalBase{t.natural->first, t.natural->interval, t.natural->power};
+  if (t.special)
+    d.specialBase = insight::SpecialBase{t.special->factorial, t.special->first,
+                                         t.special->interval, t.special->power};
   return d;
 }
 

@@ -23,6 +23,13 @@ RunTerms runTermsOf(const SeriesEngine& engine, int64_t step) {
     t.natural = RunTerms::Natural{double(s.dn) - double(step) * interval, interval,
                                   s.num > 0 ? *power : -*power};
   }
+  if (power && isSpecialSeries(seriesKindOf(c))) {
+    // Factorials start from 1 and step by the interval; the Fibonacci numbers by one.
+    const bool factorial = seriesKindOf(c) == SeriesKind::Factorial;
+    const double interval = factorial ? double(s.intv) : 1;
+    t.special = RunTerms::Special{factorial, factorial ? double(s.dn) - double(step) * interval : 1,
+                                  interval, *power};
+  }
   // A run of primes starts from 2 and takes the next prime each step (B7, S1).
   if (power && seriesKindOf(c) == SeriesKind::Prime) t.primePower = s.num > 0 ? *power : -*power;
   bool unitTermMultiplier = false;

@@ -20,6 +20,14 @@ struct RunTerms {
     double first = 1, interval = 1, power = 1;
   };
   std::optional<Natural> natural;
+  // Factorials or Fibonacci numbers: step k raises the factorial of first + (k - 1) *
+  // interval, or the Fibonacci number F(k + 1) of 1, 2, 3, 5, ..., to the exponent.
+  // Unset for the other sources or an exponent that is no number.
+  struct Special {
+    bool factorial = true;
+    double first = 1, interval = 1, power = 1;
+  };
+  std::optional<Special> special;
   // Prime bases: step k raises the k-th prime (2, 3, 5, ...) to the exponent; the power
   // of 1 / base as for natural bases. Unset for the other sources or an exponent that
   // is no number.

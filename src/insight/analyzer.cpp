@@ -12,6 +12,8 @@
 #include "insight/acceleration.h"
 #include "insight/prime_tail.h"
 #include "insight/recognition.h"
+#include "numeric/error.h"
+#include "numeric/variant.h"
 
 namespace qv::insight {
 
@@ -39,7 +41,7 @@ struct Candidate {
 struct Choice {
   const Candidate* best = nullptr;
   Real error = 0;        // the inputs' rounding included
-  bool settled = false;  // the newest result itself, its tail below the inputs' rounding
+  bool settled = false;  // the newest result itself, its tail below its last digit
 };
 
 }  // namespace detail
@@ -430,10 +432,12 @@ bool alternatingShrinking(const Points& p) {
 // A margin on top of the error estimates: a factor 3, or 10 where the estimate still
 // moves like a power of n, whose irregular moves (primes) the drift judges least well;
 // none on a proven bound.
+int marginFor(bool slow, bool proven) { return proven ? 1 : slow ? 10 : 3; }
+
 int trustedDigitsFor(Real estimate, Real error, bool slow, bool proven = false) {
   if (estimate == 0 || !finite(error)) return 0;
   if (error == 0) return 28;
-  const int margin = proven ? 1 : slow ? 10 : 3;
+  const int margin = marginFor(slow, proven);
   const Real digits = floorq(log10q(fabsq(estimate) / (margin * error)));
   return digits <= 0 ? 0 : digits >= 28 ? 28 : int(digits);
 }
@@ -590,25 +594,13 @@ std::vector<Candidate> estimates(const Points& p, const Trend& trend, bool alter
   return candidates;
 }
 
-Choice choose(const Points& p, const Trend& trend, std::vector<Candidate>& candidates,
-              Real inputError) {
-  // Changes of one sign that shrink by less than half over every kept step (a long
-  // start): every set of nodes lies in the same short stretch of the tail, so that one
-  // model fitted to two of them shares its bias, and an estimate reaches far beyond
-  // its nodes (the margin of one still moving).
-  const Real oldest = fabsq(p.a[1]), latest = fabsq(p.a.back());
-  const bool clustered = trend.direction != 0 && latest > 0 && oldest < 2 * latest;
-  if (clustered)
-    for (Candidate& c : candidates)
-      if (c.family != Method::LastResult) c.slow = true;
-  const Candidate* best = nullptr;
-  for (const Candidate& c : candidates)
-    if (finite(c.error) && (!best || c.error < best->error)) best = &c;
-  if (!best) return {};
-
-  // Trust only what an independent estimate confirms. A conflicting estimate counts
-  // when nothing confirms, or when it claims to be more precise than the
-  // confirmation; a vaguer one that disagrees with two agreeing estimates is outvoted.
+// The error of `best` as far as the other estimates allow it, the inputs' rounding
+// included. Trust only what an independent estimate confirms. A conflicting estimate
+// counts when nothing confirms, or when it claims to be more precise than the
+// confirmation; a vaguer one that disagrees with two agreeing estimates is outvoted.
+Real confirmedError(const std::vector<Candidate>& candidates, const Candidate& chosen,
+                    const Trend& trend, bool clustered, Real inputError, bool& settled) {
+  const Candidate* best = &chosen;
   Real confirmed = kInfinity, nearest = kInfinity;
   for (const Candidate& c : candidates) {
     if (!independent(c, *best, trend.irregular, clustered) || !finite(c.error)) continue;
@@ -620,7 +612,7 @@ Choice choose(const Points& p, const Trend& trend, std::vector<Candidate>& candi
   }
   // A settled sequence needs no confirmation: its tail is below the inputs' rounding;
   // nor does a proven bracket.
-  const bool settled = best == &candidates.front() && best->error <= inputError;
+  settled = best == &candidates.front() && best->error <= inputError;
   const bool unconfirmed = settled || best->proven;
   Real error =
       unconfirmed ? best->error : std::max(best->error, finite(confirmed) ? confirmed : nearest);
@@ -630,13 +622,81 @@ Choice choose(const Points& p, const Trend& trend, std::vector<Candidate>& candi
     if (apart > best->error + c.error + 2 * inputError && c.error < error)
       error = std::max(error, apart);
   }
-  // A proven bracket that ends up closer than the chosen estimate, once that is
-  // confirmed or outvoted, is the estimate (irregular terms fool every model).
-  for (const Candidate& c : candidates)
-    if (c.proven && &c != best && finite(c.error) && c.error < error)
-      return {&c, c.error + inputError, false};
-  error += inputError;
-  return {best, error, settled};
+  return error + inputError;
+}
+
+Choice choose(const Points& p, const Trend& trend, std::vector<Candidate>& candidates,
+              Real inputError) {
+  // Changes of one sign that shrink by less than half over every kept step (a long
+  // start): every set of nodes lies in the same short stretch of the tail, so that one
+  // model fitted to two of them shares its bias, and an estimate reaches far beyond
+  // its nodes (the margin of one still moving).
+  const Real oldest = fabsq(p.a[1]), latest = fabsq(p.a.back());
+  const bool clustered = trend.direction != 0 && latest > 0 && oldest < 2 * latest;
+  if (clustered)
+    for (Candidate& c : candidates)
+      if (c.family != Method::LastResult) c.slow = true;
+  // Each estimate's error as far as the others allow it; the estimate to trust is
+  // the one that can claim most with its margin (the most precise alone may be the one
+  // that no independent estimate confirms well).
+  // Where the newest result itself claims as much, it is the estimate.
+  Choice choice;
+  Real least = kInfinity;
+  int most = -1;
+  for (const Candidate& c : candidates) {
+    if (!finite(c.error)) continue;
+    bool settled = false;
+    const Real error = confirmedError(candidates, c, trend, clustered, inputError, settled);
+    const Real claimed = error * marginFor(c.slow, c.proven);
+    const int digits = trustedDigitsFor(c.estimate, error, c.slow, c.proven);
+    if (!choice.best || digits > most ||
+        (digits == most && choice.best != &candidates.front() && claimed < least)) {
+      choice = {&c, error, settled};
+      least = claimed;
+      most = digits;
+    }
+  }
+  // The newest result has settled where what is left of its tail lies below its own
+  // last digit (and the inputs' rounding).
+  if (choice.best == &candidates.front() && !choice.settled) {
+    const Real newest = p.s.back();
+    choice.settled =
+        choice.best->error <= inputError + Real(detail::decimalUlp(double(newest))) / 2;
+  }
+  return choice;
+}
+
+// Whether the kept changes are the terms c / b^q of the natural bases told, for one
+// c, all of one sign or alternating with the step: what the analysis was told at its
+// first step no longer holds once the run took its terms from another source (the
+// series kind changed while it was paused). Each change is the exact term where the
+// account knows the step's quotient, else within two units of the term's last place;
+// a base from another source differs by far more.
+bool naturalTerms(const Points& p, const NaturalBase& base) {
+  // The reference: the largest change, the one with the most significant digits.
+  int ref = -1;
+  for (int i = 0; i < p.size(); ++i)
+    if (!isnanq(p.a[i]) && p.a[i] != 0 && (ref < 0 || fabsq(p.a[i]) > fabsq(p.a[ref]))) ref = i;
+  if (ref < 0) return true;
+  const auto baseOf = [&](int i) { return base.first + double(p.n[i] - 1) * base.interval; };
+  const auto slack = [](double size) { return 1e-11 + 2 * detail::decimalUlp(size) / size; };
+  const double refSize = double(fabsq(p.a[ref]));
+  if (!(baseOf(ref) > 0)) return false;
+  const double logC = std::log(refSize) + base.power * std::log(baseOf(ref));
+  const double refSlack = slack(refSize);
+  bool same = true, alternates = true;  // the signs so far
+  const bool refSign = p.a[ref] > 0, refParity = int64_t(p.n[ref]) & 1;
+  for (int i = 0; i < p.size(); ++i) {
+    if (isnanq(p.a[i])) continue;
+    const double b = baseOf(i), size = double(fabsq(p.a[i]));
+    if (!(b > 0) || !(size > 0)) return false;
+    const double expected = logC - base.power * std::log(b);
+    if (std::fabs(std::log(size) - expected) > slack(size) + refSlack) return false;
+    const bool sign = p.a[i] > 0, parity = int64_t(p.n[i]) & 1;
+    same = same && sign == refSign;
+    alternates = alternates && (sign == refSign) == (parity == refParity);
+  }
+  return same || alternates;
 }
 
 // The constant the estimate is, where one agrees with every digit shown.
@@ -854,6 +914,76 @@ bool Analyzer::fractionalQuotient(const Decimal& term, double& quotient, double&
   return true;
 }
 
+namespace {
+
+// A denominator the run made as the 15 digits of a double power near `power`: a base
+// of another source than the one the analysis follows is far from it.
+bool madeFromPower(const Decimal& den, double power) {
+  return std::fabs(detail::roughly(den) - power) <= 1e-14 * power;
+}
+
+// The base of step k of a series over factorials or Fibonacci numbers, as a whole
+// number below 2^96; false beyond (the run's own decimal base overflows there) or
+// where no factorial is taken (a base below 1 keeps the one before).
+bool specialBaseAt(const SpecialBase& s, int64_t step, uint128& out) {
+  if (step < 1) return false;
+  if (!s.factorial) {
+    uint128 before = 1, at = 1;  // F(1), F(2)
+    for (int64_t k = 1; k < step; ++k) {
+      const uint128 next = before + at;
+      before = at;
+      at = next;
+      if (at > Decimal::kMaxMantissa) return false;
+    }
+    out = at;
+    return true;
+  }
+  const double m = s.first + double(step - 1) * s.interval;
+  if (!(m >= 1 && m <= 40) || m != std::floor(m)) return false;
+  uint128 f = 1;
+  for (int i = 2; i <= int(m); ++i) {
+    f *= uint128(i);
+    if (f > Decimal::kMaxMantissa) return false;
+  }
+  out = f;
+  return true;
+}
+
+}  // namespace
+
+bool Analyzer::followedQuotient(const Decimal& term, const Decimal& den, double& quotient,
+                                double& error) const {
+  if (!specialBase_ || !numerator_ || term.negative() || den.negative()) return false;
+  const double p = specialBase_->power;
+  if (!(p > 0 && p <= 64)) return false;
+  const int64_t step = count_ == 0 ? firstStep_ : lastStep_ + 1;  // the step accounted
+  uint128 base = 0;
+  if (!specialBaseAt(*specialBase_, step, base)) return false;
+  // The step's denominator made again from this base as the run makes it (the power in
+  // double, converted to 15 digits): only a base that gives it to the last digit is
+  // taken for the run's own.
+  try {
+    const Decimal made = Decimal::fromDouble(power(Variant(Decimal::fromParts(base, 0, false)), p));
+    if (Decimal::compare(made, den) != 0) return false;
+  } catch (const RunError&) {
+    return false;
+  }
+  // base^p in 113 bits: exact for a whole power while the product stays below 2^113,
+  // else within a few units of its last bit.
+  Real exact = 1;
+  if (p == std::floor(p)) {
+    for (int i = 0; i < int(p); ++i) exact *= Real(base);
+  } else {
+    exact = powq(Real(base), Real(p));
+  }
+  if (!finite(exact) || !(exact > 0)) return false;
+  quotient = double(toReal(*numerator_) / exact - toReal(term));
+  // The power's (a unit of 2^-113 for each multiplication, a few for powq), the
+  // quotient's and the two conversions' roundings.
+  error = 1.2e-34 * (std::ceil(p) + 8);
+  return true;
+}
+
 bool Analyzer::account(const Decimal& result, const Decimal& term, const Decimal& den,
                        bool wholeDen) {
   using detail::decimalUlp;
@@ -889,7 +1019,10 @@ bool Analyzer::account(const Decimal& result, const Decimal& term, const Decimal
   const bool quotientExactly =
       numerator_ && ((exactDenominatorValue(den, wholeDen, wholePower_, exactDen) &&
                       quotientError(*numerator_, exactDen, term, quotient)) ||
-                     fractionalQuotient(term, quotient, powerError));
+                     (fractionalQuotient(term, quotient, powerError) &&
+                      madeFromPower(den, powerHi_ + powerLo_)) ||
+                     followedQuotient(term, den, quotient, powerError));
+  if (!quotientExactly) quotient = powerError = 0;  // a path tried may have set them
   // Two roundings at most made the term otherwise: the quotient and the term
   // multiplier, besides a denominator that came from a double.
   const double termError =
@@ -898,11 +1031,27 @@ bool Analyzer::account(const Decimal& result, const Decimal& term, const Decimal
           : (numerator_ ? ulpT / 2 : ulpT) +  // one rounding where no term multiplier acts
                 (wholeDen ? 0 : t * detail::inexactDenominatorError(den));
   if (additive) {
-    correction_ += (addedExactly ? added : 0) + sign * quotient;
-    // The account's own rounding: the quotient's and the remainder's conversion to a
-    // double and the running total's addition, each a few units of 2^-53.
-    roundingBound_ += (addedExactly ? 0 : ulpS / 2) + termError + t * powerError +
-                      (std::fabs(added) + std::fabs(quotient) + std::fabs(correction_)) * 5e-16;
+    // What is known goes to the whole units of fixed_ where it is that small (every
+    // remainder of a step at the decimal's finer scales is), rounded to the nearest
+    // unit: a running total in a double would round by a share of itself at every
+    // step, a bound that grows with the square of the step count.
+    double totalRounding = 0;
+    const auto addKnown = [&](double x) {
+      if (std::fabs(x) < 1e-26) {
+        fixed_ += int64_t(std::nearbyint(x / kFixedUnit));
+        totalRounding += 0.5 * kFixedUnit;
+      } else {
+        correction_ += x;
+        totalRounding += std::fabs(correction_) * 1.2e-16;
+      }
+    };
+    if (addedExactly) addKnown(added);
+    addKnown(sign * quotient);
+    if (fixed_ > (int64_t(1) << 60) || fixed_ < -(int64_t(1) << 60)) foldFixed();
+    // The account's own rounding besides: the quotient's and the remainder's
+    // conversion to a double and their scaling to units, each a few units of 2^-53.
+    roundingBound_ += (addedExactly ? 0 : ulpS / 2) + termError + t * powerError + totalRounding +
+                      (std::fabs(added) + std::fabs(quotient)) * 5e-16;
   } else {
     // A product: the result's error scales with the term; what was known becomes a bound.
     const double known =
@@ -999,7 +1148,10 @@ Report Analyzer::report() const {
   // Nothing is accelerated before the changes are seen to shrink; changes that keep
   // their size, or that shrink like 1/n or slower, are a series without a limit.
   const Trend trend = trendOf(p);
-  if (saysNoLimit(trend, naturalBase_, allAdditive(), r) || !trend.shrinking) return r;
+  // The natural bases as told, where the kept changes are their terms.
+  const std::optional<NaturalBase> base =
+      naturalBase_ && naturalTerms(p, *naturalBase_) ? naturalBase_ : std::optional<NaturalBase>();
+  if (saysNoLimit(trend, base, allAdditive(), r) || !trend.shrinking) return r;
   const bool alternating = alternatingShrinking(p);
   if (alternating) {
     const Real last = p.s.back(), beforeLast = p.s[p.size() - 2];
@@ -1008,8 +1160,7 @@ Report Analyzer::report() const {
     r.convergence = Convergence::Alternating;
   }
 
-  std::vector<Candidate> candidates =
-      estimates(p, trend, alternating, floor, inputError, naturalBase_);
+  std::vector<Candidate> candidates = estimates(p, trend, alternating, floor, inputError, base);
   Candidate primeTail{Method::PrimeTail};
   if (!alternating && primeTailEstimate(p, primeTail.estimate, primeTail.error)) {
     primeTail.proven = true;

@@ -30,13 +30,23 @@ struct NaturalBase {
                      // denominator itself)
 };
 
+// A series over factorials or Fibonacci numbers: step k raises the factorial of
+// first + (k - 1) * interval, or the Fibonacci number F(k + 1) of 1, 2, 3, 5, ..., to
+// `power` (the exponent's double).
+struct SpecialBase {
+  bool factorial = true;  // else the Fibonacci numbers
+  double first = 1, interval = 1;
+  double power = 1;
+};
+
 // What the analysis is told of a run besides its steps: the natural bases (nullopt:
 // another source, or unknown), the numerator of a term that is numerator / denominator
 // as the division rounds it (nullopt: a term multiplier or a term that is the
 // denominator itself), the whole power (0 or more) a whole base is raised to (-1: a
 // power that is no whole number, so that a whole denominator is a rounding's), what
-// the main window shows of the result (Analyzer::setShownResult), and, for a run over
-// the primes (step k the k-th prime), the power of 1 / base (Analyzer::setPrimeBase).
+// the main window shows of the result (Analyzer::setShownResult), for a run over
+// the primes (step k the k-th prime), the power of 1 / base (Analyzer::setPrimeBase),
+// and the factorials or Fibonacci numbers a run raises (Analyzer::setSpecialBase).
 struct RunDescription {
   std::optional<NaturalBase> naturalBase;
   std::optional<qv::Decimal> numerator;
@@ -44,6 +54,7 @@ struct RunDescription {
   std::optional<qv::Decimal> resultMultiplier;
   bool squareRoot = false;
   std::optional<double> primePower;
+  std::optional<SpecialBase> specialBase;
 };
 
 namespace detail {
@@ -81,10 +92,16 @@ class Analyzer {
   // then has a known form (the Euler-Maclaurin exponents of its base), which the report
   // fits on nodes in the base value. Kept across reset(); nullopt forgets it.
   void setNaturalBase(std::optional<NaturalBase> base) { naturalBase_ = base; }
+  // The factorials or Fibonacci numbers the run raises, where known: the report then
+  // follows them in whole numbers and accounts each step's term against the exact
+  // power of its base wherever that base gives the step's denominator again. Kept
+  // across reset(); nullopt forgets it.
+  void setSpecialBase(std::optional<SpecialBase> base) { specialBase_ = base; }
   // All that a RunDescription tells, at once (the window and the command line hand it
   // the same).
   void describeRun(const RunDescription& d) {
     setNaturalBase(d.naturalBase);
+    setSpecialBase(d.specialBase);
     setTermQuotient(d.numerator, d.wholePower);
     setShownResult(d.resultMultiplier, d.squareRoot);
     setPrimeBase(d.primePower);
@@ -128,6 +145,11 @@ class Analyzer {
   // A natural base's fractional power: the exact quotient's remainder (numerator / b^p -
   // term) and its relative error; false where it does not apply.
   bool fractionalQuotient(const qv::Decimal& term, double& quotient, double& error);
+  // A factorial's or Fibonacci number's power: the exact term numerator / base^p minus
+  // the term, and its relative error; false where the analysis does not know the base
+  // or its base does not give the step's denominator again.
+  bool followedQuotient(const qv::Decimal& term, const qv::Decimal& den, double& quotient,
+                        double& error) const;
   // fixed_ moved into correction_ (and its conversion's rounding into the bound).
   void foldFixed();
   // The report's stages (analyzer.cpp): the kept results, corrected by the account;
@@ -175,6 +197,7 @@ class Analyzer {
 
   std::optional<NaturalBase> naturalBase_;
   std::optional<double> primePower_;
+  std::optional<SpecialBase> specialBase_;
   std::optional<qv::Decimal> numerator_;
   int wholePower_ = -1;
   bool fractional_ = false;  // the power is known to be no whole number

@@ -22,11 +22,15 @@ Decimal resultAsDecimal(const Variant& v) {
 
 insight::RunDescription runDescription(const RunTerms& t, bool termsChanged) {
   if (termsChanged)
-    return {std::nullopt, std::nullopt, -1, t.resultMultiplier, t.squareRoot, std::nullopt};
-  insight::RunDescription d{std::nullopt,       t.numerator,  t.wholePower,
-                            t.resultMultiplier, t.squareRoot, t.primePower};
+    return {std::nullopt, std::nullopt, -1,          t.resultMultiplier,
+            t.squareRoot, std::nullopt, std::nullopt};
+  insight::RunDescription d{std::nullopt, t.numerator,  t.wholePower, t.resultMultiplier,
+                            t.squareRoot, t.primePower, std::nullopt};
   if (t.natural)
     d.naturalBase = insight::NaturalBase{t.natural->first, t.natural->interval, t.natural->power};
+  if (t.special)
+    d.specialBase = insight::SpecialBase{t.special->factorial, t.special->first,
+                                         t.special->interval, t.special->power};
   return d;
 }
 

@@ -7,11 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <set>
 #include <string>
+#include <utility>
 
 #include "insight/analyzer.h"
 #include "insight_table/audit.h"
 #include "insight_table/series_run.h"
+#include "numeric/variant.h"
 
 namespace qv::insight {
 namespace {
@@ -208,6 +211,12 @@ TEST(Claims, StayRightOnTinyTermsAndGrowWithTheRun) {
        20000,
        "1.644934066848226436472415166646025189",
        26},
+      // Bases beyond 5623 have their fourth powers beyond 10^15: nearly every step is
+      // accounted out of line, whose own rounding must not pile up.
+      {{{table::Base::Natural, 100, 3, "4", 1, 3}},
+       400000,
+       "1.162110661650020878084045300403649440597e-7",
+       28},
   };
   for (const Case& c : cases) {
     const std::string name =
@@ -223,6 +232,133 @@ TEST(Claims, StayRightOnTinyTermsAndGrowWithTheRun) {
     EXPECT_GE(last, c.atLeastAtTheEnd) << name;
     if (atThousand >= 0) {
       EXPECT_GE(last, atThousand) << name << ": the claim shrank";
+    }
+  }
+}
+
+// Factorials and Fibonacci numbers beyond 10^15 come to the run as a double's 15
+// digits: the analysis follows the bases itself, so that every claim is right and
+// reaches what the run has (the peers' 27-28 digits at 100 Fibonacci steps, 15 for
+// the roots).
+TEST(Claims, OnFactorialsAndFibonacciNumbersReachWhatTheRunHas) {
+  struct Case {
+    table::Recipe recipe;
+    int64_t at;  // the step whose claim is checked (the run's last when it ends before)
+    const char* limit;
+    int atLeast;
+  };
+  const Case cases[] = {
+      {{table::Base::Factorial, 1, 1, "1", 1, 3},
+       1000,
+       "1.718281828459045235360287471352662497757",
+       28},
+      {{table::Base::Factorial, 1, 2, "1", 1, 5},
+       1000,
+       "0.8414709848078965066525023216302989996226",
+       28},
+      {{table::Base::Factorial, 1, 1, "0.5", 1, 3},
+       1000,
+       "2.469506314521047562475636744660150257690",
+       19},
+      {{table::Base::Fibonacci, 1, 1, "1", 1, 3},
+       100,
+       "2.359885666243177553172011302918927179689",
+       27},
+      {{table::Base::Fibonacci, 1, 1, "0.5", 1, 3},
+       100,
+       "4.382812551623839747378073047413958907729",
+       15},
+      {{table::Base::Fibonacci, 1, 1, "1", 1, 5},
+       100,
+       "0.7108553514293284168876944903842708330451",
+       27},
+  };
+  for (const Case& c : cases) {
+    const std::string name =
+        std::string(c.recipe.base == table::Base::Factorial ? "factorials" : "Fibonacci") + " ^" +
+        c.recipe.exponent + " pattern " + std::to_string(c.recipe.pattern);
+    int claimed = 0;
+    watch(
+        {c.recipe}, c.at,
+        [&](int64_t step, const Report& r) {
+          if (step <= c.at) claimed = r.trustedDigits;
+          if (!r.hasEstimate) return;
+          EXPECT_GE(rightDigits(parseReal(estimateText(r)), c.limit), r.trustedDigits)
+              << name << " at " << step << ": " << estimateText(r);
+        },
+        1);
+    EXPECT_GE(claimed, c.atLeast) << name;
+  }
+}
+
+// The series kind changed while the run was paused: the analysis was told natural
+// bases at its first step, and the run goes on with Fibonacci numbers or primes (the
+// engine reads the kind at every step). Whatever it was told, what it claims holds of
+// the run's own sum: no wrong "no limit", no estimate of the natural series.
+TEST(Claims, StayRightWhenTheRunTakesItsTermsFromAnotherSource) {
+  enum class Source { Fibonacci, Primes };
+  struct Case {
+    const char* exponent;
+    int64_t natural;  // steps over natural bases before the switch
+    Source source;
+    int64_t steps;
+  };
+  const Case cases[] = {
+      {"1.5", 50, Source::Fibonacci, 130},
+      {"0.5", 50, Source::Fibonacci, 130},
+      {"1.5", 2000, Source::Primes, 20000},
+  };
+  const auto isPrime = [](int64_t v) {
+    for (int64_t d = 2; d * d <= v; ++d)
+      if (v % d == 0) return false;
+    return v >= 2;
+  };
+  for (const Case& c : cases) {
+    const std::string name = std::string(c.exponent) + " after " + std::to_string(c.natural) +
+                             (c.source == Source::Fibonacci ? " Fibonacci" : " primes");
+    const double p = std::stod(c.exponent);
+    // The limit: the natural head, then the other source's terms to the end.
+    Real limit = 0;
+    for (int64_t n = 1; n <= c.natural; ++n) limit += 1 / powq(Real(n), Real(p));
+    if (c.source == Source::Fibonacci) {
+      Real before = 1, at = 1;
+      for (int j = 0; j < 400; ++j, std::swap(before, at), at += before) limit += 1 / powq(at, p);
+    } else {
+      limit += parseReal("0.8495626836215664463508930659176111873540");  // the primes' sum
+    }
+    Analyzer a;
+    a.describeRun(audit::describedAsTheWindowDoes({table::Base::Natural, 1, 1, c.exponent, 1, 3}));
+    const std::set<int64_t> at = audit::reportSteps(c.steps, 1);
+    Decimal result, fibBefore = Decimal::fromInt(0), fibLatest = Decimal::fromInt(1);
+    int64_t prime = 1;
+    for (int64_t step = 1; step <= c.steps; ++step) {
+      Variant base = double(step);
+      if (step > c.natural && c.source == Source::Fibonacci) {
+        const Decimal next = fibBefore + fibLatest;
+        fibBefore = fibLatest;
+        fibLatest = next;
+        base = next;
+      } else if (step > c.natural) {
+        while (!isPrime(++prime)) {
+        }
+        base = double(prime);
+      }
+      const Decimal den = Decimal::fromDouble(power(base, Variant(p)));
+      const Decimal term = Decimal::fromInt(1) / den;
+      result = result + term;
+      a.addStep(step, result, term, den);
+      // Before the switch the run is the natural series, and the analysis says so.
+      if (!at.count(step) || step <= c.natural) continue;
+      const Report r = a.report();
+      // Just after the switch the terms jump up, and the kept changes alone say "the
+      // terms do not shrink"; once they shrink again nothing may say "no limit".
+      if (step == c.steps) {
+        EXPECT_FALSE(audit::noLimit(r.verdict)) << name << ": " << verdictText(r);
+      }
+      if (r.hasEstimate) {
+        EXPECT_GE(audit::rightDigits(parseReal(estimateText(r)), limit, 38), r.trustedDigits)
+            << name << " at " << step << ": " << estimateText(r);
+      }
     }
   }
 }
