@@ -565,11 +565,14 @@ void InsightWindow::holdBack() {
   int waited = 0;
   while (replay_ && replayGeneration_ == generation && !replay_->finished()) {
     if (engine_.state().blStop || engine_.desktop().terminated()) break;
-    if (replay_->waitFor(std::chrono::milliseconds(2))) break;
+    if (replay_->waitFor(std::chrono::milliseconds(1))) break;
     // Pause, Escape, End/Clear, F2 and the multipliers act meanwhile, as at the
     // step's own processing of events; the main window shows the step it waits at.
-    engine_.desktop().processPendingEvents();
-    if (++waited % 25 == 0 && replay_ && replayGeneration_ == generation) updateTexts();
+    // The pump reads the clock once in so many calls at most: as many calls make it
+    // poll whenever its interval has passed, and cost about a microsecond.
+    for (int i = 0; i < tk::Desktop::kMaxCallsPerClockRead; ++i)
+      engine_.desktop().processPendingEvents();
+    if (++waited % 50 == 0 && replay_ && replayGeneration_ == generation) updateTexts();
   }
   holdingBack_.store(false, std::memory_order_release);
 }
