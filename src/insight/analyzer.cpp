@@ -923,6 +923,24 @@ bool Analyzer::fractionalQuotient(const Decimal& term, double& quotient, double&
   return true;
 }
 
+bool Analyzer::primeQuotient(const Decimal& term, const Decimal& den, double& quotient,
+                             double& error) const {
+  if (!primePower_ || !numerator_ || !fractional_ || term.negative()) return false;
+  const int64_t step = count_ == 0 ? firstStep_ : lastStep_ + 1;  // the step accounted
+  const double s = *primePower_;
+  if (step > kExactPrimeSteps || !(s >= 0.01)) return false;
+  // The base: the whole number whose power the denominator is, within 10^-12 (its 15
+  // digits and the double power's rounding); below 10^9 no other whole number's power
+  // comes that close (they differ by s / p at least).
+  const double x = detail::roughly(den);
+  const double p = std::nearbyint(std::pow(x, 1 / s));
+  if (!(p >= 2 && p < 1e9) || !(std::fabs(std::pow(p, s) - x) <= 1e-12 * x)) return false;
+  const Real exact = toReal(*numerator_) / powq(Real(p), Real(s));
+  quotient = double(exact - toReal(term));
+  error = 1e-31;  // the 113-bit power and quotient, with a margin
+  return true;
+}
+
 namespace {
 
 // A denominator the run made as the 15 digits of a double power near `power`: a base
@@ -1030,7 +1048,8 @@ bool Analyzer::account(const Decimal& result, const Decimal& term, const Decimal
                       quotientError(*numerator_, exactDen, term, quotient)) ||
                      (fractionalQuotient(term, quotient, powerError) &&
                       madeFromPower(den, powerHi_ + powerLo_)) ||
-                     followedQuotient(term, den, quotient, powerError));
+                     followedQuotient(term, den, quotient, powerError) ||
+                     primeQuotient(term, den, quotient, powerError));
   if (!quotientExactly) quotient = powerError = 0;  // a path tried may have set them
   // Two roundings at most made the term otherwise: the quotient and the term
   // multiplier, besides a denominator that came from a double.
@@ -1175,7 +1194,7 @@ Report Analyzer::report() const {
 
   std::vector<Candidate> candidates = estimates(p, trend, alternating, floor, inputError, base);
   Candidate primeTail{Method::PrimeTail};
-  if (!alternating && primeTailEstimate(p, primeTail.estimate, primeTail.error)) {
+  if (primeTailEstimate(p, alternating, primeTail.estimate, primeTail.error)) {
     primeTail.proven = true;
     candidates.push_back(primeTail);
   }
@@ -1286,29 +1305,69 @@ bool Analyzer::describeShownResult(Report& r, Real error, bool slow, bool proven
   return true;
 }
 
-bool Analyzer::primeTailEstimate(const Points& p, Real& estimate, Real& error) const {
-  // Terms numerator / p^s of one sign, every one added: the limit is the newest sum plus
-  // numerator times the tail after the newest prime.
-  if (!primePower_ || !numerator_ || numerator_->negative() || !(*primePower_ > 1) ||
-      !allAdditive() || count_ == 0)
+bool Analyzer::primeTailEstimate(const Points& p, bool alternating, Real& estimate,
+                                 Real& error) const {
+  if (!primePower_ || !numerator_ || numerator_->negative() || !allAdditive() || count_ == 0)
     return false;
-  for (int i = 0; i < p.size(); ++i)
-    if (p.a[i] < 0) return false;
-  if (!(p.a.back() > 0)) return false;
-  // The newest prime from the newest term: term = numerator / den as the division
-  // rounds it (within half a unit of its last place), den the 15-digit decimal of the
-  // double power (within 10^-13 of p^s).
+  const Real c = toReal(*numerator_), s = *primePower_;
+  if (!(c > 0) || !(s > 0)) return false;
+  const int64_t n = lastStep_;  // the newest base is the n-th prime
+  // The newest term, numerator / den as the division rounds it (within half a unit of
+  // its last place), den the 15-digit decimal of the double power (within 10^-13 of p^s).
   const Decimal term = terms_[(next_ - 1) & (kWindow - 1)].unpacked();
   if (term.negative() || term.scale() > 28) return false;
   const Real t = toReal(term), half = Real(0.5) / powerOfTen(term.scale());
-  const Real c = toReal(*numerator_), s = *primePower_;
-  if (!(t > half) || !(c > 0)) return false;
+  if (!(t > half)) return false;
   const Real leastPower = c / (t + half) * (1 - Real(1e-13)),
              mostPower = c / (t - half) * (1 + Real(1e-13));
+  // The run's bases are the k-th primes at its newest four steps where the stretch
+  // knows them: what the analysis was told at its first step no longer holds once the
+  // run took its bases from another source (the series kind changed while it was
+  // paused). Beyond the stretch the tail's bounds ask as much of pi(x) (primeTail).
+  for (int back = 0; back < std::min(4, count_); ++back) {
+    const std::optional<int64_t> prime = PrimeStretch::prime(n - back);
+    if (!prime) break;
+    const Decimal kept = terms_[(next_ - 1 - back) & (kWindow - 1)].unpacked();
+    const Real keptTerm = fabsq(toReal(kept)), keptHalf = Real(0.5) / powerOfTen(kept.scale());
+    const Real power = powq(Real(*prime), s);
+    if (!(c / power >= (keptTerm - keptHalf) * (1 - Real(2e-13)) &&
+          c / power <= (keptTerm + keptHalf) * (1 + Real(2e-13))))
+      return false;
+  }
+  const std::optional<PrimeStretch::Sums> stretch = stretch_.after(*primePower_, n);
+  if (alternating) {
+    // Terms numerator / p^s of alternating signs: step k's sign is the newest change's
+    // times (-1)^(k - n). Beyond the stretch the rest lies between 0 and its first
+    // term, which is below numerator / kStretchLimit^s.
+    if (!stretch) return false;
+    const int newestSign = p.a.back() > 0 ? 1 : -1;
+    const int signAtEven = (n & 1) ? -newestSign : newestSign;  // step k: times (-1)^k
+    const int signBeyond = ((stretch->last + 1) & 1) ? -signAtEven : signAtEven;
+    const Real beyond = c * powq(Real(PrimeStretch::kStretchLimit), -s) * (1 + Real(1e-30));
+    estimate = p.s.back() + c * signAtEven * stretch->alternating + signBeyond * beyond / 2;
+    error = beyond / 2 + c * stretch->error + fabsq(estimate) * kRealResolution;
+    return true;
+  }
+  // Terms of one sign, every one added: the limit is the newest sum plus numerator
+  // times the tail after the newest prime.
+  if (!(s > 1)) return false;
+  for (int i = 0; i < p.size(); ++i)
+    if (p.a[i] < 0) return false;
+  if (!(p.a.back() > 0)) return false;
+  if (stretch) {
+    // The stretch summed, and the tail after its last prime, known exactly.
+    const std::optional<TailBounds> tail =
+        primeTail(s, stretch->last, stretch->lastPrime, stretch->lastPrime);
+    if (!tail) return false;
+    estimate = p.s.back() + c * (stretch->plain + (tail->low + tail->high) / 2);
+    error = c * ((tail->high - tail->low) / 2 + stretch->error) + fabsq(estimate) * kRealResolution;
+    return true;
+  }
+  // The newest prime from the newest term.
   const Real least = ceilq(powq(leastPower, 1 / s) * (1 - Real(1e-25))),
              most = floorq(powq(mostPower, 1 / s) * (1 + Real(1e-25)));
   if (!(least <= most)) return false;
-  const std::optional<TailBounds> tail = primeTail(s, lastStep_, std::max(least, Real(2)), most);
+  const std::optional<TailBounds> tail = primeTail(s, n, std::max(least, Real(2)), most);
   if (!tail) return false;
   estimate = p.s.back() + c * (tail->low + tail->high) / 2;
   error = c * (tail->high - tail->low) / 2 + fabsq(estimate) * kRealResolution;
