@@ -231,6 +231,12 @@ class Analyzer {
   double powerBase_ = 0;  // fractionalQuotient: the last base, its power, steps carried
   double powerHi_ = 0, powerLo_ = 0;
   int powerSteps_ = 0;
+  // fractionalQuotient: the binomial series' coefficients of (1 + x)^p, for the power p
+  // in seriesPower_ (c_1 ... c_4 in twins, c_5 ... c_8 in doubles), and the numerator
+  // times 10^s for each scale s in twins.
+  double series_[12] = {};
+  double seriesPower_ = 0;
+  double numeratorTwins_[58] = {};
   static constexpr double kTwo52 = 4503599627370496.0;
   static constexpr double kFixedUnit = 1e-28 / kTwo52;  // 2^-52 of 10^-28
   // Each common step's quotient cut to a whole unit (2.2e-44), besides its double's own
