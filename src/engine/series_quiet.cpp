@@ -4,7 +4,8 @@
 // made here back to back, with the run's numbers in locals, so that no step reads a
 // number the step before stored as parts of a variant; the state and the controls
 // take the last step's values once at the end, exactly as the steps one by one would
-// have left them.
+// have left them. A logged run's quiet steps add their lines to the results file's
+// buffer as they go, as step() does; none of them writes the buffer.
 //
 // A step that would do anything besides computing (the term below the zero
 // threshold, the denominator above infinity, no term accepted, a settled result, an
@@ -24,10 +25,17 @@
 namespace qv {
 
 void SeriesEngine::quietSteps() {
-  if (s_.blPrint || s_.blStop || s_.blIterate) return;
+  if (s_.blStop || s_.blIterate) return;
   // The steps before the next one that polls the events, that a watcher sees, that
   // reaches the checkpoint or whose counts overflow.
   int64_t room = desktop_.quietCalls();
+  // A logged run's quiet steps write their lines as step() does (S9), while no line
+  // is due to be written (only the event poll between two batches makes them due)
+  // and the buffer takes them all without a write, which could fail.
+  if (s_.blPrint) {
+    if (!resultsFile_.isOpen() || (resultsFile_.holdsLines() && desktop_.outputDue())) return;
+    room = std::min(room, int64_t(resultsFile_.linesBeforeWrite()));
+  }
   if (observer_) room = std::min(room, int64_t(observer_->stepsWantedFrom()) - 1 - s_.ct);
   room = std::min(room, int64_t(std::numeric_limits<int32_t>::max()) - std::max(s_.ct, s_.cs));
   const double toCheckpoint = s_.step - double(s_.cs);
@@ -64,6 +72,7 @@ int32_t SeriesEngine::quietStepsOf(int32_t room) {
   int32_t dn = s_.dn;
   bool plus = s_.blPlus, minus = s_.blMinus;
   const bool root = c_.ckSqrt.Value() == 1;
+  const bool logged = s_.blPrint;
   int32_t made = 0;
   try {
     // What every step reads and none changes.
@@ -132,6 +141,8 @@ int32_t SeriesEngine::quietStepsOf(int32_t room) {
         prime = nextPrime;
         candidate = nextPrime + 1;
       }
+      if (logged)  // S9
+        writeQuietLine(Prime ? SeriesKind::Prime : SeriesKind::Natural, nextPrime, d, next, r);
     }
   } catch (const std::exception&) {
     // step() makes this step again and fails as it did.

@@ -126,6 +126,15 @@ class ResultsFile {
   // kBadFileNumber when no file is open; kFileAccess when that write fails.
   void writeLine(SeriesKind kind, const StepValues& v);
 
+  // The line of a natural or prime run's step from its decimals, as writeLine makes
+  // it; never writes the buffer: the caller adds at most linesBeforeWrite() lines.
+  void writeLine(SeriesKind kind, double prime, const Decimal& den, const Decimal& onumber,
+                 const Decimal& rec);
+  // How many lines more surely leave the buffer below kBufferBytes.
+  size_t linesBeforeWrite() const {
+    return used_ < kBufferBytes ? (kBufferBytes - 1 - used_) / kMaxResultsLine : 0;
+  }
+
   // Writes every waiting line. On a failed or short write the file is cut back to
   // its last whole line, the lines not written keep waiting, and kFileAccess names
   // the path and the system's description.

@@ -9,10 +9,15 @@
 #include <chrono>
 #include <climits>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "engine/commands.h"
 #include "engine/session.h"
@@ -32,6 +37,7 @@ struct Inputs {
   bool sqrt = false;
   bool reciprocalOff = false;
   int checkpoint = 4000;
+  bool logged = false;  // as Ctrl and Test start it: every step's line in the results file
 };
 
 // Sees every step, or none but the endings.
@@ -111,6 +117,17 @@ Seen runOf(const Inputs& in, bool watchEveryStep) {
     return checkpoints == 3 || checkpoints == 4 ? int(tk::kAnswerCancel) : int(tk::kAnswerOk);
   });
   session.load();
+  // A logged run writes into a folder of its own, which the log takes whole at the end.
+  std::filesystem::path folder;
+  if (in.logged) {
+    folder = std::filesystem::temp_directory_path() /
+             ("quiet-steps-" + std::to_string(::getpid()) + "-" + std::to_string(watchEveryStep));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    session.desktop().setProgramFolder(folder.string());
+    session.desktop().setFolderWritableProbe([](const std::string&) { return true; });
+    session.engine().state().blPrint = true;
+  }
   WindowControls& c = session.controls();
   if (in.typeEntry != 0) c.cbType.setListIndex(in.typeEntry);
   if (in.prime) c.ckPrime.setValue(1);
@@ -136,6 +153,19 @@ Seen runOf(const Inputs& in, bool watchEveryStep) {
   session.engine().setStepObserver(nullptr);
   seen.log.insert(seen.log.end(), watcher.log.begin(), watcher.log.end());
   seen.quietSteps = session.engine().quietStepsMade();
+  if (in.logged) {
+    session.engine().ClearRun();  // closes the file
+    EXPECT_FALSE(std::filesystem::is_empty(folder)) << "no results file";
+    for (const auto& file : std::filesystem::directory_iterator(folder)) {
+      std::ifstream in(file.path(), std::ios::binary);
+      std::ostringstream text;
+      text << in.rdbuf();
+      seen.log.push_back("file " + file.path().filename().string() + " of " +
+                         std::to_string(text.str().size()) + " bytes");
+      seen.log.push_back(text.str());
+    }
+    std::filesystem::remove_all(folder);
+  }
   return seen;
 }
 
@@ -182,8 +212,13 @@ TEST(QuietSteps, LeaveTheTextsAndTheStateOfTheStepsMadeOneByOne) {
        .exponent = "0.5",
        .resultMultiplier = "10000000"},
       {.name = "a zero denominator", .start = "2000", .interval = "-1", .checkpoint = 100000},
+      // 16000 lines of about 80 bytes: the results file's buffer fills once.
+      {.name = "logged", .logged = true},
+      {.name = "logged primes", .prime = true, .logged = true},
+      {.name = "logged, minus first", .pattern = 1, .checkpoint = 3001, .logged = true},
+      {.name = "logged, settles", .pattern = 6, .logged = true},
   };
-  long quiet = 0;
+  long quiet = 0, loggedQuiet = 0;
   for (const Inputs& in : runs) {
     SCOPED_TRACE(in.name);
     const Seen oneByOne = runOf(in, true);
@@ -192,7 +227,9 @@ TEST(QuietSteps, LeaveTheTextsAndTheStateOfTheStepsMadeOneByOne) {
     ASSERT_EQ(oneByOne.log.size(), quietly.log.size());
     for (size_t i = 0; i < oneByOne.log.size(); ++i) EXPECT_EQ(oneByOne.log[i], quietly.log[i]);
     quiet += quietly.quietSteps;
+    if (in.logged) loggedQuiet += quietly.quietSteps;
   }
+  EXPECT_GT(loggedQuiet, 10000) << "a logged run's steps are quiet too";
   // Most of the steps of these runs are quiet: the event pump looks at the clock once
   // in up to 1024 calls.
   EXPECT_GT(quiet, 100000);
