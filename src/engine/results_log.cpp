@@ -104,13 +104,6 @@ void SeriesEngine::writeResultsLine() {
     writeWaitingLines();
 }
 
-void SeriesEngine::writeQuietLine(SeriesKind kind, double prime, const Decimal& den,
-                                  const Decimal& onumber, const Decimal& rec) {
-  const bool first = !resultsFile_.holdsLines();
-  resultsFile_.writeLine(kind, prime, den, onumber, rec);
-  if (first) desktop_.armOutputDelay(kLineDelay);
-}
-
 void SeriesEngine::writeWaitingLines() {
   resultsFile_.flush();
   desktop_.outputWritten();

@@ -169,10 +169,6 @@ class SeriesEngine {
   // program for a millisecond at most (results_log.cpp).
   void openResultsFile();
   void writeResultsLine();
-  // The line of a quiet step (series_quiet.cpp), which leaves no line due: the same
-  // text and the same first-line delay as writeResultsLine.
-  void writeQuietLine(SeriesKind kind, double prime, const Decimal& den, const Decimal& onumber,
-                      const Decimal& rec);
   void writeWaitingLines();  // kFileAccess when the write fails
   void writeWaitingLinesQuietly() noexcept;
   void closeResultsFile();

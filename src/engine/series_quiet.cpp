@@ -4,8 +4,7 @@
 // made here back to back, with the run's numbers in locals, so that no step reads a
 // number the step before stored as parts of a variant; the state and the controls
 // take the last step's values once at the end, exactly as the steps one by one would
-// have left them. A logged run's quiet steps add their lines to the results file's
-// buffer as they go, as step() does; none of them writes the buffer.
+// have left them.
 //
 // A step that would do anything besides computing (the term below the zero
 // threshold, the denominator above infinity, no term accepted, a settled result, an
@@ -27,13 +26,12 @@ namespace qv {
 void SeriesEngine::quietSteps() {
   if (s_.blStop || s_.blIterate) return;
   // The steps before the next one that polls the events, that a watcher sees, that
-  // reaches the checkpoint or whose counts overflow.
+  // reaches the checkpoint or whose counts overflow; of a logged run, also before one
+  // that writes the waiting lines (a full buffer, or their time come at the last look
+  // at the clock) or that is the first to wait, which sets that time.
   int64_t room = desktop_.quietCalls();
-  // A logged run's quiet steps write their lines as step() does (S9), while no line
-  // is due to be written (only the event poll between two batches makes them due)
-  // and the buffer takes them all without a write, which could fail.
   if (s_.blPrint) {
-    if (!resultsFile_.isOpen() || (resultsFile_.holdsLines() && desktop_.outputDue())) return;
+    if (!resultsFile_.isOpen() || !resultsFile_.holdsLines() || desktop_.outputDue()) return;
     room = std::min(room, int64_t(resultsFile_.linesBeforeWrite()));
   }
   if (observer_) room = std::min(room, int64_t(observer_->stepsWantedFrom()) - 1 - s_.ct);
@@ -73,6 +71,9 @@ int32_t SeriesEngine::quietStepsOf(int32_t room) {
   bool plus = s_.blPlus, minus = s_.blMinus;
   const bool root = c_.ckSqrt.Value() == 1;
   const bool logged = s_.blPrint;
+  const SeriesKind kind = Prime ? SeriesKind::Prime : SeriesKind::Natural;
+  // A logged step's line reads its numbers as the variants of the state hold them.
+  Variant loggedDen(den), loggedResult(result), loggedTerm(rec);
   int32_t made = 0;
   try {
     // What every step reads and none changes.
@@ -126,6 +127,13 @@ int32_t SeriesEngine::quietStepsOf(int32_t room) {
       if (nextTotal.isZero()) break;  // S10
       const double current = next.toDouble();
       if (next.equalsDouble(last, current)) break;  // S14
+      if (logged) {                                 // S9, last: nothing after it drops the step
+        loggedDen = d;
+        loggedResult = next;
+        loggedTerm = r;
+        resultsFile_.writeLine(
+            kind, {Prime ? nextPrime : s_.pt - 1, s_.tt, loggedDen, loggedResult, loggedTerm});
+      }
 
       den = d;
       rec = r;
@@ -141,8 +149,6 @@ int32_t SeriesEngine::quietStepsOf(int32_t room) {
         prime = nextPrime;
         candidate = nextPrime + 1;
       }
-      if (logged)  // S9
-        writeQuietLine(Prime ? SeriesKind::Prime : SeriesKind::Natural, nextPrime, d, next, r);
     }
   } catch (const std::exception&) {
     // step() makes this step again and fails as it did.

@@ -177,13 +177,7 @@ std::string resultsFileName(const ResultsNameInputs& in) {
   return name;
 }
 
-namespace {
-
-char* writeField(char* out, const Decimal& d) { return out + d.writeText(out); }
-
-// The line of `v` (StepValues, or DecimalValues), its fields written by writeField.
-template <class Values>
-size_t lineText(char* out, SeriesKind kind, const Values& v) {
+size_t writeResultsLine(char* out, SeriesKind kind, const StepValues& v) {
   char* at = out;
   switch (kind) {
     case SeriesKind::Prime:
@@ -202,26 +196,6 @@ size_t lineText(char* out, SeriesKind kind, const Values& v) {
   at[0] = '\r';
   at[1] = '\n';
   return size_t(at + 2 - out);
-}
-
-// A natural or prime run's values as decimals (tt is no field of their lines).
-struct DecimalValues {
-  double prime;
-  const Decimal& tt;
-  const Decimal& den;
-  const Decimal& onumber;
-  const Decimal& rec;
-};
-
-}  // namespace
-
-void ResultsFile::writeLine(SeriesKind kind, double prime, const Decimal& den,
-                            const Decimal& onumber, const Decimal& rec) {
-  used_ += lineText(room(kMaxResultsLine), kind, DecimalValues{prime, den, den, onumber, rec});
-}
-
-size_t writeResultsLine(char* out, SeriesKind kind, const StepValues& v) {
-  return lineText(out, kind, v);
 }
 
 void appendResultsLine(std::string& out, SeriesKind kind, const StepValues& v) {

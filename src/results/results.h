@@ -23,6 +23,7 @@
 // stay waiting, so the next write starts on a fresh line with nothing lost.
 #include <sys/types.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -126,15 +127,6 @@ class ResultsFile {
   // kBadFileNumber when no file is open; kFileAccess when that write fails.
   void writeLine(SeriesKind kind, const StepValues& v);
 
-  // The line of a natural or prime run's step from its decimals, as writeLine makes
-  // it; never writes the buffer: the caller adds at most linesBeforeWrite() lines.
-  void writeLine(SeriesKind kind, double prime, const Decimal& den, const Decimal& onumber,
-                 const Decimal& rec);
-  // How many lines more surely leave the buffer below kBufferBytes.
-  size_t linesBeforeWrite() const {
-    return used_ < kBufferBytes ? (kBufferBytes - 1 - used_) / kMaxResultsLine : 0;
-  }
-
   // Writes every waiting line. On a failed or short write the file is cut back to
   // its last whole line, the lines not written keep waiting, and kFileAccess names
   // the path and the system's description.
@@ -142,6 +134,11 @@ class ResultsFile {
   // The same without the exception: true when nothing waits any more.
   bool flushQuietly() noexcept;
   bool holdsLines() const { return used_ > 0; }
+  // How many more lines writeLine adds without a write and without a larger buffer.
+  size_t linesBeforeWrite() const {
+    const size_t limit = std::min(capacity_, kBufferBytes - 1);
+    return used_ < limit ? (limit - used_) / kMaxResultsLine : 0;
+  }
   // How many lines wait (counted, for checks from outside).
   long linesWaiting() const;
 

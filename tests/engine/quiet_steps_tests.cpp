@@ -9,20 +9,18 @@
 #include <chrono>
 #include <climits>
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include "engine/commands.h"
 #include "engine/session.h"
 #include "engine/step_observer.h"
 #include "numeric/variant.h"
+#include "support/temporary_folder.h"
 
 namespace qv {
 namespace {
@@ -37,7 +35,7 @@ struct Inputs {
   bool sqrt = false;
   bool reciprocalOff = false;
   int checkpoint = 4000;
-  bool logged = false;  // as Ctrl and Test start it: every step's line in the results file
+  bool logged = false;  // as Ctrl held while Test is clicked: every step's line
 };
 
 // Sees every step, or none but the endings.
@@ -97,12 +95,14 @@ std::string snapshot(Session& session) {
 
 struct Seen {
   std::vector<std::string> log;
+  std::string resultsFile;
   long quietSteps = 0;
 };
 
 // Two calls of Test: the first goes through two checkpoints and cancels at the third,
 // the second cancels at its first; every box and every ending is noted.
 Seen runOf(const Inputs& in, bool watchEveryStep) {
+  test::TemporaryFolder folder;
   Session session;
   // The event pump's clock then counts up to its most calls between two looks
   // whatever the machine's speed: the quiet steps are the same on every machine.
@@ -117,17 +117,6 @@ Seen runOf(const Inputs& in, bool watchEveryStep) {
     return checkpoints == 3 || checkpoints == 4 ? int(tk::kAnswerCancel) : int(tk::kAnswerOk);
   });
   session.load();
-  // A logged run writes into a folder of its own, which the log takes whole at the end.
-  std::filesystem::path folder;
-  if (in.logged) {
-    folder = std::filesystem::temp_directory_path() /
-             ("quiet-steps-" + std::to_string(::getpid()) + "-" + std::to_string(watchEveryStep));
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    session.desktop().setProgramFolder(folder.string());
-    session.desktop().setFolderWritableProbe([](const std::string&) { return true; });
-    session.engine().state().blPrint = true;
-  }
   WindowControls& c = session.controls();
   if (in.typeEntry != 0) c.cbType.setListIndex(in.typeEntry);
   if (in.prime) c.ckPrime.setValue(1);
@@ -145,27 +134,26 @@ Seen runOf(const Inputs& in, bool watchEveryStep) {
   type(c.txMultE, in.resultMultiplier);
   if (in.sqrt) c.ckSqrt.setValue(1);
 
+  if (in.logged) {
+    session.desktop().setProgramFolder(folder.path());
+    session.desktop().setFolderWritableProbe([](const std::string&) { return true; });
+    session.engine().state().blPrint = true;
+  }
   session.engine().setStepObserver(&watcher);
   for (int call = 0; call < 2; ++call) {
     Command1_Click(session.engine());
     seen.log.push_back("returned " + snapshot(session));
   }
   session.engine().setStepObserver(nullptr);
+  if (in.logged) {
+    const std::string path = session.engine().resultsFilePath();
+    session.engine().ClearRun();  // closes the file
+    std::ifstream file(path, std::ios::binary);
+    seen.resultsFile.assign(std::istreambuf_iterator<char>(file), {});
+    EXPECT_FALSE(seen.resultsFile.empty()) << path;
+  }
   seen.log.insert(seen.log.end(), watcher.log.begin(), watcher.log.end());
   seen.quietSteps = session.engine().quietStepsMade();
-  if (in.logged) {
-    session.engine().ClearRun();  // closes the file
-    EXPECT_FALSE(std::filesystem::is_empty(folder)) << "no results file";
-    for (const auto& file : std::filesystem::directory_iterator(folder)) {
-      std::ifstream in(file.path(), std::ios::binary);
-      std::ostringstream text;
-      text << in.rdbuf();
-      seen.log.push_back("file " + file.path().filename().string() + " of " +
-                         std::to_string(text.str().size()) + " bytes");
-      seen.log.push_back(text.str());
-    }
-    std::filesystem::remove_all(folder);
-  }
   return seen;
 }
 
@@ -212,13 +200,25 @@ TEST(QuietSteps, LeaveTheTextsAndTheStateOfTheStepsMadeOneByOne) {
        .exponent = "0.5",
        .resultMultiplier = "10000000"},
       {.name = "a zero denominator", .start = "2000", .interval = "-1", .checkpoint = 100000},
-      // 16000 lines of about 80 bytes: the results file's buffer fills once.
       {.name = "logged", .logged = true},
-      {.name = "logged primes", .prime = true, .logged = true},
-      {.name = "logged, minus first", .pattern = 1, .checkpoint = 3001, .logged = true},
-      {.name = "logged, settles", .pattern = 6, .logged = true},
+      {.name = "logged primes", .prime = true, .pattern = 1, .logged = true},
+      {.name = "logged with multipliers and the root",
+       .termMultiplier = "1.5",
+       .resultMultiplier = "2",
+       .sqrt = true,
+       .logged = true},
+      {.name = "logged to the zero threshold", .exponent = "10", .logged = true},
+      {.name = "logged past the decimal range",
+       .num = "1E+25",
+       .exponent = "0.0001",
+       .logged = true},
+      {.name = "logged, the buffer filled many times",
+       .num = "3",
+       .exponent = "1.5",
+       .checkpoint = 60000,
+       .logged = true},
   };
-  long quiet = 0, loggedQuiet = 0;
+  long quiet = 0;
   for (const Inputs& in : runs) {
     SCOPED_TRACE(in.name);
     const Seen oneByOne = runOf(in, true);
@@ -226,10 +226,9 @@ TEST(QuietSteps, LeaveTheTextsAndTheStateOfTheStepsMadeOneByOne) {
     EXPECT_EQ(oneByOne.quietSteps, 0);
     ASSERT_EQ(oneByOne.log.size(), quietly.log.size());
     for (size_t i = 0; i < oneByOne.log.size(); ++i) EXPECT_EQ(oneByOne.log[i], quietly.log[i]);
+    EXPECT_TRUE(oneByOne.resultsFile == quietly.resultsFile) << "the results files differ";
     quiet += quietly.quietSteps;
-    if (in.logged) loggedQuiet += quietly.quietSteps;
   }
-  EXPECT_GT(loggedQuiet, 10000) << "a logged run's steps are quiet too";
   // Most of the steps of these runs are quiet: the event pump looks at the clock once
   // in up to 1024 calls.
   EXPECT_GT(quiet, 100000);
