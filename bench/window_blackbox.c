@@ -7,8 +7,10 @@
  *
  * Kinds of a window run (each in a fresh copy of the program, default inputs):
  *   natural  Return starts the default run; Return answers each checkpoint box;
- *   prime    Alt+P checks "Primes Only" first;
- *   logged   Ctrl first, so that the run writes its results file.
+ *   prime    Alt+P checks "Primes Only" first (the driver sees the window's look
+ *            change, and presses again where a busy machine's program missed it);
+ *   logged   Ctrl first, so that the run writes its results file (a run that left
+ *            none is made again).
  * The last box is answered Escape (Cancel) and Escape then ends the program.
  *
  * Each round makes one run of each kind and one sample of each peer, alternated, so
@@ -161,6 +163,54 @@ static void wait_focus(xcb_window_t top) {
   pause_for(0.03);
 }
 
+/* A hash of what the window shows (its pixels as the X server holds them). */
+static uint64_t window_look(xcb_window_t w) {
+  xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(conn, xcb_get_geometry(conn, w), NULL);
+  if (!g) return 0;
+  xcb_get_image_reply_t* image = xcb_get_image_reply(
+      conn, xcb_get_image(conn, XCB_IMAGE_FORMAT_Z_PIXMAP, w, 0, 0, g->width, g->height, ~0u),
+      NULL);
+  free(g);
+  if (!image) return 0;
+  const uint8_t* data = xcb_get_image_data(image);
+  const int length = xcb_get_image_data_length(image);
+  uint64_t hash = 14695981039346656037ull; /* FNV-1a */
+  for (int i = 0; i < length; ++i) hash = (hash ^ data[i]) * 1099511628211ull;
+  free(image);
+  return hash;
+}
+
+/* The window's look once it holds still for 0.2 s (at most 10 s). */
+static uint64_t settled_look(xcb_window_t w) {
+  uint64_t last = window_look(w);
+  for (int i = 0; i < 50; ++i) {
+    pause_for(0.2);
+    const uint64_t look = window_look(w);
+    if (look == last) return look;
+    last = look;
+  }
+  return last;
+}
+
+static void key(const char* keys);
+
+/* Alt+P checks "Primes Only", which changes the window's look; a press that the
+ * window did not take (a program still starting on a busy machine) is made again. */
+static void check_primes(xcb_window_t w) {
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const uint64_t before = settled_look(w);
+    key("alt+p");
+    for (int i = 0; i < 100; ++i) {
+      pause_for(0.05);
+      if (window_look(w) != before) {
+        pause_for(0.1);
+        return;
+      }
+    }
+  }
+  fail("Alt+P did not check Primes Only in three tries");
+}
+
 static void key(const char* keys) {
   char* argv[] = {"xdotool", "key", (char*)keys, NULL};
   pid_t pid;
@@ -223,8 +273,26 @@ static void check_prime_file(void) {
   fail("Alt+P and Ctrl did not make a logged prime run of %s", program);
 }
 
-/* One run of `segments` checkpoint segments. */
-static void window_run(enum Kind kind, int segments, WindowRun* out) {
+/* True when the program's folder holds a results file (a logged run made one). */
+static int results_file_made(void) {
+  char dir[600];
+  snprintf(dir, sizeof dir, "%s", program);
+  char* slash = strrchr(dir, '/');
+  if (slash) *slash = 0;
+  DIR* d = opendir(dir);
+  if (!d) fail("cannot read %s", dir);
+  int found = 0;
+  for (struct dirent* e; (e = readdir(d));) {
+    const size_t n = strlen(e->d_name);
+    if (n > 4 && strcmp(e->d_name + n - 4, ".txt") == 0) found = 1;
+  }
+  closedir(d);
+  return found;
+}
+
+/* One run of `segments` checkpoint segments; 0 when a logged run made no results
+ * file (Ctrl did not take), which the caller runs again. */
+static int window_run(enum Kind kind, int segments, WindowRun* out) {
   memset(out, 0, sizeof *out);
   pid_t pid;
   char* argv[] = {(char*)program, NULL};
@@ -237,10 +305,7 @@ static void window_run(enum Kind kind, int segments, WindowRun* out) {
    * given; more for a program started under a profiler) before the first key. */
   const char* settle = getenv("QV_BLACKBOX_SETTLE");
   pause_for(settle ? atof(settle) : 1.0);
-  if (kind == kPrime || kind == kPrimeLogged) {
-    key("alt+p");
-    pause_for(0.1);
-  }
+  if (kind == kPrime || kind == kPrimeLogged) check_primes(main_window);
   if (kind == kLogged || kind == kPrimeLogged) {
     key("ctrl");
     pause_for(0.1);
@@ -270,17 +335,21 @@ static void window_run(enum Kind kind, int segments, WindowRun* out) {
   wait_focus(main_window);
   key("Escape"); /* no run executes: the program ends */
   if (kind == kPrimeLogged) check_prime_file();
+  int made = 1;
   for (int i = 0; i < 500; ++i) {
     int status;
     if (waitpid(pid, &status, WNOHANG) == pid) {
+      if (kind == kLogged) made = results_file_made();
       remove_results_files();
-      return;
+      return made;
     }
     pause_for(0.01);
   }
   kill(pid, SIGKILL);
   waitpid(pid, NULL, 0);
+  if (kind == kLogged) made = results_file_made();
   remove_results_files();
+  return made;
 }
 
 /* A peer prints "steps N steps_per_second X". */
@@ -400,7 +469,9 @@ int main(int argc, char** argv) {
     for (int k = 0; k < kKinds; ++k) {
       for (int p = 0; p < count; ++p) {
         program = programs[p];
-        window_run((enum Kind)k, segments, &run);
+        int tries = 0;
+        while (!window_run((enum Kind)k, segments, &run))
+          if (++tries == 3) fail("Ctrl did not make a logged run of %s in three tries", program);
         printf("round %d program %d %-8s", r + 1, p + 1, kKindName[k]);
         for (int i = 1; i < segments; ++i) {
           rates[p][k][i] = (double)kSegmentSteps / run.seconds[i];
