@@ -642,7 +642,8 @@ Choice choose(const Points& p, const Trend& trend, std::vector<Candidate>& candi
   // Each estimate's error as far as the others allow it; the estimate to trust is,
   // among those an independent one confirms (or that need none), the one that can
   // claim most with its margin: the most precise alone may be the one that nothing
-  // confirms well. Where the newest result itself claims as much, it is the estimate.
+  // confirms well. Where the newest result itself claims as much, it is the estimate
+  // (not the middle of an alternating series' bracket: a closer one is shown then).
   // Where nothing is confirmed, the most precise alone, its error the distance to the
   // nearest independent estimate.
   Choice choice;
@@ -658,8 +659,8 @@ Choice choose(const Points& p, const Trend& trend, std::vector<Candidate>& candi
     if (!vouched) continue;
     const Real claimed = error * marginFor(c.slow, c.proven);
     const int digits = trustedDigitsFor(c.estimate, error, c.slow, c.proven);
-    if (!choice.best || digits > most ||
-        (digits == most && choice.best != &candidates.front() && claimed < least)) {
+    const bool newestResult = choice.best == &candidates.front() && !choice.best->proven;
+    if (!choice.best || digits > most || (digits == most && !newestResult && claimed < least)) {
       choice = {&c, error, settled};
       least = claimed;
       most = digits;
