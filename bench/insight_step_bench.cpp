@@ -1,6 +1,6 @@
 // What the Insight analyzer's bookkeeping costs a step of a watched run, without the
-// run: Analyzer::addStep fed the steps of 1/n^2 from n = 2 (results, terms and
-// denominators made beforehand with the run's own decimal arithmetic), in ns a step.
+// run: Analyzer::addStep fed the steps of 1/n^2 and of 1/n^1.5 from n = 2 (results,
+// terms and denominators made beforehand with the run's own arithmetic), in ns a step.
 // An analyzer reset for each sample keeps its window and anchors as a run fills them;
 // it is told the terms as the window tells it, so that it accounts their rounding.
 
@@ -11,6 +11,7 @@
 
 #include "insight/analyzer.h"
 #include "numeric/decimal.h"
+#include "numeric/variant.h"
 
 namespace {
 
@@ -18,40 +19,56 @@ struct Steps {
   std::vector<qv::Decimal> results, terms, denominators;
 };
 
-const Steps& steps() {
-  static const Steps s = [] {
-    Steps s;
-    qv::Decimal sum;
-    for (int n = 2; n < 2 + 4096; ++n) {
-      const qv::Decimal den = qv::Decimal::fromInt(n * n);
-      const qv::Decimal term = qv::Decimal::fromInt(1) / den;
-      sum = sum + term;
-      s.results.push_back(sum);
-      s.terms.push_back(term);
-      s.denominators.push_back(den);
-    }
-    return s;
-  }();
+// 4096 steps of 1/n^exponent from n = 2, the denominator made as a run makes it.
+Steps stepsOf(double exponent) {
+  Steps s;
+  qv::Decimal sum;
+  for (int n = 2; n < 2 + 4096; ++n) {
+    const qv::Decimal den =
+        qv::Decimal::fromDouble(qv::power(qv::Variant(double(n)), qv::Variant(exponent)));
+    const qv::Decimal term = qv::Decimal::fromInt(1) / den;
+    sum = sum + term;
+    s.results.push_back(sum);
+    s.terms.push_back(term);
+    s.denominators.push_back(den);
+  }
   return s;
 }
 
+// The steps go on past the 4096 made: the base the analyzer is told grows with the
+// step count, the values start again (the step after each 4096th is one the account
+// cannot follow, and costs what such a step costs).
+void addSteps(benchmark::State& state, const Steps& s, qv::insight::Analyzer& analyzer) {
+  const size_t size = s.results.size();  // a power of two
+  int64_t step = 0;
+  for (auto _ : state) {
+    ++step;
+    const size_t i = size_t(step - 1) & (size - 1);
+    analyzer.addStep(step, s.results[i], s.terms[i], s.denominators[i]);
+  }
+  benchmark::DoNotOptimize(analyzer.report().hasEstimate);
+  state.SetItemsProcessed(state.iterations());
+}
+
 void AnalyzerAddStep(benchmark::State& state) {
-  const Steps& s = steps();
-  const size_t size = s.results.size();
+  static const Steps s = stepsOf(2);
   auto analyzer = std::make_unique<qv::insight::Analyzer>();
   // As the window describes the default run: the term 1 / n^2, whose rounding the
   // analyzer then accounts exactly.
   analyzer->setTermQuotient(qv::Decimal::fromInt(1), 2);
-  int64_t step = 0;
-  for (auto _ : state) {
-    ++step;
-    const size_t i = size_t(step - 1) % size;
-    analyzer->addStep(step, s.results[i], s.terms[i], s.denominators[i]);
-  }
-  benchmark::DoNotOptimize(analyzer->report().hasEstimate);
-  state.SetItemsProcessed(state.iterations());
+  addSteps(state, s, *analyzer);
 }
 BENCHMARK(AnalyzerAddStep);
+
+void AnalyzerAddStepFractionalPower(benchmark::State& state) {
+  static const Steps s = stepsOf(1.5);
+  auto analyzer = std::make_unique<qv::insight::Analyzer>();
+  // 1/n^1.5 from 2 as the window describes it: natural bases, no whole power.
+  analyzer->setNaturalBase(qv::insight::NaturalBase{2, 1, 1.5});
+  analyzer->setTermQuotient(qv::Decimal::fromInt(1), -1);
+  addSteps(state, s, *analyzer);
+}
+BENCHMARK(AnalyzerAddStepFractionalPower);
 
 }  // namespace
 

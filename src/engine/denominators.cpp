@@ -16,15 +16,6 @@ Decimal powerAsDecimal(const Variant& base, const Variant& exponent) {
   return Decimal::fromDouble(power(base, exponent));
 }
 
-// The same for a base that is a double already (a natural number or a prime): a whole
-// exponent's power as power() makes it, without the variants between.
-Decimal powerAsDecimal(double base, const Variant& exponent) {
-  double r;
-  if (exponent.kind() == Variant::Kind::Double && exactWholePower(base, exponent.asDouble(), r))
-    return Decimal::fromWholeDouble(r);
-  return Decimal::fromDouble(power(Variant(base), exponent));
-}
-
 }  // namespace
 
 // power() reads a text exponent as a number at every call; the same text always
@@ -44,7 +35,7 @@ const Variant& SeriesEngine::readExponent() {
   return exponentAsNumber_;
 }
 
-void SeriesEngine::naturalDenominator() { s_.den = powerAsDecimal(double(s_.dn), exponent()); }
+void SeriesEngine::naturalDenominator() { s_.den = powerOfBase(double(s_.dn), exponent()); }
 
 // dn! rebuilt from 1 at every step. A product beyond the decimal range fails with lt
 // still holding the partial product, so continuing fails again at the same step; with
@@ -78,7 +69,7 @@ void SeriesEngine::fibonacciDenominator() {
 void SeriesEngine::primeDenominator() {
   s_.pt = nextPrime_.from(s_.pt);
   showLabelledNumber<kPrimeLabel>(c_.txFunction, s_.pt);
-  s_.den = powerAsDecimal(double(s_.pt), exponent());
+  s_.den = powerOfBase(double(s_.pt), exponent());
   s_.pt = s_.pt + 1;
 }
 

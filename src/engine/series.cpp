@@ -60,6 +60,7 @@ void SeriesEngine::RunSeries() {
     c_.lbInfinity.setVisible(false);
     if (s_.blStart) startBlock();
     for (;;) {
+      quietSteps();
       Ending ending = step();
       if (ending != Ending::Continue) writeWaitingLines();  // a failure is the last step's
       if (ending == Ending::Stop) return endCall(false);

@@ -83,6 +83,9 @@ class SeriesEngine {
   bool atCheckpoint() const { return atCheckpoint_; }
   // How many calls of RunSeries have begun; tells one call from the next.
   long calls() const { return calls_; }
+  // How many of the steps made since the engine was made were quiet steps (see
+  // quietSteps below): for tests and benchmarks.
+  long quietStepsMade() const { return quietStepsMade_; }
 
   // The name of the results file the window's inputs give now; kTypeMismatch when
   // the numerator or the start value is no number.
@@ -131,7 +134,24 @@ class SeriesEngine {
 
   void startBlock();
   Ending step();
+  // Steps that only compute (engine/series_quiet.cpp): those before the next one that
+  // a watcher, a checkpoint, the event pump or an ending needs, each made as step()
+  // makes it, with the numbers they carry in locals and the controls set once, to the
+  // last step's texts. Nothing reads the controls or the state between two steps
+  // without events, so this is the same as making them one by one.
+  void quietSteps();
+  template <bool Prime>
+  int32_t quietStepsOf(int32_t room);
   void endCall(bool repaint);
+
+  // A natural number's or a prime's power as the denominator: a whole exponent's
+  // power as power() makes it, without the variants between.
+  static Decimal powerOfBase(double base, const Variant& exponent) {
+    double r;
+    if (exponent.kind() == Variant::Kind::Double && exactWholePower(base, exponent.asDouble(), r))
+      return Decimal::fromWholeDouble(r);
+    return Decimal::fromDouble(power(Variant(base), exponent));
+  }
 
   // Denominator sources (S1) and the start of their state (B7).
   void naturalDenominator();
@@ -190,6 +210,7 @@ class SeriesEngine {
   bool running_ = false;
   bool atCheckpoint_ = false;
   long calls_ = 0;
+  long quietStepsMade_ = 0;
   StepObserver* observer_ = nullptr;
   RunRecording recording_;
   std::optional<CallEnding> lastEnding_;

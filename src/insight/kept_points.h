@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "insight/word_copy.h"
 #include "numeric/decimal.h"
 
 namespace qv {
@@ -32,9 +33,9 @@ class KeptPoints {
   void add(int64_t step, const Decimal& result, const Decimal& term, const Decimal& denominator) {
     if (step >= nextLogStep_) keepLogSpaced(step, result, term, denominator);
     latest_.step = step;
-    latest_.result = result;
-    latest_.term = term;
-    latest_.denominator = denominator;
+    insight::copyWords(latest_.result, result);
+    insight::copyWords(latest_.term, term);
+    insight::copyWords(latest_.denominator, denominator);
   }
 
   bool empty() const { return latest_.step == 0; }

@@ -91,14 +91,14 @@ Decimal Decimal::fromAnyDouble(double v) {
     // appends the zero; the same steps without the estimate.
     Decimal d;
     d.setMantissa(uint128(roundToInteger(a / kDoublePow10[1])) * 10);
-    d.negative_ = std::signbit(v);
+    d.setNegative(std::signbit(v));
     return d;
   }
   if (a < 1e15 && a == std::trunc(a)) {
     // A whole number of at most 15 digits is its own 15-digit form, at scale 0.
     Decimal d;
     d.setMantissa(uint64_t(a));
-    d.negative_ = std::signbit(v);
+    d.setNegative(std::signbit(v));
     return d;
   }
 
@@ -121,7 +121,7 @@ Decimal Decimal::fromAnyDouble(double v) {
   if (digits == 0) return Decimal();
 
   Decimal d;
-  d.negative_ = std::signbit(v);
+  d.setNegative(std::signbit(v));
   if (scale < 0) {
     d.setMantissa(uint128(digits) * kUint128Pow10[-scale]);
     return d;
@@ -130,7 +130,7 @@ Decimal Decimal::fromAnyDouble(double v) {
   if (digits % 10 == 0)
     scale -= dropTrailingZeros(digits, std::min(scale, kMaxTrailingZerosDropped));
   d.setMantissa(digits);
-  d.scale_ = uint8_t(scale);
+  d.setScale(uint8_t(scale));
   return d;
 }
 
@@ -224,6 +224,6 @@ int Decimal::compareWithDouble(const Decimal& a, double b) { return compare(a, f
 // out, with more than twice the room the two errors need. Near the end of a slowly
 // settling run consecutive results differ by less than that, and only those steps
 // pay the conversion.
-bool Decimal::equalsConverted(double v) const { return compare(*this, fromDouble(v)) == 0; }
+bool Decimal::equalsConverted(Decimal d, double v) { return compare(d, fromDouble(v)) == 0; }
 
 }  // namespace qv

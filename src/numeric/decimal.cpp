@@ -448,11 +448,7 @@ void writeDigits(uint128 m, char* out) {
 
 Decimal Decimal::fromParts(uint128 m, int s, bool n) {
   if (m > kMaxMantissa || s < 0 || s > kMaxScale) throw RunError(kOverflow);
-  Decimal d;
-  d.setMantissa(m);
-  d.scale_ = uint8_t(s);
-  d.negative_ = n;
-  return d;
+  return fromPartsUnchecked(m, s, n);
 }
 
 namespace {
@@ -498,13 +494,13 @@ size_t Decimal::writeText(char* out) const {
   }
   const char* end = buf + kDigitBuffer;
   const char* first = buf + kDigitBuffer - digitCount(m);
-  int scale = scale_;
+  int scale = this->scale();
   while (scale > 0 && end[-1] == '0') {
     --end;
     --scale;
   }
   const int digits = int(end - first);
-  if (negative_) *p++ = '-';
+  if (negative()) *p++ = '-';
   const int whole = std::max(0, digits - scale);
   if (scale == 0) {
     copyShort(p, first, size_t(digits));
@@ -533,17 +529,13 @@ std::string Decimal::toText() const {
 
 // The operators build their result in place: the parts are in range by construction.
 Decimal Decimal::addAny(Decimal a, Decimal b) {
-  Parts p = addParts(a.mantissa(), a.scale_, a.negative_, b.mantissa(), b.scale_, b.negative_);
+  Parts p = addParts(a.mantissa(), a.scale(), a.negative(), b.mantissa(), b.scale(), b.negative());
   return Decimal::fromPartsUnchecked(p.mantissa, p.scale, p.negative);
 }
 
 Decimal Decimal::subtractAny(Decimal a, Decimal b) {
-  Parts p = addParts(a.mantissa(), a.scale_, a.negative_, b.mantissa(), b.scale_, !b.negative_);
-  Decimal d;
-  d.setMantissa(p.mantissa);
-  d.scale_ = uint8_t(p.scale);
-  d.negative_ = p.negative;
-  return d;
+  Parts p = addParts(a.mantissa(), a.scale(), a.negative(), b.mantissa(), b.scale(), !b.negative());
+  return Decimal::fromPartsUnchecked(p.mantissa, p.scale, p.negative);
 }
 
 namespace {
@@ -577,12 +569,13 @@ namespace {
 }  // namespace
 
 Decimal Decimal::multiply(Decimal a, Decimal b) {
-  const bool negative = a.negative_ != b.negative_;
+  const bool negative = a.negative() != b.negative();
   uint128 m;
   int scale;
-  if (multiplyQuick(a.mantissa(), a.scale_, b.mantissa(), b.scale_, m, scale))
+  if (multiplyQuick(a.mantissa(), a.scale(), b.mantissa(), b.scale(), m, scale))
     return Decimal::fromPartsUnchecked(m, scale, negative);
-  Parts p = multiplyParts(a.mantissa(), a.scale_, a.negative_, b.mantissa(), b.scale_, b.negative_);
+  Parts p =
+      multiplyParts(a.mantissa(), a.scale(), a.negative(), b.mantissa(), b.scale(), b.negative());
   return Decimal::fromPartsUnchecked(p.mantissa, p.scale, p.negative);
 }
 
@@ -601,7 +594,8 @@ namespace {
 // so that this one needs no stack frame.
 Decimal operator/(Decimal a, Decimal b) {
   constexpr uint64_t kDividendLimit = uint64_t(kMul128Limit[Decimal::kMaxScale]);
-  if ((a.scale_ | b.scale_ | a.high_ | b.high_) == 0 && a.low_ != 0 && a.low_ < b.low_ &&
+  constexpr uint64_t kMagnitude = Decimal::kHighBits | Decimal::kScaleBits;
+  if (((a.top_ | b.top_) & kMagnitude) == 0 && a.low_ != 0 && a.low_ < b.low_ &&
       a.low_ <= kDividendLimit) [[likely]] {
     uint64_t rem;
     uint128 q = wide::div128by64(uint128(a.low_) * kPow10[Decimal::kMaxScale], b.low_, rem);
@@ -609,25 +603,25 @@ Decimal operator/(Decimal a, Decimal b) {
     if (rem > rest || (rem == rest && (q & 1))) ++q;
     int scale = Decimal::kMaxScale;
     stripZeros(q, scale, 0);
-    return Decimal::fromPartsUnchecked(q, scale, a.negative_ != b.negative_);
+    return Decimal::fromPartsUnchecked(q, scale, a.negative() != b.negative());
   }
   return divideAny(a, b);
 }
 
-int Decimal::compareAnyScale(const Decimal& a, const Decimal& b) {
-  int signA = a.isZero() ? 0 : a.negative_ ? -1 : 1;
-  int signB = b.isZero() ? 0 : b.negative_ ? -1 : 1;
+int Decimal::compareAnyScale(Decimal a, Decimal b) {
+  int signA = a.isZero() ? 0 : a.negative() ? -1 : 1;
+  int signB = b.isZero() ? 0 : b.negative() ? -1 : 1;
   if (signA != signB || signA == 0) return signA < signB ? -1 : signA > signB ? 1 : 0;
   uint128 x = a.mantissa(), y = b.mantissa();
   int magnitude;
   // A mantissa scaled past 128 bits is beyond any other mantissa (< 2^96).
-  if (a.scale_ < b.scale_ && x > kMul128Limit[b.scale_ - a.scale_]) {
+  if (a.scale() < b.scale() && x > kMul128Limit[b.scale() - a.scale()]) {
     magnitude = 1;
-  } else if (b.scale_ < a.scale_ && y > kMul128Limit[a.scale_ - b.scale_]) {
+  } else if (b.scale() < a.scale() && y > kMul128Limit[a.scale() - b.scale()]) {
     magnitude = -1;
   } else {
-    if (a.scale_ < b.scale_) x *= kPow10[b.scale_ - a.scale_];
-    if (b.scale_ < a.scale_) y *= kPow10[a.scale_ - b.scale_];
+    if (a.scale() < b.scale()) x *= kPow10[b.scale() - a.scale()];
+    if (b.scale() < a.scale()) y *= kPow10[a.scale() - b.scale()];
     magnitude = x < y ? -1 : x > y ? 1 : 0;
   }
   return signA * magnitude;
@@ -636,17 +630,17 @@ int Decimal::compareAnyScale(const Decimal& a, const Decimal& b) {
 Decimal Decimal::truncate() const {
   Decimal d = *this;
   bool inexact;
-  d.setMantissa(dividePow10(mantissa(), scale_, inexact));
-  d.scale_ = 0;
+  d.setMantissa(dividePow10(mantissa(), scale(), inexact));
+  d.setScale(0);
   return d;
 }
 
 Decimal Decimal::floor() const {
   Decimal d = *this;
   bool inexact;
-  d.setMantissa(dividePow10(mantissa(), scale_, inexact));
-  d.scale_ = 0;
-  if (negative_ && inexact) d.setMantissa(d.mantissa() + 1);
+  d.setMantissa(dividePow10(mantissa(), scale(), inexact));
+  d.setScale(0);
+  if (negative() && inexact) d.setMantissa(d.mantissa() + 1);
   return d;
 }
 

@@ -27,14 +27,13 @@ class Decimal {
   // For parts already known to be in range.
   static constexpr Decimal fromPartsUnchecked(uint128 mantissa, int scale, bool negative) {
     Decimal d;
-    d.setMantissa(mantissa);
-    d.scale_ = uint8_t(scale);
-    d.negative_ = negative;
+    d.low_ = uint64_t(mantissa);
+    d.top_ = topWord(uint32_t(mantissa >> 64), scale, negative);
     return d;
   }
   static constexpr Decimal fromInt(int32_t v) {
     Decimal d;
-    d.negative_ = v < 0;
+    d.top_ = topWord(0, 0, v < 0);
     d.low_ = v < 0 ? uint64_t(-int64_t(v)) : uint64_t(v);
     return d;
   }
@@ -46,7 +45,7 @@ class Decimal {
     if (a < 1e15 && a >= 1 && double(int64_t(a)) == a) {
       Decimal d;
       d.low_ = uint64_t(a);
-      d.negative_ = v < 0;
+      d.top_ = topWord(0, 0, v < 0);
       return d;
     }
     return fromAnyDouble(v);
@@ -61,24 +60,24 @@ class Decimal {
     constexpr double kShift = 4503599627370496.0;  // 2^52: the addition rounds to an integer
     Decimal d;
     d.low_ = uint64_t((a / 10 + kShift) - kShift) * 10;
-    d.negative_ = v < 0;
+    d.top_ = topWord(0, 0, v < 0);
     return d;
   }
   // Text to decimal: blanks, thousands separators, "(5)", trailing sign, &H/&O,
   // exponents. kTypeMismatch for text that is no number, kOverflow beyond the range.
   static Decimal fromText(std::string_view text, Locale locale = Locale::EnglishUS);
 
-  constexpr uint128 mantissa() const { return uint128(high_) << 64 | low_; }
-  int scale() const { return scale_; }
-  bool negative() const { return negative_; }
-  bool isZero() const { return (low_ | high_) == 0; }
+  constexpr uint128 mantissa() const { return uint128(high()) << 64 | low_; }
+  constexpr int scale() const { return int(top_ >> kScaleShift) & 0xFF; }
+  constexpr bool negative() const { return (top_ & kNegativeBit) != 0; }
+  bool isZero() const { return (low_ | (top_ & kHighBits)) == 0; }
 
   // Two conversions and a division, each rounded: the reference's order, which is
   // not always the nearest double. Inline: a run's step converts its result.
   double toDouble() const {
     const double v =
-        (double(high_) * 18446744073709551616.0 + double(low_)) / kPowersOfTenAsDouble[scale_];
-    return negative_ ? -v : v;
+        (double(high()) * 18446744073709551616.0 + double(low_)) / kPowersOfTenAsDouble[scale()];
+    return negative() ? -v : v;
   }
   // All digits, no exponent, trailing fraction zeros dropped, "0" for any zero.
   std::string toText() const;
@@ -94,13 +93,13 @@ class Decimal {
   // when the sum fits 96 bits and is not zero (a zero's sign has rules of its own).
   friend Decimal operator+(Decimal a, Decimal b) {
     Decimal sum;
-    if (a.negative_ == b.negative_ && addQuick(a, b, sum)) [[likely]]
+    if (((a.top_ ^ b.top_) & kNegativeBit) == 0 && addQuick(a, b, sum)) [[likely]]
       return sum;
     return addAny(a, b);
   }
   friend Decimal operator-(Decimal a, Decimal b) {
     Decimal sum;
-    if (a.negative_ != b.negative_ && addQuick(a, b, sum)) [[likely]]
+    if (((a.top_ ^ b.top_) & kNegativeBit) != 0 && addQuick(a, b, sum)) [[likely]]
       return sum;
     return subtractAny(a, b);
   }
@@ -108,26 +107,51 @@ class Decimal {
   // other factor's mantissa and scale (also for a zero: both mantissas are small and
   // the scales stay the other's), with the product's sign.
   friend Decimal operator*(Decimal a, Decimal b) {
-    const bool negative = a.negative_ != b.negative_;
-    if (b.low_ == 1 && (b.high_ | b.scale_) == 0)
-      return fromPartsUnchecked(a.mantissa(), a.scale_, negative);
-    if (a.low_ == 1 && (a.high_ | a.scale_) == 0)
-      return fromPartsUnchecked(b.mantissa(), b.scale_, negative);
+    constexpr uint64_t kMagnitude = kHighBits | kScaleBits;
+    const uint64_t sign = (a.top_ ^ b.top_) & kNegativeBit;
+    Decimal d;
+    if (b.low_ == 1 && (b.top_ & kMagnitude) == 0) {
+      d.low_ = a.low_;
+      d.top_ = (a.top_ & kMagnitude) | sign;
+      return d;
+    }
+    if (a.low_ == 1 && (a.top_ & kMagnitude) == 0) {
+      d.low_ = b.low_;
+      d.top_ = (b.top_ & kMagnitude) | sign;
+      return d;
+    }
     return multiply(a, b);
   }
   friend Decimal operator/(Decimal a, Decimal b);  // kDivisionByZero
   Decimal operator-() const {
     Decimal d = *this;
-    d.negative_ = !d.negative_;
+    d.top_ ^= kNegativeBit;
     return d;
   }
 
   // -1, 0, 1 by value; scale and the sign of zero do not matter. Inline for two
-  // values at the same scale and not negative (a run's thresholds meet its terms so),
-  // where the mantissas decide.
-  static int compare(const Decimal& a, const Decimal& b) {
-    if (a.scale_ != b.scale_ || a.negative_ || b.negative_) return compareAnyScale(a, b);
-    const uint128 x = a.mantissa(), y = b.mantissa();
+  // values that are not negative, at the same scale or below 2^64 and at most 19
+  // places apart (a run's thresholds meet its terms so), where the mantissas aligned
+  // in 128 bits decide. By value: an operand passed by reference would have to be
+  // in memory, and a run's term is read back from there in one piece just after its
+  // parts were stored, which the processor cannot forward.
+  static int compare(Decimal a, Decimal b) {
+    if (((a.top_ | b.top_) & kNegativeBit) != 0) return compareAnyScale(a, b);
+    uint128 x, y;
+    const int sa = a.scale(), sb = b.scale();
+    const bool narrow = ((a.top_ | b.top_) & kHighBits) == 0;
+    if (sa == sb) {
+      x = a.mantissa();
+      y = b.mantissa();
+    } else if (narrow && sa < sb && sb - sa <= 19) {
+      x = uint128(a.low_) * kPowersOfTen[sb - sa];
+      y = b.low_;
+    } else if (narrow && sb < sa && sa - sb <= 19) {
+      x = a.low_;
+      y = uint128(b.low_) * kPowersOfTen[sa - sb];
+    } else {
+      return compareAnyScale(a, b);
+    }
     return x < y ? -1 : x > y ? 1 : 0;
   }
   // The double converted by fromDouble first (kOverflow when it does not convert).
@@ -144,23 +168,21 @@ class Decimal {
     if (!(__builtin_fabs(v) < 0x1p96)) return false;
     if (__builtin_fabs(asDouble - v) > __builtin_fabs(v) * 2e-14 + 1e-27) return false;
     if (holdsMoreThanFifteenDigits()) return false;
-    return equalsConverted(v);
+    return equalsConverted(*this, v);
   }
 
   Decimal floor() const;     // largest whole number not above, scale 0
   Decimal truncate() const;  // towards zero, scale 0
 
   // The same value and the same stored form.
-  bool identical(const Decimal& o) const {
-    return low_ == o.low_ && high_ == o.high_ && scale_ == o.scale_ && negative_ == o.negative_;
-  }
+  bool identical(const Decimal& o) const { return low_ == o.low_ && top_ == o.top_; }
 
  private:
   static constexpr double kPowersOfTenAsDouble[29] = {
       1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14,
       1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22, 1e23, 1e24, 1e25, 1e26, 1e27, 1e28};
-  // compare(*this, fromDouble(v)) == 0.
-  bool equalsConverted(double v) const;
+  // compare(d, fromDouble(v)) == 0. By value: a run's result need not be in memory.
+  static bool equalsConverted(Decimal d, double v);
   // True when the value needs more than 15 significant digits for certain: a
   // mantissa of at least 10^15 that is no multiple of ten. fromDouble gives at most
   // 15 (its mantissa, its trailing zeros dropped, stays below 10^15), so no double
@@ -170,12 +192,12 @@ class Decimal {
   // than j trailing zeros when one of its last j bits is set: one test for nearly
   // every mantissa of 17 digits or more; the last digit decides the others.
   bool holdsMoreThanFifteenDigits() const {
-    if (high_ == 0 && low_ < 1000000000000000u) return false;
-    const int t = high_ != 0 ? 95 - __builtin_clz(high_) : 63 - __builtin_clzll(low_);
+    if (high() == 0 && low_ < 1000000000000000u) return false;
+    const int t = high() != 0 ? 95 - __builtin_clz(high()) : 63 - __builtin_clzll(low_);
     const int j = ((t * 78913) >> 18) - 15;  // floor(t log10(2)) - 15, at most 13
     if (j > 0 && (low_ & ((uint64_t(1) << j) - 1)) != 0) return true;
     if (low_ & 1) return true;
-    return (low_ % 5 + high_ % 5) % 5 != 0;  // 2^64 leaves 1 modulo 5
+    return (low_ % 5 + high() % 5) % 5 != 0;  // 2^64 leaves 1 modulo 5
   }
   static constexpr uint64_t kPowersOfTen[20] = {1,
                                                 10,
@@ -199,37 +221,50 @@ class Decimal {
                                                 10000000000000000000u};
   // The sum of the magnitudes at the larger scale with a's sign, when it applies.
   static bool addQuick(const Decimal& a, const Decimal& b, Decimal& sum) {
-    const bool aAhead = a.scale_ >= b.scale_;
+    const bool aAhead = a.scale() >= b.scale();
     const Decimal& ahead = aAhead ? a : b;
     const Decimal& behind = aAhead ? b : a;
-    const unsigned places = unsigned(ahead.scale_ - behind.scale_);
-    if (behind.high_ != 0 || places > 19) return false;
+    const unsigned places = unsigned(ahead.scale() - behind.scale());
+    if (behind.high() != 0 || places > 19) return false;
     const uint128 m = ahead.mantissa() + uint128(behind.low_) * kPowersOfTen[places];
     if (m > kMaxMantissa || m == 0) return false;
-    sum = fromPartsUnchecked(m, ahead.scale_, a.negative_);
+    sum = fromPartsUnchecked(m, ahead.scale(), a.negative());
     return true;
   }
   static Decimal addAny(Decimal a, Decimal b);
   static Decimal subtractAny(Decimal a, Decimal b);
   static Decimal fromAnyDouble(double v);
   static Decimal multiply(Decimal a, Decimal b);
-  static int compareAnyScale(const Decimal& a, const Decimal& b);
+  static int compareAnyScale(Decimal a, Decimal b);
   constexpr void setMantissa(uint128 m) {
     low_ = uint64_t(m);
-    high_ = uint32_t(m >> 64);
+    top_ = (top_ & ~kHighBits) | uint64_t(uint32_t(m >> 64));
   }
 
-  // The 96-bit mantissa in two parts, so that a decimal takes 16 bytes with 8-byte
-  // alignment: small enough to travel in two registers where a function takes or
-  // returns one, where a 128-bit member would make it 32 bytes passed through memory.
-  // The last two bytes are a member rather than padding, so that a copy moves two
-  // whole 8-byte words: a copy of only the 14 bytes in use reads an 8-byte word that
-  // straddles the two stores which wrote it, which the processor cannot forward.
+  // Two 8-byte words: the mantissa's low 64 bits, and a word holding its bits 64..95
+  // (bits 0..31), the scale (bits 32..39) and the sign (bit 40), the rest zero. A
+  // decimal takes 16 bytes with 8-byte alignment, small enough to travel in two
+  // registers where a function takes or returns one. Kept in two whole words rather
+  // than as a 32-bit, an 8-bit and a 1-byte part: a compiler that keeps a decimal's
+  // parts apart in a loop stores each part with its own width and reads the word
+  // back whole, which the processor cannot forward from the narrower stores.
+  static constexpr uint64_t kHighBits = 0xFFFFFFFFull;
+  static constexpr int kScaleShift = 32;
+  static constexpr uint64_t kScaleBits = uint64_t(0xFF) << kScaleShift;
+  static constexpr uint64_t kNegativeBit = uint64_t(1) << 40;
+  static constexpr uint64_t topWord(uint32_t high, int scale, bool negative) {
+    return uint64_t(high) | uint64_t(uint8_t(scale)) << kScaleShift | (negative ? kNegativeBit : 0);
+  }
+  constexpr uint32_t high() const { return uint32_t(top_); }
+  constexpr void setScale(int scale) {
+    top_ = (top_ & ~kScaleBits) | uint64_t(uint8_t(scale)) << kScaleShift;
+  }
+  constexpr void setNegative(bool negative) {
+    top_ = (top_ & ~kNegativeBit) | (negative ? kNegativeBit : 0);
+  }
+
   uint64_t low_ = 0;
-  uint32_t high_ = 0;  // the mantissa's bits 64..95
-  uint8_t scale_ = 0;
-  bool negative_ = false;
-  uint16_t unused_ = 0;
+  uint64_t top_ = 0;
 };
 static_assert(sizeof(Decimal) == 16);
 

@@ -91,6 +91,13 @@ class Desktop {
     if (!terminated_ && deferring() && --callsUntilClockRead_ > 0) return;
     pollEvents();
   }
+  // Inside a run: how many of the next calls of processPendingEvents only count down
+  // (the one after them reads the clock). A run that makes steps without calling it
+  // counts them at once with countQuietCalls, at most that many.
+  int quietCalls() const {
+    return !terminated_ && deferring() && callsUntilClockRead_ > 1 ? callsUntilClockRead_ - 1 : 0;
+  }
+  void countQuietCalls(int calls) { callsUntilClockRead_ -= calls; }
   // Redraws the window now (while a run loops: at the next frame that is due).
   void repaint() {
     if (terminated_ || deferring()) return;  // the next poll draws what a due frame shows

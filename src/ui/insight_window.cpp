@@ -195,7 +195,7 @@ InsightWindow::InsightWindow(SeriesEngine& engine) : engine_(engine) {
       return text + QStringLiteral("\n|result - estimate| = ") +
              powerLabel(std::pow(10.0, c.points[i].y()));
     }
-    for (const KeptPoint& p : points_.points())
+    for (const KeptPoint& p : keptPoints().points())
       if (p.step == step) {
         text += QStringLiteral("\nresult %1\nterm %2\ndenominator %3")
                     .arg(q(p.result.toText()), q(p.term.toText()), q(p.denominator.toText()));
@@ -257,7 +257,7 @@ InsightWindow::InsightWindow(SeriesEngine& engine) : engine_(engine) {
       rows.push_back(i.row());
     std::sort(rows.begin(), rows.end());
     overlaid_ = rows;
-    updatePlot(points_.points());
+    updatePlot(keptPoints().points());
   });
   auto* exportHistory = new QPushButton(QStringLiteral("Export history as CSV..."));
   exportHistory->setToolTip(QStringLiteral("Save the history table as a CSV file."));
@@ -449,6 +449,28 @@ void InsightWindow::resizeEvent(QResizeEvent* e) {
                                                  : QBoxLayout::LeftToRight);
 }
 
+void InsightWindow::stepMadeSlowly(const StepView& step) {
+  Decimal converted;
+  const Decimal& result = decimalOf(step.result, converted);
+  KeptPoints& points = keptPoints();
+  if (step.termBelowZero && !points.empty()) {
+    // The term did not reach End of Series: the step keeps the result the main
+    // window shows; the analysis takes the run's own.
+    uncountedStep_ = step.step;
+    const Decimal shown = points.latest().result;
+    points.add(step.step, shown, step.term, step.denominator);
+  } else {
+    points.add(step.step, result, step.term, step.denominator);
+  }
+  if (analyzer().steps() == 0) learnBase(step.step);
+  if (shownPending_) learnShownResult();
+  analyzer().addStep(step.step, result, step.term, step.denominator);
+  if (watchedFrom_ == 0) watchedFrom_ = step.step;
+  if (replay_) keepForReplay(step.step, result, step.term, step.denominator);
+  ordinary_ = !shownPending_ && watchedFrom_ != 0 && analyzer().steps() != 0;
+  if (!refreshPending_) scheduleRefresh();
+}
+
 Decimal InsightWindow::convertedDecimal(const Variant& v) {
   try {
     return toDecimal(v);
@@ -462,7 +484,7 @@ void InsightWindow::learnBase(int64_t step) {
   for (const RunRecording::Multiplier& m : engine_.recording().termMultipliers)
     termsChanged = termsChanged || m.afterStep > 0;
   const insight::RunDescription d = runDescription(runTermsOf(engine_, step), termsChanged);
-  analyzer_.describeRun(d);
+  analyzer().describeRun(d);
   shownMultiplier_ = d.resultMultiplier;
   shownSquareRoot_ = d.squareRoot;
   shownPending_ = false;
@@ -472,15 +494,15 @@ void InsightWindow::learnShownResult() {
   const RunTerms t = runTermsOf(engine_, engine_.state().ct);
   shownMultiplier_ = t.resultMultiplier;
   shownSquareRoot_ = t.squareRoot;
-  analyzer_.setShownResult(shownMultiplier_, shownSquareRoot_);
+  analyzer().setShownResult(shownMultiplier_, shownSquareRoot_);
   shownPending_ = false;
 }
 
 void InsightWindow::forget() {
   dropReplay();
   replayTakenAt_ = 0;
-  points_.clear();
-  analyzer_.reset();
+  keptPoints().clear();
+  analyzer().reset();
   report_ = insight::Report{};
   ending_.reset();
   watchedFrom_ = 0;
@@ -497,9 +519,9 @@ void InsightWindow::takeRunSoFar() {
   Decimal converted;
   const Decimal& result = decimalOf(s.onumber, converted);
   const Decimal term = convertedDecimal(s.rec), den = convertedDecimal(s.den);
-  points_.add(s.ct, result, term, den);
+  keptPoints().add(s.ct, result, term, den);
   learnBase(s.ct);
-  analyzer_.addStep(s.ct, result, term, den);
+  analyzer().addStep(s.ct, result, term, den);
   shownFrom_ = s.ct;
 }
 
@@ -543,11 +565,14 @@ void InsightWindow::holdBack() {
   int waited = 0;
   while (replay_ && replayGeneration_ == generation && !replay_->finished()) {
     if (engine_.state().blStop || engine_.desktop().terminated()) break;
-    if (replay_->waitFor(std::chrono::milliseconds(2))) break;
+    if (replay_->waitFor(std::chrono::milliseconds(1))) break;
     // Pause, Escape, End/Clear, F2 and the multipliers act meanwhile, as at the
     // step's own processing of events; the main window shows the step it waits at.
-    engine_.desktop().processPendingEvents();
-    if (++waited % 25 == 0 && replay_ && replayGeneration_ == generation) updateTexts();
+    // The pump reads the clock once in so many calls at most: as many calls make it
+    // poll whenever its interval has passed, and cost about a microsecond.
+    for (int i = 0; i < tk::Desktop::kMaxCallsPerClockRead; ++i)
+      engine_.desktop().processPendingEvents();
+    if (++waited % 50 == 0 && replay_ && replayGeneration_ == generation) updateTexts();
   }
   holdingBack_.store(false, std::memory_order_release);
 }
@@ -558,7 +583,7 @@ void InsightWindow::takeReplay() {
   const std::unique_ptr<InsightReplay> replay = std::move(replay_);
   const std::vector<KeptPoint> live = std::move(liveSince_);
   liveSince_ = {};
-  const int64_t last = points_.lastStep(), replayed = replay->lastStep();
+  const int64_t last = keptPoints().lastStep(), replayed = replay->lastStep();
   // Every live step since the replay's last must be kept, and the term multiplier
   // must not have changed since the replay began: the live analysis then started
   // afresh after the change.
@@ -569,19 +594,19 @@ void InsightWindow::takeReplay() {
     return;
   if (engine_.recording().termMultipliers.size() > replay->recording().termMultipliers.size())
     return;
-  analyzer_ = replay->analyzer();
+  analyzer() = replay->analyzer();
   // The replay's analysis knows the result multiplier of the run's start; the shown
   // result has the one the live analysis was told.
-  analyzer_.setShownResult(shownMultiplier_, shownSquareRoot_);
-  points_ = std::move(replay->points());
+  analyzer().setShownResult(shownMultiplier_, shownSquareRoot_);
+  keptPoints() = std::move(replay->points());
   if (replay->uncountedStep() > 0) uncountedStep_ = replay->uncountedStep();
   for (const KeptPoint& p : live) {
-    analyzer_.addStep(p.step, p.result, p.term, p.denominator);
-    const bool uncounted = p.step == uncountedStep_ && !points_.empty();
-    points_.add(p.step, uncounted ? Decimal(points_.latest().result) : p.result, p.term,
-                p.denominator);
+    analyzer().addStep(p.step, p.result, p.term, p.denominator);
+    const bool uncounted = p.step == uncountedStep_ && !keptPoints().empty();
+    keptPoints().add(p.step, uncounted ? Decimal(keptPoints().latest().result) : p.result, p.term,
+                     p.denominator);
   }
-  watchedFrom_ = points_.points().front().step;
+  watchedFrom_ = keptPoints().points().front().step;
   shownFrom_ = 0;
   replayTakenAt_ = last;
   // Shown at once, also inside a step: the step it was taken at is the one it shows.
@@ -696,9 +721,9 @@ std::string InsightWindow::runFileStem() const {
 }
 
 void InsightWindow::closeRecord() {
-  if (points_.empty()) return;
-  report_ = analyzer_.report();
-  updateRecord(points_.points());
+  if (keptPoints().empty()) return;
+  report_ = analyzer().report();
+  updateRecord(keptPoints().points());
 }
 
 void InsightWindow::runStarted() {
@@ -732,9 +757,9 @@ void InsightWindow::checkpointReached() { refresh(); }
 // their rounding. The plot keeps its points; a replay of the run so far is of no more
 // use.
 void InsightWindow::termMultiplierChanged() {
-  if (analyzer_.steps() == 0) return;
+  if (analyzer().steps() == 0) return;
   dropReplay();
-  analyzer_.reset();
+  analyzer().reset();
   report_ = insight::Report{};
   if (engine_.running())
     scheduleRefresh();
@@ -760,12 +785,12 @@ void InsightWindow::refresh() {
   refreshPending_ = false;
   // The estimate is a number to read, the plot a picture to watch: the analyzer's
   // report (milliseconds) is made more rarely than the plot while a run goes on.
-  const std::vector<KeptPoint> all = points_.points();
+  const std::vector<KeptPoint> all = keptPoints().points();
   bool reported = false;
-  if (points_.empty()) {
+  if (keptPoints().empty()) {
     report_ = insight::Report{};
   } else if (!engine_.running() || engine_.atCheckpoint() || start >= nextAnalysis_) {
-    report_ = analyzer_.report();
+    report_ = analyzer().report();
     const auto analysed = Clock::now();
     analysisCost_ = analysed - start;
     nextAnalysis_ =
@@ -852,7 +877,7 @@ void InsightWindow::updatePlot(const std::vector<KeptPoint>& all) {
 }
 
 std::string InsightWindow::resultText() const {
-  return points_.empty() ? "none" : points_.latest().result.toText();
+  return keptPoints().empty() ? "none" : keptPoints().latest().result.toText();
 }
 
 int InsightWindow::plottedPoints() const {
@@ -869,7 +894,7 @@ std::string InsightWindow::stopReason() const {
   if (engine_.running()) return "running";
   if (!ending_) {
     if (engine_.state().ct > 0) return engine_.state().blPaused ? "paused" : "stopped";
-    return points_.empty() ? "no run watched yet" : "not stopped";
+    return keptPoints().empty() ? "no run watched yet" : "not stopped";
   }
   const std::string at = stepWord(ending_->step);
   switch (ending_->cause) {
@@ -909,7 +934,7 @@ void InsightWindow::updateTexts() {
   const int64_t ct = engine_.state().ct;
   std::string steps;
   if (watchedFrom_ > 0) {
-    steps = std::to_string(points_.lastStep());
+    steps = std::to_string(keptPoints().lastStep());
     if (watchedFrom_ > 1) steps += " (watched from step " + std::to_string(watchedFrom_) + ")";
   } else if (ct > 0) {
     steps = std::to_string(ct) + " so far; watched from the next step on";
@@ -929,7 +954,7 @@ void InsightWindow::updateTexts() {
   const std::string watched = report_.cappedForUnseenSteps
                                   ? " (watched from step " + std::to_string(report_.firstStep) + ")"
                                   : "";
-  if (points_.empty()) {
+  if (keptPoints().empty()) {
     estimate_->setText(QStringLiteral("none yet (it needs steps)"));
     accuracy_->setText(QStringLiteral("no steps yet"));
     method_->setText(QStringLiteral("none yet"));
@@ -946,9 +971,9 @@ void InsightWindow::updateTexts() {
                                  : "no digit can be trusted yet" + watched));
     method_->setText(QStringLiteral("none yet"));
   }
-  verdict_->setText(
-      q(points_.empty() ? std::string("not known yet (no steps)") : insight::verdictText(report_)));
-  rate_->setText(q(points_.empty() ? std::string("not known yet (no steps)") : rateText()));
+  verdict_->setText(q(keptPoints().empty() ? std::string("not known yet (no steps)")
+                                           : insight::verdictText(report_)));
+  rate_->setText(q(keptPoints().empty() ? std::string("not known yet (no steps)") : rateText()));
   bracket_->setText(report_.bracket
                         ? q(insight::bracketText(report_))
                         : QStringLiteral("none (only an alternating series with shrinking "
@@ -1061,7 +1086,7 @@ bool InsightWindow::exportText(const std::string& caption, const std::string& su
 
 bool InsightWindow::exportCsv() {
   return exportText("Export points as CSV", "-points.csv", "points",
-                    keptPointsCsv(points_.points(), inputs_));
+                    keptPointsCsv(keptPoints().points(), inputs_));
 }
 
 bool InsightWindow::exportHistory() {

@@ -8,9 +8,10 @@
 // a history of the runs it watched (their curves overlaid on request), and exports
 // the kept points as CSV, the plot as PNG or SVG and the history as CSV.
 //
-// Cost while a run loops: a step's numbers go to KeptPoints (insight/kept_points.h)
-// and the analyzer's bookkeeping (insight/analyzer.h); once per frame a step arms a
-// single-shot timer; the timer fires
+// Cost while a run loops: a step's numbers go into a buffer, from which a second
+// thread adds them to KeptPoints (insight/kept_points.h) and the analyzer's
+// bookkeeping (insight/analyzer.h; insight/watched_steps.h); once per frame a step arms
+// a single-shot timer; the timer fires
 // inside the engine's processing of pending events and redraws plot and texts. The
 // redraws are spaced at least one display frame apart, and further apart when one
 // costs more than a fiftieth of the time between them; the analyzer's report, the
@@ -35,6 +36,7 @@
 #include "engine/step_observer.h"
 #include "insight/analyzer.h"
 #include "insight/kept_points.h"
+#include "insight/watched_steps.h"
 #include "ui/insight_history.h"
 #include "ui/insight_replay.h"
 
@@ -96,7 +98,7 @@ class InsightWindow : public QWidget, public StepObserver {
   // The first step of the current run watched (0: none yet); the step the plot starts at.
   int64_t watchedFrom() const { return watchedFrom_; }
 
-  const KeptPoints& points() const { return points_; }
+  const KeptPoints& points() const { return watched_.points(); }
   // What the window shows, as text.
   std::string stopReason() const;
   const insight::Report& report() const { return report_; }
@@ -120,28 +122,26 @@ class InsightWindow : public QWidget, public StepObserver {
 
   // StepObserver
   void runStarted() override;
+  // The common step (a decimal result, the term above the zero threshold, nothing for
+  // the analysis to learn first) is only handed on to the kept points and the analysis
+  // (insight/watched_steps.h), which another thread adds it to.
   void stepMade(const StepView& step) override {
-    Decimal converted;
-    const Decimal& result = decimalOf(step.result, converted);
-    if (step.termBelowZero && !points_.empty()) {
-      // The term did not reach End of Series: the step keeps the result the main
-      // window shows; the analysis takes the run's own.
-      uncountedStep_ = step.step;
-      const Decimal shown = points_.latest().result;
-      points_.add(step.step, shown, step.term, step.denominator);
-    } else {
-      points_.add(step.step, result, step.term, step.denominator);
+    if (ordinary_ && !step.termBelowZero && step.result.kind() == Variant::Kind::Decimal)
+        [[likely]] {
+      const Decimal& result = step.result.asDecimal();
+      watched_.push(step.step, result, step.term, step.denominator);
+      if (replay_) keepForReplay(step.step, result, step.term, step.denominator);
+      if (!refreshPending_) scheduleRefresh();
+      return;
     }
-    if (analyzer_.steps() == 0) learnBase(step.step);
-    if (shownPending_) learnShownResult();
-    analyzer_.addStep(step.step, result, step.term, step.denominator);
-    if (watchedFrom_ == 0) watchedFrom_ = step.step;
-    if (replay_) keepForReplay(step.step, result, step.term, step.denominator);
-    if (!refreshPending_) scheduleRefresh();
+    stepMadeSlowly(step);
   }
   void checkpointReached() override;
   void termMultiplierChanged() override;
-  void resultMultiplierChanged() override { shownPending_ = true; }
+  void resultMultiplierChanged() override {
+    shownPending_ = true;
+    ordinary_ = false;
+  }
   void callEnded(const CallEnding& ending) override;
   // The run the window opened on is being made again to analyse its steps so far.
   bool replaying() const { return replay_ != nullptr; }
@@ -169,6 +169,21 @@ class InsightWindow : public QWidget, public StepObserver {
     return converted;
   }
   static Decimal convertedDecimal(const Variant& v);
+  // Every other step: what it brings the analysis first, then the step itself.
+  void stepMadeSlowly(const StepView& step);
+  // The kept points and the analysis with every step taken in. A change of either (or
+  // of what the window tells the analysis) sends the next step the long way, which
+  // decides again whether the steps after it may take the short one.
+  KeptPoints& keptPoints() {
+    ordinary_ = false;
+    return watched_.points();
+  }
+  const KeptPoints& keptPoints() const { return watched_.points(); }
+  insight::Analyzer& analyzer() {
+    ordinary_ = false;
+    return watched_.analyzer();
+  }
+  const insight::Analyzer& analyzer() const { return watched_.analyzer(); }
   // Tells the analyzer the run's natural-number bases (start, interval, exponent),
   // read off the run state at the first step it sees; nothing for other bases.
   void learnBase(int64_t step);
@@ -223,8 +238,8 @@ class InsightWindow : public QWidget, public StepObserver {
   bool saveFailed(const std::string& what, const std::string& path);
 
   SeriesEngine& engine_;
-  KeptPoints points_;
-  insight::Analyzer analyzer_;
+  insight::WatchedSteps watched_;
+  bool ordinary_ = false;  // stepMade may hand the next step on as it is
   std::unique_ptr<InsightReplay> replay_;
   bool shownPending_ = false;               // the result multiplier changed; the next step shows it
   std::optional<Decimal> shownMultiplier_;  // what the analysis was told of the shown result

@@ -34,19 +34,22 @@ TEST(EqualsDouble, AgreesWithTheVariantComparison) {
 }
 
 // Where the 15 digits lose the most against the double (just under half a unit of the
-// 15th digit of a mantissa near 1), and the decimal of that value at the largest scale
-// its mantissa allows, whose toDouble rounds differently: still equal.
+// 15th digit of a mantissa near 1), and the decimal of that value at every scale its
+// mantissa allows (the mantissa times 10^k, whose toDouble may round differently and
+// whose trailing zero bits number k or more): still equal.
 TEST(EqualsDouble, HoldsWhereTheFifteenDigitsRoundTheMost) {
   for (int k = -27; k <= 28; ++k) {
-    for (double mantissa : {1.0000000000000049, 1.0000000000000051, 1.4999999999999949,
-                            9.9999999999999949, -1.0000000000000049}) {
+    for (double mantissa :
+         {1.0000000000000049, 1.0000000000000051, 1.4999999999999949, 9.9999999999999949,
+          -1.0000000000000049, 9.99999999999999, 1.23456789012345, 3.0517578125}) {
       const double v = mantissa * std::pow(10.0, k);
       if (!(std::fabs(v) < 7.9e28)) continue;
       const Decimal d = Decimal::fromDouble(v);
-      const Decimal rescaled = d + Decimal::fromParts(0, Decimal::kMaxScale, false);
-      for (const Decimal& same : {d, rescaled}) {
+      for (int scale = d.scale(); scale <= Decimal::kMaxScale; ++scale) {
+        const Decimal same = d + Decimal::fromParts(0, scale, false);
         ASSERT_TRUE(variantEqual(same, v)) << same.toText() << " against " << v;
-        EXPECT_TRUE(same.equalsDouble(v)) << same.toText() << " against " << v;
+        EXPECT_TRUE(same.equalsDouble(v))
+            << same.toText() << " at scale " << same.scale() << " against " << v;
       }
     }
   }

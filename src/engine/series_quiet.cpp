@@ -1,0 +1,168 @@
+// The quiet steps of a run: the steps between two that do more than compute. Most
+// steps of a run only compute their numbers and hand them to controls that nobody
+// reads until the next event poll, watcher call, checkpoint or ending. Those steps are
+// made here back to back, with the run's numbers in locals, so that no step reads a
+// number the step before stored as parts of a variant; the state and the controls
+// take the last step's values once at the end, exactly as the steps one by one would
+// have left them.
+//
+// A step that would do anything besides computing (the term below the zero
+// threshold, the denominator above infinity, no term accepted, a settled result, an
+// overflow of the base's count, any failure) is not made here: its numbers are
+// dropped, and step() makes it again from the same state, which gives the same
+// numbers, as every operation of a step is a function of that state alone.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <exception>
+#include <limits>
+
+#include "engine/series.h"
+#include "engine/step_texts.h"
+#include "numeric/text.h"
+
+namespace qv {
+
+void SeriesEngine::quietSteps() {
+  if (s_.blPrint || s_.blStop || s_.blIterate) return;
+  // The steps before the next one that polls the events, that a watcher sees, that
+  // reaches the checkpoint or whose counts overflow.
+  int64_t room = desktop_.quietCalls();
+  if (observer_) room = std::min(room, int64_t(observer_->stepsWantedFrom()) - 1 - s_.ct);
+  room = std::min(room, int64_t(std::numeric_limits<int32_t>::max()) - std::max(s_.ct, s_.cs));
+  const double toCheckpoint = s_.step - double(s_.cs);
+  if (toCheckpoint > 0 && toCheckpoint <= double(room) && s_.step == std::floor(s_.step))
+    room = int64_t(toCheckpoint) - 1;
+  if (room <= 0) return;
+
+  if (s_.onumber.kind() != Variant::Kind::Decimal || s_.rnumber.kind() != Variant::Kind::Decimal)
+    return;
+  const int pattern = c_.cbSequence.ListIndex();
+  if (pattern < 0 || pattern > 6) return;
+  // A text box with a Change handler takes every text at once and runs the handler.
+  if (c_.txFunction.Change || c_.txDivisor.Change || c_.txProduct.Change || c_.txEnd.Change) return;
+  switch (seriesKindOf(c_)) {
+    case SeriesKind::Natural:
+      quietStepsOf<false>(int32_t(room));
+      break;
+    case SeriesKind::Prime:
+      quietStepsOf<true>(int32_t(room));
+      break;
+    default:
+      break;
+  }
+}
+
+// At most `room` steps of a natural or prime series; returns how many were made.
+template <bool Prime>
+int32_t SeriesEngine::quietStepsOf(int32_t room) {
+  // What the steps carry from one to the next, as the last step made left it.
+  Decimal result = s_.onumber.asDecimal();
+  Decimal total = s_.rnumber.asDecimal();
+  Decimal den, rec, shown;
+  double shownRoot = 0, last = s_.lastnumber, candidate = s_.pt, prime = 0;
+  int32_t dn = s_.dn;
+  bool plus = s_.blPlus, minus = s_.blMinus;
+  const bool root = c_.ckSqrt.Value() == 1;
+  int32_t made = 0;
+  try {
+    // What every step reads and none changes.
+    const Variant& exponent = this->exponent();
+    const bool divides = s_.num > 0;
+    const Decimal numerator = divides ? numeratorAsDecimal() : Decimal();
+    Decimal converted;
+    const Decimal multP = toDecimal(s_.MultP, converted);
+    const Decimal multE = toDecimal(s_.MultE, converted);
+    const int pattern = c_.cbSequence.ListIndex();
+    const int16_t interval = s_.intv;
+
+    for (; made < room; ++made) {
+      double base, nextPrime = 0;
+      if constexpr (Prime) {
+        nextPrime = nextPrime_.from(candidate);  // S1
+        base = nextPrime;
+      } else {
+        base = double(dn);
+      }
+      const Decimal d = powerOfBase(base, exponent);
+      const Decimal r = (divides ? numerator / d : d) * multP;  // S2, S4
+      Decimal next;                                             // S5
+      bool nextPlus = plus, nextMinus = minus;
+      switch (pattern) {
+        case 0:
+        case 3:
+          next = result + r;
+          break;
+        case 1:
+        case 4:
+          next = plus ? result + r : result - r;
+          nextPlus = !plus;
+          break;
+        case 2:
+        case 5:
+          next = minus ? result - r : result + r;
+          nextMinus = !minus;
+          break;
+        default:
+          next = result * r;
+          break;
+      }
+      if (Decimal::compare(r, zeroAt_) < 0) break;  // S6
+      const Decimal nextTotal = total - r;          // S7a
+      const Decimal nextShown = next * multE;       // S7c
+      const double nextRoot = root ? squareRoot(nextShown.toDouble()) : 0;
+      if (Decimal::compare(d, infinityAt_) > 0) break;  // S7d
+      int32_t nextDn;                                   // S8
+      if (__builtin_add_overflow(dn, interval, &nextDn)) break;
+      if (nextTotal.isZero()) break;  // S10
+      const double current = next.toDouble();
+      if (next.equalsDouble(last, current)) break;  // S14
+
+      den = d;
+      rec = r;
+      result = next;
+      total = nextTotal;
+      shown = nextShown;
+      shownRoot = nextRoot;
+      plus = nextPlus;
+      minus = nextMinus;
+      dn = nextDn;
+      last = current;  // S15
+      if constexpr (Prime) {
+        prime = nextPrime;
+        candidate = nextPrime + 1;
+      }
+    }
+  } catch (const std::exception&) {
+    // step() makes this step again and fails as it did.
+  }
+  if (made == 0) return 0;
+
+  s_.den = den;
+  s_.rec = rec;
+  s_.onumber = result;
+  s_.rnumber = total;
+  s_.blPlus = plus;
+  s_.blMinus = minus;
+  s_.dn = dn;
+  s_.lastnumber = last;
+  if constexpr (Prime) s_.pt = candidate;
+  s_.cs += made;
+  s_.ct += made;
+  quietStepsMade_ += made;
+  desktop_.countQuietCalls(made);  // S16 of each
+
+  // The last step's texts, in the order a step sets them.
+  if constexpr (Prime) showLabelledNumber<kPrimeLabel>(c_.txFunction, Variant(prime));
+  if (c_.ckReciprocal.Value() == 1) showNumber(c_.txDivisor, s_.den, TextForm::Trimmed);
+  showNumber(c_.txProduct, s_.rec, TextForm::Trimmed);
+  if (root)
+    showNumber(c_.txEnd, Variant(shownRoot), TextForm::Untrimmed);
+  else
+    showNumber(c_.txEnd, shown, TextForm::Untrimmed);
+  showNumber(c_.lbSteps, s_.ct, TextForm::Trimmed);
+  showNumberAsToolTip(c_.txSteps, s_.step - double(s_.cs), TextForm::Trimmed);
+  return made;
+}
+
+}  // namespace qv

@@ -1,0 +1,103 @@
+// The kept points and the analysis fed through WatchedSteps' buffer and second thread
+// are, whenever they are read, what adding each step at once gives.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "insight/analyzer.h"
+#include "insight/kept_points.h"
+#include "insight/watched_steps.h"
+#include "insight_table/series_run.h"
+
+namespace qv::insight {
+namespace {
+
+using table::Base;
+using table::Recipe;
+
+std::string pointsText(const KeptPoints& points) {
+  std::string text;
+  for (const KeptPoint& p : points.points())
+    text += std::to_string(p.step) + " " + p.result.toText() + " " + p.term.toText() + " " +
+            p.denominator.toText() + "\n";
+  return text;
+}
+
+std::string reportText(const Analyzer& a) {
+  const Report r = a.report();
+  return estimateText(r) + " | " + accuracyText(r) + " | " + verdictText(r) + " | " +
+         convergenceText(r) + " | " + recognitionText(r) + " | " + bracketText(r) + " | " +
+         std::to_string(r.trustedDigits) + " | " + std::to_string(a.steps());
+}
+
+struct Case {
+  const char* name;
+  Recipe recipe;
+  int wholePower;  // as the window tells the analysis (-1: none)
+  std::optional<NaturalBase> base;
+};
+
+TEST(WatchedSteps, AreWhatAddingEachStepAtOnceGives) {
+  const Case cases[] = {
+      {"1/n^2 from 2", {Base::Natural, 2, 1, "2", 1, 3}, 2, NaturalBase{2, 1, 2}},
+      {"alternating 1/n", {Base::Natural, 1, 1, "1", 1, 5}, 1, NaturalBase{1, 1, 1}},
+      {"1/n^1.5 from 3 by 2", {Base::Natural, 3, 2, "1.5", 1, 0}, -1, NaturalBase{3, 2, 1.5}},
+      {"product", {Base::Natural, 1, 1, "2", 1, 6}, 2, std::nullopt},
+  };
+  // Read in the middle of a hand-on, at the buffer's wrap, one step after a read, and
+  // beyond the buffer's length without a read between.
+  const std::set<int64_t> reads = {
+      1, 2, 3, 700, 701, int64_t(WatchedSteps::kSlots) + 5, 3 * int64_t(WatchedSteps::kSlots) + 17};
+  const int64_t steps = 3 * int64_t(WatchedSteps::kSlots) + 17;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WatchedSteps watched;
+    KeptPoints points;
+    Analyzer analyzer;
+    for (Analyzer* a : {&watched.analyzer(), &analyzer}) {
+      a->setNaturalBase(c.base);
+      a->setTermQuotient(Decimal::fromInt(1), c.wholePower);
+    }
+    table::runSeries(
+        c.recipe, steps,
+        [&](int64_t step, const table::StepValues& v) {
+          watched.push(step, v.result, v.term, v.den);
+          points.add(step, v.result, v.term, v.den);
+          analyzer.addStep(step, v.result, v.term, v.den);
+          if (!reads.count(step)) return;
+          SCOPED_TRACE(step);
+          const WatchedSteps& read = watched;
+          EXPECT_EQ(pointsText(read.points()), pointsText(points));
+          EXPECT_EQ(reportText(read.analyzer()), reportText(analyzer));
+        },
+        table::Stops::Never);
+  }
+}
+
+// A step pushed after a change made through the accessors is analysed with the change.
+TEST(WatchedSteps, TakeChangesInTheOrderOfTheSteps) {
+  WatchedSteps watched;
+  Analyzer analyzer;
+  const Recipe recipe{Base::Natural, 1, 1, "2", 1, 3};
+  table::runSeries(
+      recipe, 3000,
+      [&](int64_t step, const table::StepValues& v) {
+        if (step == 1000 || step == 2000) {
+          watched.analyzer().reset();
+          analyzer.reset();
+          const int power = step == 1000 ? 2 : -1;
+          watched.analyzer().setTermQuotient(Decimal::fromInt(1), power);
+          analyzer.setTermQuotient(Decimal::fromInt(1), power);
+        }
+        watched.push(step, v.result, v.term, v.den);
+        analyzer.addStep(step, v.result, v.term, v.den);
+      },
+      table::Stops::Never);
+  EXPECT_EQ(reportText(watched.analyzer()), reportText(analyzer));
+}
+
+}  // namespace
+}  // namespace qv::insight
