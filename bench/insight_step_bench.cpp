@@ -1,8 +1,9 @@
 // What the Insight analyzer's bookkeeping costs a step of a watched run, without the
-// run: Analyzer::addStep fed the steps of 1/n^2 and of 1/n^1.5 from n = 2 (results,
-// terms and denominators made beforehand with the run's own arithmetic), in ns a step.
-// An analyzer reset for each sample keeps its window and anchors as a run fills them;
-// it is told the terms as the window tells it, so that it accounts their rounding.
+// run: Analyzer::addStep fed the steps of 1/n^2 from n = 2 and of 1/n^1.5 from
+// n = 10^5 (results, terms and denominators made beforehand with the run's own
+// arithmetic), in ns a step. An analyzer reset for each sample keeps its window and
+// anchors as a run fills them; it is told the terms as the window tells it, so that it
+// accounts their rounding.
 
 #include <benchmark/benchmark.h>
 
@@ -19,11 +20,11 @@ struct Steps {
   std::vector<qv::Decimal> results, terms, denominators;
 };
 
-// 4096 steps of 1/n^exponent from n = 2, the denominator made as a run makes it.
-Steps stepsOf(double exponent) {
+// `count` steps of 1/n^exponent from n = first, the denominator made as a run makes it.
+Steps stepsOf(double exponent, int first, int count) {
   Steps s;
   qv::Decimal sum;
-  for (int n = 2; n < 2 + 4096; ++n) {
+  for (int n = first; n < first + count; ++n) {
     const qv::Decimal den =
         qv::Decimal::fromDouble(qv::power(qv::Variant(double(n)), qv::Variant(exponent)));
     const qv::Decimal term = qv::Decimal::fromInt(1) / den;
@@ -35,9 +36,8 @@ Steps stepsOf(double exponent) {
   return s;
 }
 
-// The steps go on past the 4096 made: the base the analyzer is told grows with the
-// step count, the values start again (the step after each 4096th is one the account
-// cannot follow, and costs what such a step costs).
+// The steps go on past the 4096 made, the values starting again (the step after each
+// 4096th is one the account cannot follow, and costs what such a step costs).
 void addSteps(benchmark::State& state, const Steps& s, qv::insight::Analyzer& analyzer) {
   const size_t size = s.results.size();  // a power of two
   int64_t step = 0;
@@ -51,7 +51,7 @@ void addSteps(benchmark::State& state, const Steps& s, qv::insight::Analyzer& an
 }
 
 void AnalyzerAddStep(benchmark::State& state) {
-  static const Steps s = stepsOf(2);
+  static const Steps s = stepsOf(2, 2, 4096);
   auto analyzer = std::make_unique<qv::insight::Analyzer>();
   // As the window describes the default run: the term 1 / n^2, whose rounding the
   // analyzer then accounts exactly.
@@ -61,12 +61,25 @@ void AnalyzerAddStep(benchmark::State& state) {
 BENCHMARK(AnalyzerAddStep);
 
 void AnalyzerAddStepFractionalPower(benchmark::State& state) {
-  static const Steps s = stepsOf(1.5);
+  // The analyzer follows the bases it is told, so the steps start again with the run:
+  // 65536 of them, then a reset.
+  static const Steps s = stepsOf(1.5, 100000, 65536);
   auto analyzer = std::make_unique<qv::insight::Analyzer>();
-  // 1/n^1.5 from 2 as the window describes it: natural bases, no whole power.
-  analyzer->setNaturalBase(qv::insight::NaturalBase{2, 1, 1.5});
+  // 1/n^1.5 from 10^5 as the window describes it: natural bases, no whole power.
+  analyzer->setNaturalBase(qv::insight::NaturalBase{100000, 1, 1.5});
   analyzer->setTermQuotient(qv::Decimal::fromInt(1), -1);
-  addSteps(state, s, *analyzer);
+  int64_t step = 0;
+  for (auto _ : state) {
+    if (step == int64_t(s.results.size())) {
+      analyzer->reset();
+      step = 0;
+    }
+    ++step;
+    const size_t i = size_t(step - 1);
+    analyzer->addStep(step, s.results[i], s.terms[i], s.denominators[i]);
+  }
+  benchmark::DoNotOptimize(analyzer->report().hasEstimate);
+  state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(AnalyzerAddStepFractionalPower);
 

@@ -24,10 +24,16 @@
 namespace qv {
 
 void SeriesEngine::quietSteps() {
-  if (s_.blPrint || s_.blStop || s_.blIterate) return;
+  if (s_.blStop || s_.blIterate) return;
   // The steps before the next one that polls the events, that a watcher sees, that
-  // reaches the checkpoint or whose counts overflow.
+  // reaches the checkpoint or whose counts overflow; of a logged run, also before one
+  // that writes the waiting lines (a full buffer, or their time come at the last look
+  // at the clock) or that is the first to wait, which sets that time.
   int64_t room = desktop_.quietCalls();
+  if (s_.blPrint) {
+    if (!resultsFile_.isOpen() || !resultsFile_.holdsLines() || desktop_.outputDue()) return;
+    room = std::min(room, int64_t(resultsFile_.linesBeforeWrite()));
+  }
   if (observer_) room = std::min(room, int64_t(observer_->stepsWantedFrom()) - 1 - s_.ct);
   room = std::min(room, int64_t(std::numeric_limits<int32_t>::max()) - std::max(s_.ct, s_.cs));
   const double toCheckpoint = s_.step - double(s_.cs);
@@ -64,6 +70,10 @@ int32_t SeriesEngine::quietStepsOf(int32_t room) {
   int32_t dn = s_.dn;
   bool plus = s_.blPlus, minus = s_.blMinus;
   const bool root = c_.ckSqrt.Value() == 1;
+  const bool logged = s_.blPrint;
+  const SeriesKind kind = Prime ? SeriesKind::Prime : SeriesKind::Natural;
+  // A logged step's line reads its numbers as the variants of the state hold them.
+  Variant loggedDen(den), loggedResult(result), loggedTerm(rec);
   int32_t made = 0;
   try {
     // What every step reads and none changes.
@@ -117,6 +127,13 @@ int32_t SeriesEngine::quietStepsOf(int32_t room) {
       if (nextTotal.isZero()) break;  // S10
       const double current = next.toDouble();
       if (next.equalsDouble(last, current)) break;  // S14
+      if (logged) {                                 // S9, last: nothing after it drops the step
+        loggedDen = d;
+        loggedResult = next;
+        loggedTerm = r;
+        resultsFile_.writeLine(
+            kind, {Prime ? nextPrime : s_.pt - 1, s_.tt, loggedDen, loggedResult, loggedTerm});
+      }
 
       den = d;
       rec = r;

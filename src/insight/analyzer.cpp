@@ -852,39 +852,19 @@ Twin operator*(Twin a, Twin b) {
   const Twin p = twinProduct(a.hi, b.hi);
   return normalised(p.hi, p.lo + a.hi * b.lo + a.lo * b.hi);
 }
-Twin operator/(Twin a, Twin b) {
-  const double q1 = a.hi / b.hi;
-  const Twin r = a + -(b * Twin{q1, 0});
-  const double q2 = r.hi / b.hi;
-  const Twin r2 = r + -(b * Twin{q2, 0});
-  return Twin{q1, 0} + Twin{q2, 0} + Twin{r2.hi / b.hi, 0};
-}
 Twin twinOf(Real v) {
   const double hi = double(v);
   return {hi, double(v - Real(hi))};
-}
-// A decimal as a twin: its mantissa (up to 96 bits, in two exact doubles) over 10^scale.
-Twin twinOf(const Decimal& d) {
-  static const auto inverse = [] {
-    std::array<Twin, 29> p{};
-    for (int k = 0; k <= 28; ++k) p[k] = twinOf(Real(1) / Real(detail::kPowersOfTen[k]));
-    return p;
-  }();
-  const uint128 m = d.mantissa();
-  const uint128 high = m >> 48 << 48;
-  const Twin whole = normalised(double(high), double(m - high));
-  const Twin v = whole * inverse[d.scale()];
-  return d.negative() ? -v : v;
 }
 
 }  // namespace
 
 bool Analyzer::fractionalQuotient(const Decimal& term, double& quotient, double& error) {
   // Natural bases raised to a fractional power: the exact term numerator / b^p, b^p
-  // carried from base to base as b^p = (b - d)^p * exp(p * log1p(d / (b - d))) in
-  // double-double and taken afresh in 113 bits every 256 steps or where d / (b - d)
-  // is above 10^-4 (the first 10^4 bases); numerator / b^p - term then stands for the quotient's
-  // and the double power's rounding together.
+  // carried from base to base as b^p = (b - d)^p * (1 + x)^p, x = d / (b - d), in
+  // double-double and taken afresh in 113 bits every 256 steps or where x is above
+  // 10^-4 (the first 10^4 bases) or p * x above 2 * 10^-4; numerator / b^p - term then
+  // stands for the quotient's and the double power's rounding together.
   if (!naturalBase_ || !numerator_ || term.negative()) return false;
   const double p = naturalBase_->power, d = naturalBase_->interval;
   if (!(p > 0) || p == std::floor(p)) return false;
@@ -896,24 +876,36 @@ bool Analyzer::fractionalQuotient(const Decimal& term, double& quotient, double&
   const double x = before > 0 ? d / before : 1;
   if (powerBase_ == before && powerSteps_ < 256 && std::fabs(x) <= 1e-4 &&
       std::fabs(p * x) <= 2e-4) {
-    // log1p(x) and exp(y) by their series, |x| <= 10^-4 and |y| <= 2 * 10^-4: the
-    // terms to the fourth power in twins, the rest (below 10^-20) in doubles, so that
-    // what is cut or rounded stays below 10^-34.
-    static const Twin kThird = twinOf(Real(1) / 3), kSixth = twinOf(Real(1) / 6),
-                      kTwentyFourth = twinOf(Real(1) / 24);
-    const Twin tx = Twin{d, 0} / Twin{before, 0};
-    const Twin x2 = tx * tx, x3 = x2 * tx, x4 = x2 * x2;
-    const double xd = tx.hi;
-    const double logTail = xd * xd * xd * xd * xd * (0.2 - xd * (1.0 / 6 - xd * (1.0 / 7)));
-    const Twin log =
-        tx + -(x2 * Twin{0.5, 0}) + x3 * kThird + -(x4 * Twin{0.25, 0}) + Twin{logTail, 0};
-    const Twin y = log * Twin{p, 0};
-    const Twin y2 = y * y, y3 = y2 * y, y4 = y2 * y2;
-    const double yd = y.hi;
-    const double expTail = yd * yd * yd * yd * yd * (1.0 / 120 + yd * (1.0 / 720));
-    const Twin e =
-        Twin{1, 0} + y + y2 * Twin{0.5, 0} + y3 * kSixth + y4 * kTwentyFourth + Twin{expTail, 0};
-    power = Twin{powerHi_, powerLo_} * e;
+    // (1 + x)^p by its binomial series, sum of c_j x^j with c_j = binom(p, j). With
+    // |x| <= 10^-4 and |p x| <= 2 * 10^-4 each term is at most 2 * 10^-4 times the one
+    // before (|c_(j+1) / c_j| |x| = |p - j| |x| / (j + 1)), so the terms past x^8 add
+    // up to less than 6 * 10^-34. Horner's rule, the terms from x^5 on in doubles (each
+    // below 4 * 10^-19, so that their rounding stays below 2 * 10^-34), x^4 with c_4 in
+    // a twin, and from x^3 on each level in twins: what it rounds stays below
+    // 2 * 10^-32 of the sum.
+    if (seriesPower_ != p) {
+      Real c = 1;
+      for (int k = 1; k <= 8; ++k) {
+        c = c * (Real(p) - (k - 1)) / k;
+        if (k <= 4) {
+          const Twin t = twinOf(c);
+          series_[2 * (k - 1)] = t.hi;
+          series_[2 * (k - 1) + 1] = t.lo;
+        } else {
+          series_[8 + (k - 5)] = double(c);
+        }
+      }
+      seriesPower_ = p;
+    }
+    // x in a twin: its remainder d - x * b' exact (the product by Dekker's splitting,
+    // d - its high part exact as the two are within a factor 2).
+    const Twin xb = twinProduct(x, before);
+    const Twin tx = {x, ((d - xb.hi) - xb.lo) / before};
+    const double tail = series_[8] + x * (series_[9] + x * (series_[10] + x * series_[11]));
+    const Twin c4 = twinSum(series_[6], x * tail);
+    Twin level = normalised(c4.hi, c4.lo + series_[7]);
+    for (int k = 2; k >= 0; --k) level = Twin{series_[2 * k], series_[2 * k + 1]} + tx * level;
+    power = Twin{powerHi_, powerLo_} * (Twin{1, 0} + tx * level);
     ++powerSteps_;
   } else {
     const Real exact = powq(Real(b), Real(p));
@@ -923,10 +915,45 @@ bool Analyzer::fractionalQuotient(const Decimal& term, double& quotient, double&
   powerBase_ = b;
   powerHi_ = power.hi;
   powerLo_ = power.lo;
-  const Twin q = twinOf(*numerator_) / power + -twinOf(term);
-  quotient = q.hi + q.lo;
+  // numerator / b^p - term = (numerator * 10^s - m * b^p) / (b^p * 10^s) for the term
+  // m / 10^s: m (96 bits) exact in a twin, the numerator times 10^s rounded to one
+  // (2^-106 of it), their difference in twins (the product off by at most 5 * 10^-32 of
+  // itself), b^p * 10^s in a twin (10^s exact in one); the division in doubles, the
+  // low parts taken in as a correction: the quotient within two roundings (2^-52 of
+  // itself) besides.
+  const uint128 m = term.mantissa();
+  const uint128 high = m >> 48 << 48;
+  const Twin mp = normalised(double(high), double(m - high)) * power;
+  const int ts = term.scale();
+  const Twin r = Twin{numeratorTwins_[2 * ts], numeratorTwins_[2 * ts + 1]} + -mp;
+  static const auto kTensTwins = [] {
+    std::array<Twin, 29> t{};
+    for (int k = 0; k <= 28; ++k) t[k] = twinOf(powerOfTen(k));  // exact: below 2^106
+    return t;
+  }();
+  const Twin den = power * kTensTwins[ts];
+  const double q0 = r.hi / den.hi;
+  quotient = q0 + (r.lo - q0 * den.lo) / den.hi;
   // The series' cut, the twin arithmetic and up to 256 steps carried: 1e-31 a step.
   error = 1e-31 * (powerSteps_ + 1) + 1e-31;
+  return true;
+}
+
+bool Analyzer::primeQuotient(const Decimal& term, const Decimal& den, double& quotient,
+                             double& error) const {
+  if (!primePower_ || !numerator_ || !fractional_ || term.negative()) return false;
+  const int64_t step = count_ == 0 ? firstStep_ : lastStep_ + 1;  // the step accounted
+  const double s = *primePower_;
+  if (step > kExactPrimeSteps || !(s >= 0.01)) return false;
+  // The base: the whole number whose power the denominator is, within 10^-12 (its 15
+  // digits and the double power's rounding); below 10^9 no other whole number's power
+  // comes that close (they differ by s / p at least).
+  const double x = detail::roughly(den);
+  const double p = std::nearbyint(std::pow(x, 1 / s));
+  if (!(p >= 2 && p < 1e9) || !(std::fabs(std::pow(p, s) - x) <= 1e-12 * x)) return false;
+  const Real exact = toReal(*numerator_) / powq(Real(p), Real(s));
+  quotient = double(exact - toReal(term));
+  error = 1e-31;  // the 113-bit power and quotient, with a margin
   return true;
 }
 
@@ -1037,7 +1064,8 @@ bool Analyzer::account(const Decimal& result, const Decimal& term, const Decimal
                       quotientError(*numerator_, exactDen, term, quotient)) ||
                      (fractionalQuotient(term, quotient, powerError) &&
                       madeFromPower(den, powerHi_ + powerLo_)) ||
-                     followedQuotient(term, den, quotient, powerError));
+                     followedQuotient(term, den, quotient, powerError) ||
+                     primeQuotient(term, den, quotient, powerError));
   if (!quotientExactly) quotient = powerError = 0;  // a path tried may have set them
   // Two roundings at most made the term otherwise: the quotient and the term
   // multiplier, besides a denominator that came from a double.
@@ -1090,6 +1118,10 @@ void Analyzer::setTermQuotient(std::optional<Decimal> numerator, int wholePower)
     if (numerator && numerator->scale() <= scale)
       m = numerator->mantissa() * detail::kPowersOfTen[scale - numerator->scale()];
     numeratorScaled_[scale] = numerator && numerator->negative() ? uint128(0) - m : m;
+    // The numerator times 10^scale in a twin (fractionalQuotient).
+    const Twin t = numerator ? twinOf(toReal(*numerator) * powerOfTen(scale)) : Twin{};
+    numeratorTwins_[2 * scale] = t.hi;
+    numeratorTwins_[2 * scale + 1] = t.lo;
   }
 }
 
@@ -1178,7 +1210,7 @@ Report Analyzer::report() const {
 
   std::vector<Candidate> candidates = estimates(p, trend, alternating, floor, inputError, base);
   Candidate primeTail{Method::PrimeTail};
-  if (!alternating && primeTailEstimate(p, primeTail.estimate, primeTail.error)) {
+  if (primeTailEstimate(p, alternating, primeTail.estimate, primeTail.error)) {
     primeTail.proven = true;
     candidates.push_back(primeTail);
   }
@@ -1289,29 +1321,69 @@ bool Analyzer::describeShownResult(Report& r, Real error, bool slow, bool proven
   return true;
 }
 
-bool Analyzer::primeTailEstimate(const Points& p, Real& estimate, Real& error) const {
-  // Terms numerator / p^s of one sign, every one added: the limit is the newest sum plus
-  // numerator times the tail after the newest prime.
-  if (!primePower_ || !numerator_ || numerator_->negative() || !(*primePower_ > 1) ||
-      !allAdditive() || count_ == 0)
+bool Analyzer::primeTailEstimate(const Points& p, bool alternating, Real& estimate,
+                                 Real& error) const {
+  if (!primePower_ || !numerator_ || numerator_->negative() || !allAdditive() || count_ == 0)
     return false;
-  for (int i = 0; i < p.size(); ++i)
-    if (p.a[i] < 0) return false;
-  if (!(p.a.back() > 0)) return false;
-  // The newest prime from the newest term: term = numerator / den as the division
-  // rounds it (within half a unit of its last place), den the 15-digit decimal of the
-  // double power (within 10^-13 of p^s).
+  const Real c = toReal(*numerator_), s = *primePower_;
+  if (!(c > 0) || !(s > 0)) return false;
+  const int64_t n = lastStep_;  // the newest base is the n-th prime
+  // The newest term, numerator / den as the division rounds it (within half a unit of
+  // its last place), den the 15-digit decimal of the double power (within 10^-13 of p^s).
   const Decimal term = terms_[(next_ - 1) & (kWindow - 1)].unpacked();
   if (term.negative() || term.scale() > 28) return false;
   const Real t = toReal(term), half = Real(0.5) / powerOfTen(term.scale());
-  const Real c = toReal(*numerator_), s = *primePower_;
-  if (!(t > half) || !(c > 0)) return false;
+  if (!(t > half)) return false;
   const Real leastPower = c / (t + half) * (1 - Real(1e-13)),
              mostPower = c / (t - half) * (1 + Real(1e-13));
+  // The run's bases are the k-th primes at its newest four steps where the stretch
+  // knows them: what the analysis was told at its first step no longer holds once the
+  // run took its bases from another source (the series kind changed while it was
+  // paused). Beyond the stretch the tail's bounds ask as much of pi(x) (primeTail).
+  for (int back = 0; back < std::min(4, count_); ++back) {
+    const std::optional<int64_t> prime = PrimeStretch::prime(n - back);
+    if (!prime) break;
+    const Decimal kept = terms_[(next_ - 1 - back) & (kWindow - 1)].unpacked();
+    const Real keptTerm = fabsq(toReal(kept)), keptHalf = Real(0.5) / powerOfTen(kept.scale());
+    const Real power = powq(Real(*prime), s);
+    if (!(c / power >= (keptTerm - keptHalf) * (1 - Real(2e-13)) &&
+          c / power <= (keptTerm + keptHalf) * (1 + Real(2e-13))))
+      return false;
+  }
+  const std::optional<PrimeStretch::Sums> stretch = stretch_.after(*primePower_, n);
+  if (alternating) {
+    // Terms numerator / p^s of alternating signs: step k's sign is the newest change's
+    // times (-1)^(k - n). Beyond the stretch the rest lies between 0 and its first
+    // term, which is below numerator / kStretchLimit^s.
+    if (!stretch) return false;
+    const int newestSign = p.a.back() > 0 ? 1 : -1;
+    const int signAtEven = (n & 1) ? -newestSign : newestSign;  // step k: times (-1)^k
+    const int signBeyond = ((stretch->last + 1) & 1) ? -signAtEven : signAtEven;
+    const Real beyond = c * powq(Real(PrimeStretch::kStretchLimit), -s) * (1 + Real(1e-30));
+    estimate = p.s.back() + c * signAtEven * stretch->alternating + signBeyond * beyond / 2;
+    error = beyond / 2 + c * stretch->error + fabsq(estimate) * kRealResolution;
+    return true;
+  }
+  // Terms of one sign, every one added: the limit is the newest sum plus numerator
+  // times the tail after the newest prime.
+  if (!(s > 1)) return false;
+  for (int i = 0; i < p.size(); ++i)
+    if (p.a[i] < 0) return false;
+  if (!(p.a.back() > 0)) return false;
+  if (stretch) {
+    // The stretch summed, and the tail after its last prime, known exactly.
+    const std::optional<TailBounds> tail =
+        primeTail(s, stretch->last, stretch->lastPrime, stretch->lastPrime);
+    if (!tail) return false;
+    estimate = p.s.back() + c * (stretch->plain + (tail->low + tail->high) / 2);
+    error = c * ((tail->high - tail->low) / 2 + stretch->error) + fabsq(estimate) * kRealResolution;
+    return true;
+  }
+  // The newest prime from the newest term.
   const Real least = ceilq(powq(leastPower, 1 / s) * (1 - Real(1e-25))),
              most = floorq(powq(mostPower, 1 / s) * (1 + Real(1e-25)));
   if (!(least <= most)) return false;
-  const std::optional<TailBounds> tail = primeTail(s, lastStep_, std::max(least, Real(2)), most);
+  const std::optional<TailBounds> tail = primeTail(s, n, std::max(least, Real(2)), most);
   if (!tail) return false;
   estimate = p.s.back() + c * (tail->low + tail->high) / 2;
   error = c * (tail->high - tail->low) / 2 + fabsq(estimate) * kRealResolution;

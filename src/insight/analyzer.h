@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 
+#include "insight/prime_tail.h"
 #include "insight/report.h"
 #include "numeric/decimal.h"
 #include "numeric/packed_decimal.h"
@@ -145,6 +146,12 @@ class Analyzer {
   // A natural base's fractional power: the exact quotient's remainder (numerator / b^p -
   // term) and its relative error; false where it does not apply.
   bool fractionalQuotient(const qv::Decimal& term, double& quotient, double& error);
+  // The same for prime bases in a run's first kExactPrimeSteps steps, where the terms
+  // are large enough for their denominators' 15 digits to matter: the base found again
+  // from the denominator, the exact term numerator / p^s in 113 bits.
+  bool primeQuotient(const qv::Decimal& term, const qv::Decimal& den, double& quotient,
+                     double& error) const;
+  static constexpr int64_t kExactPrimeSteps = 10000;
   // A factorial's or Fibonacci number's power: the exact term numerator / base^p minus
   // the term, and its relative error; false where the analysis does not know the base
   // or its base does not give the step's denominator again.
@@ -161,9 +168,12 @@ class Analyzer {
   // The report's estimate, bracket and digits moved to the shown result; error is the
   // sum estimate's. False when nothing can be said of the shown result.
   bool describeShownResult(Report& r, Real error, bool slow, bool proven) const;
-  // Over prime bases: the newest result plus the proven bracket of the tail still to
-  // come (its middle, within half its width); false where it does not apply.
-  bool primeTailEstimate(const detail::Points& p, Real& estimate, Real& error) const;
+  // Over prime bases: the newest result plus what is still to come, proven: the
+  // stretch to PrimeStretch::kStretchLimit summed, and beyond it (or beyond the newest
+  // prime) the bracket of the tail (its middle, within half its width); false where
+  // it does not apply.
+  bool primeTailEstimate(const detail::Points& p, bool alternating, Real& estimate,
+                         Real& error) const;
 
   static_assert((kWindow & (kWindow - 1)) == 0, "the ring position wraps by a mask");
 
@@ -197,6 +207,7 @@ class Analyzer {
 
   std::optional<NaturalBase> naturalBase_;
   std::optional<double> primePower_;
+  mutable PrimeStretch stretch_;  // the report's own sums over the primes, kept between reports
   std::optional<SpecialBase> specialBase_;
   std::optional<qv::Decimal> numerator_;
   int wholePower_ = -1;
@@ -220,6 +231,12 @@ class Analyzer {
   double powerBase_ = 0;  // fractionalQuotient: the last base, its power, steps carried
   double powerHi_ = 0, powerLo_ = 0;
   int powerSteps_ = 0;
+  // fractionalQuotient: the binomial series' coefficients of (1 + x)^p, for the power p
+  // in seriesPower_ (c_1 ... c_4 in twins, c_5 ... c_8 in doubles), and the numerator
+  // times 10^s for each scale s in twins.
+  double series_[12] = {};
+  double seriesPower_ = 0;
+  double numeratorTwins_[58] = {};
   static constexpr double kTwo52 = 4503599627370496.0;
   static constexpr double kFixedUnit = 1e-28 / kTwo52;  // 2^-52 of 10^-28
   // Each common step's quotient cut to a whole unit (2.2e-44), besides its double's own

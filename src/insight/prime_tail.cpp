@@ -3,7 +3,9 @@
 #include <quadmath.h>
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
+#include <vector>
 
 namespace qv::insight {
 
@@ -148,6 +150,90 @@ std::optional<TailBounds> primeTail(Real s, int64_t n, Real least, Real most) {
   b.low = std::max(b.low, Real(0));
   if (!(b.high >= b.low)) return {};
   return b;
+}
+
+namespace {
+
+// The primes below the stretch's limit, sieved once (thread-safe: a local static).
+const std::vector<uint32_t>& stretchPrimes() {
+  static const std::vector<uint32_t> primes = [] {
+    const auto limit = size_t(PrimeStretch::kStretchLimit);
+    std::vector<bool> composite(limit);
+    std::vector<uint32_t> found;
+    found.reserve(300000);
+    for (size_t i = 2; i < limit; ++i) {
+      if (composite[i]) continue;
+      found.push_back(uint32_t(i));
+      for (size_t j = i * i; j < limit; j += i) composite[j] = true;
+    }
+    return found;
+  }();
+  return primes;
+}
+
+// p^-s for a whole or half-whole s in [1/2, 64]: a product by squaring, and a square
+// root for the half; a few units of 2^-113 off (at most 10^-32 of it, counted).
+Real inversePower(Real p, int whole, bool half) {
+  Real power = 1, square = p;
+  for (int e = whole; e > 0; e >>= 1) {
+    if (e & 1) power *= square;
+    square *= square;
+  }
+  if (half) power *= sqrtq(p);
+  return 1 / power;
+}
+
+}  // namespace
+
+std::optional<int64_t> PrimeStretch::prime(int64_t k) {
+  const std::vector<uint32_t>& primes = stretchPrimes();
+  if (k < 1 || k > int64_t(primes.size())) return {};
+  return int64_t(primes[size_t(k - 1)]);
+}
+
+std::optional<PrimeStretch::Sums> PrimeStretch::after(double s, int64_t n) {
+  const double twice = 2 * s;
+  if (!(s >= 0.5 && s <= 64) || twice != std::floor(twice) || n < 0) return {};
+  const std::vector<uint32_t>& primes = stretchPrimes();
+  const auto last = int64_t(primes.size());
+  if (n >= last) return {};
+  const int whole = int(std::floor(s));
+  const bool half = twice != 2 * whole;
+  auto term = [&](int64_t k) { return inversePower(Real(primes[size_t(k - 1)]), whole, half); };
+  if (s != s_ || from_ < 0) {  // afresh from the far end (the smallest terms first)
+    s_ = s;
+    sums_ = {};
+    sums_.last = last;
+    sums_.lastPrime = Real(primes.back());
+    from_ = last;
+    magnitude_ = 0;
+    operations_ = 0;
+  }
+  if (from_ > n) {
+    const int64_t to = std::max(n, from_ - kChunk);
+    for (int64_t k = from_; k > to; --k) {
+      const Real t = term(k);
+      sums_.plain += t;
+      sums_.alternating += (k & 1) ? -t : t;
+      magnitude_ += t;
+    }
+    operations_ += from_ - to;
+    from_ = to;
+  } else if (from_ < n) {
+    const int64_t to = std::min(n, from_ + kChunk);
+    for (int64_t k = from_ + 1; k <= to; ++k) {
+      const Real t = term(k);
+      sums_.plain -= t;
+      sums_.alternating -= (k & 1) ? -t : t;
+    }
+    operations_ += to - from_;
+    from_ = to;
+  }
+  if (from_ != n) return {};
+  // Each term within 10^-32 of itself (added, perhaps taken away again), each addition
+  // within 2^-113 of the partial sum.
+  sums_.error = magnitude_ * (Real(2e-32) + Real(operations_) * Real(1e-34));
+  return sums_;
 }
 
 }  // namespace qv::insight

@@ -282,6 +282,10 @@ void stripZeros(uint128& m, int& scale, int minScale) {
     // 1 zeros where they are there and the scale allows drops them all, by selects
     // rather than branches (how many zeros a quotient ends in is hard to predict).
     uint64_t x = wide::low64(m);
+    // Nine in ten quotients end in another digit than 0: one test, which a run's steps
+    // predict as well as that, leaves them as they are.
+    constexpr ZeroStep kOne = kZeroSteps.back();
+    if ((x & 1) != 0 || (x >> 1) * kOne.inverse > kOne.limit) return;
     int room = scale - minScale;
     for (const ZeroStep& z : kZeroSteps) {
       const uint64_t shifted = x >> z.digits;

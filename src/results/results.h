@@ -23,6 +23,7 @@
 // stay waiting, so the next write starts on a fresh line with nothing lost.
 #include <sys/types.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -133,6 +134,11 @@ class ResultsFile {
   // The same without the exception: true when nothing waits any more.
   bool flushQuietly() noexcept;
   bool holdsLines() const { return used_ > 0; }
+  // How many more lines writeLine adds without a write and without a larger buffer.
+  size_t linesBeforeWrite() const {
+    const size_t limit = std::min(capacity_, kBufferBytes - 1);
+    return used_ < limit ? (limit - used_) / kMaxResultsLine : 0;
+  }
   // How many lines wait (counted, for checks from outside).
   long linesWaiting() const;
 

@@ -9,7 +9,9 @@
 #include <chrono>
 #include <climits>
 #include <cstdio>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,6 +20,7 @@
 #include "engine/session.h"
 #include "engine/step_observer.h"
 #include "numeric/variant.h"
+#include "support/temporary_folder.h"
 
 namespace qv {
 namespace {
@@ -32,6 +35,7 @@ struct Inputs {
   bool sqrt = false;
   bool reciprocalOff = false;
   int checkpoint = 4000;
+  bool logged = false;  // as Ctrl held while Test is clicked: every step's line
 };
 
 // Sees every step, or none but the endings.
@@ -91,12 +95,14 @@ std::string snapshot(Session& session) {
 
 struct Seen {
   std::vector<std::string> log;
+  std::string resultsFile;
   long quietSteps = 0;
 };
 
 // Two calls of Test: the first goes through two checkpoints and cancels at the third,
 // the second cancels at its first; every box and every ending is noted.
 Seen runOf(const Inputs& in, bool watchEveryStep) {
+  test::TemporaryFolder folder;
   Session session;
   // The event pump's clock then counts up to its most calls between two looks
   // whatever the machine's speed: the quiet steps are the same on every machine.
@@ -128,12 +134,24 @@ Seen runOf(const Inputs& in, bool watchEveryStep) {
   type(c.txMultE, in.resultMultiplier);
   if (in.sqrt) c.ckSqrt.setValue(1);
 
+  if (in.logged) {
+    session.desktop().setProgramFolder(folder.path());
+    session.desktop().setFolderWritableProbe([](const std::string&) { return true; });
+    session.engine().state().blPrint = true;
+  }
   session.engine().setStepObserver(&watcher);
   for (int call = 0; call < 2; ++call) {
     Command1_Click(session.engine());
     seen.log.push_back("returned " + snapshot(session));
   }
   session.engine().setStepObserver(nullptr);
+  if (in.logged) {
+    const std::string path = session.engine().resultsFilePath();
+    session.engine().ClearRun();  // closes the file
+    std::ifstream file(path, std::ios::binary);
+    seen.resultsFile.assign(std::istreambuf_iterator<char>(file), {});
+    EXPECT_FALSE(seen.resultsFile.empty()) << path;
+  }
   seen.log.insert(seen.log.end(), watcher.log.begin(), watcher.log.end());
   seen.quietSteps = session.engine().quietStepsMade();
   return seen;
@@ -182,6 +200,23 @@ TEST(QuietSteps, LeaveTheTextsAndTheStateOfTheStepsMadeOneByOne) {
        .exponent = "0.5",
        .resultMultiplier = "10000000"},
       {.name = "a zero denominator", .start = "2000", .interval = "-1", .checkpoint = 100000},
+      {.name = "logged", .logged = true},
+      {.name = "logged primes", .prime = true, .pattern = 1, .logged = true},
+      {.name = "logged with multipliers and the root",
+       .termMultiplier = "1.5",
+       .resultMultiplier = "2",
+       .sqrt = true,
+       .logged = true},
+      {.name = "logged to the zero threshold", .exponent = "10", .logged = true},
+      {.name = "logged past the decimal range",
+       .num = "1E+25",
+       .exponent = "0.0001",
+       .logged = true},
+      {.name = "logged, the buffer filled many times",
+       .num = "3",
+       .exponent = "1.5",
+       .checkpoint = 60000,
+       .logged = true},
   };
   long quiet = 0;
   for (const Inputs& in : runs) {
@@ -191,6 +226,7 @@ TEST(QuietSteps, LeaveTheTextsAndTheStateOfTheStepsMadeOneByOne) {
     EXPECT_EQ(oneByOne.quietSteps, 0);
     ASSERT_EQ(oneByOne.log.size(), quietly.log.size());
     for (size_t i = 0; i < oneByOne.log.size(); ++i) EXPECT_EQ(oneByOne.log[i], quietly.log[i]);
+    EXPECT_TRUE(oneByOne.resultsFile == quietly.resultsFile) << "the results files differ";
     quiet += quietly.quietSteps;
   }
   // Most of the steps of these runs are quiet: the event pump looks at the clock once
