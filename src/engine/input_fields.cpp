@@ -5,6 +5,7 @@
 #include "engine/patterns.h"
 #include "engine/series.h"
 #include "numeric/text.h"
+#include "numeric/variant.h"
 
 namespace qv {
 namespace {
@@ -134,9 +135,12 @@ void cmdMultE_Click(SeriesEngine& engine) {
   if (StepObserver* observer = engine.stepObserver()) observer->resultMultiplierChanged();
 }
 
+// Only a new value of the term multiplier changes the terms: the same value applied
+// again leaves the run (and what watches it) as it was.
 void cmdMultP_Click(SeriesEngine& engine) {
+  const Variant before = engine.state().MultP;
   applyMultiplier(engine, engine.controls().txMultP, engine.state().MultP);
-  engine.noteTermMultiplier();
+  if (before.isEmpty() || compare(before, engine.state().MultP) != 0) engine.noteTermMultiplier();
 }
 
 // An empty text is let through so the field can be cleared and retyped. A text

@@ -241,9 +241,16 @@ Points perturbed(const Points& p, Real floor, unsigned seed) {
 // the run are never taken as shrinking geometrically: over shifts that long, the bias
 // of a model that does not fit (the primes' logarithms) shrinks like a power of n and
 // yet the moves can look geometric.
-Real driftError(const Real (&d)[3], Real noise, Real step, int shift, bool mayShrink, bool& slow) {
+// An estimate that moved by four fifths as much as the newest result did over those
+// steps (resultMove) has taken little of the tail: rounded terms with one or two
+// significant digits look alike over many steps, and a model fitted to them may return
+// little more than the newest result, however little that moves against the account's
+// noise. Its moves then bound its error as those of any estimate still moving.
+Real driftError(const Real (&d)[3], Real noise, Real step, int shift, bool mayShrink,
+                Real resultMove, bool& slow) {
   slow = false;
-  if (d[0] <= 2 * noise) return d[0];
+  const bool tracksTheResult = d[0] > 0 && 5 * d[0] >= 4 * resultMove;
+  if (d[0] <= 2 * noise && !tracksTheResult) return d[0];
   const Real r1 = d[1] > 0 ? d[0] / d[1] : kInfinity, r2 = d[2] > 0 ? d[1] / d[2] : kInfinity;
   const Real ratio = std::max(r1, r2);
   if (mayShrink && 10 * ratio < 9) return d[0] * std::max(Real(1), ratio / (1 - ratio));
@@ -284,7 +291,9 @@ Candidate evaluate(Method family, const Accelerator& method, const Points& p,
     if (!finite(noise)) continue;
     bool slow = false;
     const Real moves[3] = {fabsq(estimate - back1), fabsq(back1 - back2), fabsq(back2 - back3)};
-    const Real drift = driftError(moves, noise, p.n.back(), shift, !spreadNodes, slow);
+    const int before = pointAtOrBelow(p, p.n.back() - shift);
+    const Real resultMove = before >= 0 ? fabsq(p.s.back() - p.s[before]) : kInfinity;
+    const Real drift = driftError(moves, noise, p.n.back(), shift, !spreadNodes, resultMove, slow);
     c.estimate = estimate;
     c.error = std::max(spread, drift) + noise;
     c.slow = slow && drift >= spread;

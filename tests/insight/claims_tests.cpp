@@ -14,6 +14,7 @@
 #include "insight/analyzer.h"
 #include "insight_table/audit.h"
 #include "insight_table/series_run.h"
+#include "insight_table/series_table.h"
 #include "numeric/variant.h"
 
 namespace qv::insight {
@@ -233,6 +234,33 @@ TEST(Claims, StayRightOnTinyTermsAndGrowWithTheRun) {
     if (atThousand >= 0) {
       EXPECT_GE(last, atThousand) << name << ": the claim shrank";
     }
+  }
+}
+
+// Told nothing of the run's terms (as after a change of the term multiplier), the
+// analysis sees terms of one or two significant digits where 1/n^5 and 1/p^4 near
+// step 10^5 reach the result's last places: the accelerators fitted to the
+// consecutive results then return little more than the newest result, which hardly
+// moves against the account's noise. Read 40 times a decade, no claim is more than
+// the estimate has.
+TEST(Claims, StayRightOnTermsWithFewDigitsWhenToldNothingOfTheRun) {
+  const std::pair<const char*, int64_t> cases[] = {
+      {"zeta5", 160000}, {"zeta5_from10", 160000}, {"prime_zeta4", 212000}};
+  for (const auto& [name, steps] : cases) {
+    const table::Entry* entry = nullptr;
+    for (const table::Entry& e : table::kTable)
+      if (std::string(e.name) == name) entry = &e;
+    ASSERT_NE(entry, nullptr) << name;
+    const int64_t cells[] = {1000};
+    const audit::SeriesAudit a = audit::auditSeries(*entry, steps, cells, {}, 1, false);
+    int estimates = 0;
+    for (const audit::Judged& j : a.reports) {
+      if (j.claimed == 0) continue;
+      ++estimates;
+      EXPECT_FALSE(j.overClaim) << name << " at " << j.step << " claims " << j.claimed << ", right "
+                                << j.right << ": " << j.shown;
+    }
+    EXPECT_GT(estimates, 200) << name;
   }
 }
 

@@ -420,6 +420,27 @@ TEST_F(InsightWindowTest, AChangedTermMultiplierEndsTheClaimsOfTheSeriesBeforeIt
   }
 }
 
+// The term multiplier applied again with its value unchanged changes no term: the
+// analysis goes on from the first step and the run's record notes no change.
+TEST_F(InsightWindowTest, TheTermMultiplierAppliedUnchangedKeepsTheAnalysis) {
+  c().txMultP.setText("1");
+  insight();
+  runSteps(2500);
+  settle();
+  ASSERT_TRUE(insight().report().hasEstimate);
+  click(c().cmdMultP);
+  settle();
+  EXPECT_TRUE(insight().report().hasEstimate);
+  EXPECT_TRUE(engine().recording().termMultipliers.empty());
+  expectBox("Continue?", tk::kMbOkCancelExclamation, tk::kAnswerCancel);
+  test();
+  ASSERT_EQ(s().ct, 5000);
+  settle();
+  EXPECT_EQ(insight().watchedFrom(), 1);
+  expectRightToItsDigits(insight().report(), kZeta2);
+  EXPECT_NE(insight::recognitionText(insight().report()).find("zeta(2)"), std::string::npos);
+}
+
 // The result multiplier 2 set while paused: the estimate goes on describing the result
 // the main window shows, the sum until a step shows it doubled, then 2 zeta(2).
 TEST_F(InsightWindowTest, AResultMultiplierSetWhilePausedIsDescribedOnceTheResultShowsIt) {
