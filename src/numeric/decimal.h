@@ -51,15 +51,17 @@ class Decimal {
     return fromAnyDouble(v);
   }
   // fromDouble of a whole double below 2^53 in magnitude (a run's whole powers),
-  // inline also from 10^15 on: there the 15-digit form is the double scaled by a tenth
-  // in double, rounded to an integer (ties to even) and times ten, as fromDouble
-  // makes it.
+  // inline also from 10^15 on. There fromDouble scales by a tenth in double and rounds
+  // to an integer, ties to even, then appends the zero; the same in integers: the
+  // double a / 10 (a below 2^53, so its spacing is at most 1/8) lies below tenth + 1/2
+  // for a last digit below 5, above it for one above 5, and is exactly tenth + 1/2
+  // for a 5.
   static Decimal fromWholeDouble(double v) {
     const double a = v < 0 ? -v : v;
     if (!(a >= 1e15 && a < 0x1p53)) return fromDouble(v);
-    constexpr double kShift = 4503599627370496.0;  // 2^52: the addition rounds to an integer
+    const uint64_t whole = uint64_t(a), tenth = whole / 10, last = whole % 10;
     Decimal d;
-    d.low_ = uint64_t((a / 10 + kShift) - kShift) * 10;
+    d.low_ = (tenth + (last > 5 || (last == 5 && (tenth & 1)) ? 1 : 0)) * 10;
     d.top_ = topWord(0, 0, v < 0);
     return d;
   }

@@ -31,7 +31,12 @@ constexpr char kSeparator[] = {' ', ' ', ';', ' ', ' '};
 // A number piece of the name: the text read as a number, written back trimmed.
 std::string numberPiece(std::string_view text) { return trimmedNumberToText(textToNumber(text)); }
 
-char* writeField(char* out, const Variant& v) { return out + writeTrimmedNumberText(v, out); }
+// A decimal (every field of a run's line but the prime) straight to its text.
+char* writeField(char* out, const Variant& v) {
+  if (v.kind() == Variant::Kind::Decimal) [[likely]]
+    return out + v.asDecimal().writeText(out);
+  return out + writeTrimmedNumberText(v, out);
+}
 
 char* writeSeparator(char* out) {
   std::memcpy(out, kSeparator, sizeof kSeparator);
@@ -263,15 +268,13 @@ void ResultsFile::adopt(int fd, std::string path) {
   fd_ = fd;
 }
 
-char* ResultsFile::room(size_t bytes) {
-  if (used_ + bytes > capacity_) {
-    // Only lines that a failed write left waiting grow the buffer.
-    const size_t grown = std::max(2 * capacity_, used_ + bytes);
-    auto bigger = std::make_unique<char[]>(grown);
-    std::memcpy(bigger.get(), buffer_.get(), used_);
-    buffer_ = std::move(bigger);
-    capacity_ = grown;
-  }
+// Only lines that a failed write left waiting grow the buffer.
+char* ResultsFile::grow(size_t bytes) {
+  const size_t grown = std::max(2 * capacity_, used_ + bytes);
+  auto bigger = std::make_unique<char[]>(grown);
+  std::memcpy(bigger.get(), buffer_.get(), used_);
+  buffer_ = std::move(bigger);
+  capacity_ = grown;
   return buffer_.get() + used_;
 }
 

@@ -152,7 +152,13 @@ class ResultsFile {
  private:
   // Writes the waiting lines; 0, or the errno of the write that failed.
   int writeWaiting() noexcept;
-  char* room(size_t bytes);
+  // Room for `bytes` more at the end of the waiting lines.
+  char* room(size_t bytes) {
+    if (used_ + bytes > capacity_) [[unlikely]]
+      return grow(bytes);
+    return buffer_.get() + used_;
+  }
+  char* grow(size_t bytes);
 
   int fd_ = -1;
   std::string path_;
