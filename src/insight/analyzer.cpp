@@ -595,11 +595,13 @@ std::vector<Candidate> estimates(const Points& p, const Trend& trend, bool alter
 }
 
 // The error of `best` as far as the other estimates allow it, the inputs' rounding
-// included. Trust only what an independent estimate confirms. A conflicting estimate
-// counts when nothing confirms, or when it claims to be more precise than the
-// confirmation; a vaguer one that disagrees with two agreeing estimates is outvoted.
+// included; vouched: an independent estimate confirms it, or it needs none. Trust only what an
+// independent estimate confirms. A conflicting estimate counts when nothing confirms, or when it
+// claims to be more precise than the confirmation; a vaguer one that disagrees with two agreeing
+// estimates is outvoted.
 Real confirmedError(const std::vector<Candidate>& candidates, const Candidate& chosen,
-                    const Trend& trend, bool clustered, Real inputError, bool& settled) {
+                    const Trend& trend, bool clustered, Real inputError, bool& settled,
+                    bool& vouched) {
   const Candidate* best = &chosen;
   Real confirmed = kInfinity, nearest = kInfinity;
   for (const Candidate& c : candidates) {
@@ -614,6 +616,7 @@ Real confirmedError(const std::vector<Candidate>& candidates, const Candidate& c
   // nor does a proven bracket.
   settled = best == &candidates.front() && best->error <= inputError;
   const bool unconfirmed = settled || best->proven;
+  vouched = unconfirmed || finite(confirmed);
   Real error =
       unconfirmed ? best->error : std::max(best->error, finite(confirmed) ? confirmed : nearest);
   for (const Candidate& c : candidates) {
@@ -636,25 +639,38 @@ Choice choose(const Points& p, const Trend& trend, std::vector<Candidate>& candi
   if (clustered)
     for (Candidate& c : candidates)
       if (c.family != Method::LastResult) c.slow = true;
-  // Each estimate's error as far as the others allow it; the estimate to trust is
-  // the one that can claim most with its margin (the most precise alone may be the one
-  // that no independent estimate confirms well).
-  // Where the newest result itself claims as much, it is the estimate.
+  // Each estimate's error as far as the others allow it; the estimate to trust is,
+  // among those an independent one confirms (or that need none), the one that can
+  // claim most with its margin: the most precise alone may be the one that nothing
+  // confirms well. Where the newest result itself claims as much, it is the estimate
+  // (not the middle of an alternating series' bracket: a closer one is shown then).
+  // Where nothing is confirmed, the most precise alone, its error the distance to the
+  // nearest independent estimate.
   Choice choice;
   Real least = kInfinity;
   int most = -1;
+  const Candidate* alone = nullptr;
   for (const Candidate& c : candidates) {
     if (!finite(c.error)) continue;
-    bool settled = false;
-    const Real error = confirmedError(candidates, c, trend, clustered, inputError, settled);
+    if (!alone || c.error < alone->error) alone = &c;
+    bool settled = false, vouched = false;
+    const Real error =
+        confirmedError(candidates, c, trend, clustered, inputError, settled, vouched);
+    if (!vouched) continue;
     const Real claimed = error * marginFor(c.slow, c.proven);
     const int digits = trustedDigitsFor(c.estimate, error, c.slow, c.proven);
-    if (!choice.best || digits > most ||
-        (digits == most && choice.best != &candidates.front() && claimed < least)) {
+    const bool newestResult = choice.best == &candidates.front() && !choice.best->proven;
+    if (!choice.best || digits > most || (digits == most && !newestResult && claimed < least)) {
       choice = {&c, error, settled};
       least = claimed;
       most = digits;
     }
+  }
+  if (!choice.best && alone) {
+    bool settled = false, vouched = false;
+    const Real error =
+        confirmedError(candidates, *alone, trend, clustered, inputError, settled, vouched);
+    choice = {alone, error, settled};
   }
   // The newest result has settled where what is left of its tail lies below its own
   // last digit (and the inputs' rounding).

@@ -88,8 +88,9 @@ std::string methodExplained(insight::Method m) {
     return "E-algorithm (Euler-Maclaurin exponents): the results fitted to the powers of the "
            "base that the tail of a sum over natural numbers has, and their limit taken";
   if (m == insight::Method::PrimeTail)
-    return "prime tail bounds: the latest result plus the sum over the primes still to come, "
-           "bracketed by proven bounds on the count of primes";
+    return "prime tail bounds: the latest result plus the terms still to come, summed over "
+           "the primes below 2^22 and bracketed beyond them by proven bounds on the count of "
+           "primes (or, alternating, by the next term)";
   if (m == insight::Method::LastResult)
     return "last result: the latest result itself; no acceleration improved on it";
   return method;
