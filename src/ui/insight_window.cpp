@@ -530,6 +530,7 @@ void InsightWindow::startReplay() {
   const RunRecording& recording = engine_.recording();
   const int64_t ct = engine_.state().ct;
   if (ct <= 1 || !recording.started) return;
+  leaveShortWay();  // the live steps are kept for the replay, one by one
   liveSince_.reserve(size_t(kHoldBack));
   ++replayGeneration_;
   replay_ = std::make_unique<InsightReplay>(

@@ -125,12 +125,17 @@ class InsightWindow : public QWidget, public StepObserver {
   // The common step (a decimal result, the term above the zero threshold, nothing for
   // the analysis to learn first) is only handed on to the kept points and the analysis
   // (insight/watched_steps.h), which another thread adds it to.
+  // The engine's quiet steps come the same way without a call of stepMade
+  // (StepObserver::quietStepSink) while no replay is kept.
   void stepMade(const StepView& step) override {
     if (ordinary_ && !step.termBelowZero && step.result.kind() == Variant::Kind::Decimal)
         [[likely]] {
       const Decimal& result = step.result.asDecimal();
       watched_.push(step.step, result, step.term, step.denominator);
-      if (replay_) keepForReplay(step.step, result, step.term, step.denominator);
+      if (replay_)
+        keepForReplay(step.step, result, step.term, step.denominator);
+      else if (!quietStepSink())
+        takeQuietStepsWith(&quietStep);
       if (!refreshPending_) scheduleRefresh();
       return;
     }
@@ -140,7 +145,7 @@ class InsightWindow : public QWidget, public StepObserver {
   void termMultiplierChanged() override;
   void resultMultiplierChanged() override {
     shownPending_ = true;
-    ordinary_ = false;
+    leaveShortWay();
   }
   void callEnded(const CallEnding& ending) override;
   // The run the window opened on is being made again to analyse its steps so far.
@@ -171,16 +176,27 @@ class InsightWindow : public QWidget, public StepObserver {
   static Decimal convertedDecimal(const Variant& v);
   // Every other step: what it brings the analysis first, then the step itself.
   void stepMadeSlowly(const StepView& step);
+  static void quietStep(StepObserver& self, int32_t step, const Decimal& result,
+                        const Decimal& term, const Decimal& denominator) noexcept {
+    auto& w = static_cast<InsightWindow&>(self);
+    w.watched_.push(step, result, term, denominator);
+    if (!w.refreshPending_) w.scheduleRefresh();
+  }
+  // The short way ends until a step decides again (stepMadeSlowly).
+  void leaveShortWay() {
+    ordinary_ = false;
+    takeQuietStepsWith(nullptr);
+  }
   // The kept points and the analysis with every step taken in. A change of either (or
   // of what the window tells the analysis) sends the next step the long way, which
   // decides again whether the steps after it may take the short one.
   KeptPoints& keptPoints() {
-    ordinary_ = false;
+    leaveShortWay();
     return watched_.points();
   }
   const KeptPoints& keptPoints() const { return watched_.points(); }
   insight::Analyzer& analyzer() {
-    ordinary_ = false;
+    leaveShortWay();
     return watched_.analyzer();
   }
   const insight::Analyzer& analyzer() const { return watched_.analyzer(); }

@@ -1,0 +1,89 @@
+// A watcher that takes the quiet steps through StepObserver::quietStepSink sees every
+// step once, in order, with the numbers stepMade would have shown it: the same run
+// watched with and without the sink gives the same steps.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "engine/commands.h"
+#include "engine/session.h"
+#include "engine/step_observer.h"
+
+namespace qv {
+namespace {
+
+class Watcher final : public StepObserver {
+ public:
+  explicit Watcher(bool sink) {
+    if (sink) takeQuietStepsWith(&quiet);
+  }
+  void runStarted() override {}
+  void stepMade(const StepView& v) override {
+    note(v.step, v.result.kind() == Variant::Kind::Decimal ? v.result.asDecimal() : Decimal(),
+         v.term, v.denominator, v.termBelowZero);
+  }
+  void callEnded(const CallEnding&) override {}
+  void runCleared() override {}
+  static void quiet(StepObserver& self, int32_t step, const Decimal& result, const Decimal& term,
+                    const Decimal& den) noexcept {
+    auto& w = static_cast<Watcher&>(self);
+    ++w.quietSteps;
+    w.note(step, result, term, den, false);
+  }
+  void note(int32_t step, const Decimal& result, const Decimal& term, const Decimal& den,
+            bool belowZero) {
+    steps.push_back(std::to_string(step) + " " + result.toText() + " " + term.toText() + " " +
+                    den.toText() + (belowZero ? " ~0" : ""));
+  }
+  std::vector<std::string> steps;
+  long quietSteps = 0;
+};
+
+struct Inputs {
+  const char* name;
+  bool prime;
+  int pattern;
+  const char* exponent;
+};
+
+std::vector<std::string> stepsOf(const Inputs& in, Watcher& watcher) {
+  Session session;
+  session.desktop().setPollInterval(std::chrono::hours(1));  // the same quiet steps anywhere
+  int boxes = 0;
+  session.desktop().setMessageBoxHandler([&](const std::string&, int kind) {
+    if (kind != tk::kMbOkCancelExclamation) return int(tk::kAnswerOk);
+    return ++boxes == 3 ? int(tk::kAnswerCancel) : int(tk::kAnswerOk);
+  });
+  session.load();
+  WindowControls& c = session.controls();
+  if (in.prime) c.ckPrime.setValue(1);
+  c.cbSequence.setListIndex(in.pattern);
+  c.txPower.setText(in.exponent);
+  c.txSteps.setText("3000");
+  session.engine().setStepObserver(&watcher);
+  Command1_Click(session.engine());
+  session.engine().setStepObserver(nullptr);
+  return watcher.steps;
+}
+
+TEST(QuietStepSink, SeesEveryStepOnceAsStepMadeWould) {
+  const Inputs cases[] = {
+      {"default", false, 0, "2"},
+      {"alternating, fractional power", false, 4, "1.5"},
+      {"primes", true, 3, "2"},
+  };
+  for (const Inputs& in : cases) {
+    SCOPED_TRACE(in.name);
+    Watcher one(false), sink(true);
+    const std::vector<std::string> expected = stepsOf(in, one);
+    EXPECT_EQ(stepsOf(in, sink), expected);
+    EXPECT_EQ(expected.size(), 9000u);
+    EXPECT_GT(sink.quietSteps, 0);  // the sink took steps
+  }
+}
+
+}  // namespace
+}  // namespace qv
