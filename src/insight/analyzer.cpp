@@ -746,21 +746,11 @@ namespace {
 __extension__ using Int128 = __int128;
 const uint128 kFits = uint128(1) << 124;  // every scaled value stays below this
 
-uint128 wholePowerOfTen(int k) {
-  static const auto powers = [] {
-    std::array<uint128, 39> p{};
-    p[0] = 1;
-    for (int i = 1; i < 39; ++i) p[i] = p[i - 1] * 10;
-    return p;
-  }();
-  return powers[k];
-}
-
 // d in units of 10^-scale (scale >= d's), exactly; false when that reaches 2^124.
 bool scaled(const Decimal& d, int scale, Int128& out) {
   const int up = scale - d.scale();
   if (up < 0 || up > 38) return false;
-  const uint128 m = d.mantissa(), p = wholePowerOfTen(up);
+  const uint128 m = d.mantissa(), p = kWholePowersOfTen[up];
   if (m != 0 && m >= kFits / p) return false;
   out = d.negative() ? -Int128(m * p) : Int128(m * p);
   return true;
@@ -777,7 +767,7 @@ bool additionError(const Decimal& before, const Decimal& term, const Decimal& af
   Int128 b, t, a;
   if (!scaled(before, scale, b) || !scaled(term, scale, t) || !scaled(after, scale, a))
     return false;
-  const Int128 unit = Int128(wholePowerOfTen(scale - after.scale()));
+  const Int128 unit = Int128(kWholePowersOfTen[scale - after.scale()]);
   int found = 0;
   Int128 remainder = 0;
   for (int s : {1, -1}) {
@@ -1125,7 +1115,7 @@ void Analyzer::setTermQuotient(std::optional<Decimal> numerator, int wholePower)
     // A numerator finer than the term's scale leaves those steps to account().
     uint128 m = 0;
     if (numerator && numerator->scale() <= scale)
-      m = numerator->mantissa() * detail::kPowersOfTen[scale - numerator->scale()];
+      m = numerator->mantissa() * kWholePowersOfTen[scale - numerator->scale()];
     numeratorScaled_[scale] = numerator && numerator->negative() ? uint128(0) - m : m;
     // The numerator times 10^scale in a twin (fractionalQuotient).
     const Twin t = numerator ? twinOf(toReal(*numerator) * powerOfTen(scale)) : Twin{};

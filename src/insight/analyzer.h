@@ -274,14 +274,6 @@ inline double roughly(const qv::Decimal& d) {
   return d.negative() ? -m : m;
 }
 
-// 10^k for k = 0..28 as 128 bits.
-inline constexpr std::array<qv::uint128, 29> kPowersOfTen = [] {
-  std::array<qv::uint128, 29> p{};
-  qv::uint128 power = 1;
-  for (int i = 0; i < 29; ++i, power *= 10) p[i] = power;
-  return p;
-}();
-
 // The resolution of a 28-digit decimal at x's size: 10^-scale for the largest scale
 // at most 28 that keeps x's mantissa within 96 bits (a little above it at the edges).
 inline double decimalUlp(double x) {
@@ -336,9 +328,9 @@ inline bool Analyzer::fastAccount(const qv::Decimal& result, const qv::Decimal& 
   const int rs = result.scale(), ts = term.scale(), ps = previous_.scale();
   if (rs != ts || ps != ts) {  // a value whose last digits were zeros and dropped
     const int scale = std::max(std::max(rs, ts), ps);
-    after *= detail::kPowersOfTen[scale - rs];
-    before *= detail::kPowersOfTen[scale - ps];
-    t *= detail::kPowersOfTen[scale - ts];
+    after *= qv::kWholePowersOfTen[scale - rs];
+    before *= qv::kWholePowersOfTen[scale - ps];
+    t *= qv::kWholePowersOfTen[scale - ts];
   }
   if (result.negative()) after = uint128(0) - after;
   if (previous_.negative()) before = uint128(0) - before;

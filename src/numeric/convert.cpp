@@ -15,25 +15,6 @@ constexpr double kDoublePow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7
                                    1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19,
                                    1e20, 1e21, 1e22, 1e23, 1e24, 1e25, 1e26, 1e27, 1e28};
 
-constexpr uint128 kUint128Pow10[] = {
-    1,
-    10,
-    100,
-    1000,
-    10000,
-    100000,
-    1000000,
-    10000000,
-    100000000,
-    1000000000,
-    10000000000,
-    100000000000,
-    1000000000000,
-    10000000000000,
-    100000000000000,
-    1000000000000000,
-};
-
 // floor(n * log10(2)) for |n| < 1650, by the usual fixed-point constant.
 constexpr int floorLog10Pow2(int n) { return (n * 78913) >> 18; }
 
@@ -123,7 +104,7 @@ Decimal Decimal::fromAnyDouble(double v) {
   Decimal d;
   d.setNegative(std::signbit(v));
   if (scale < 0) {
-    d.setMantissa(uint128(digits) * kUint128Pow10[-scale]);
+    d.setMantissa(uint128(digits) * kWholePowersOfTen[-scale]);
     return d;
   }
   // A 16-digit rounding (1e15) keeps one zero, as the reference does.

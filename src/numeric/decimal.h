@@ -6,6 +6,7 @@
 // even, at the largest scale <= 28 whose mantissa fits 96 bits; beyond the range the
 // operation raises RunError(kOverflow).
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -13,6 +14,14 @@
 namespace qv {
 
 __extension__ using uint128 = unsigned __int128;  // GNU extension, on every target we build for
+
+// 10^k for k = 0..38, every power of ten below 2^128.
+inline constexpr std::array<uint128, 39> kWholePowersOfTen = [] {
+  std::array<uint128, 39> p{};
+  p[0] = 1;
+  for (size_t i = 1; i < p.size(); ++i) p[i] = p[i - 1] * 10;
+  return p;
+}();
 
 enum class Locale { EnglishUS, Invariant };  // 0x0409 and 0x007f of the text forms
 
@@ -146,11 +155,11 @@ class Decimal {
       x = a.mantissa();
       y = b.mantissa();
     } else if (narrow && sa < sb && sb - sa <= 19) {
-      x = uint128(a.low_) * kPowersOfTen[sb - sa];
+      x = uint128(a.low_) * uint64_t(kWholePowersOfTen[sb - sa]);
       y = b.low_;
     } else if (narrow && sb < sa && sa - sb <= 19) {
       x = a.low_;
-      y = uint128(b.low_) * kPowersOfTen[sa - sb];
+      y = uint128(b.low_) * uint64_t(kWholePowersOfTen[sa - sb]);
     } else {
       return compareAnyScale(a, b);
     }
@@ -201,26 +210,6 @@ class Decimal {
     if (low_ & 1) return true;
     return (low_ % 5 + high() % 5) % 5 != 0;  // 2^64 leaves 1 modulo 5
   }
-  static constexpr uint64_t kPowersOfTen[20] = {1,
-                                                10,
-                                                100,
-                                                1000,
-                                                10000,
-                                                100000,
-                                                1000000,
-                                                10000000,
-                                                100000000,
-                                                1000000000,
-                                                10000000000,
-                                                100000000000,
-                                                1000000000000,
-                                                10000000000000,
-                                                100000000000000,
-                                                1000000000000000,
-                                                10000000000000000,
-                                                100000000000000000,
-                                                1000000000000000000,
-                                                10000000000000000000u};
   // The sum of the magnitudes at the larger scale with a's sign, when it applies.
   static bool addQuick(const Decimal& a, const Decimal& b, Decimal& sum) {
     const bool aAhead = a.scale() >= b.scale();
@@ -228,7 +217,7 @@ class Decimal {
     const Decimal& behind = aAhead ? b : a;
     const unsigned places = unsigned(ahead.scale() - behind.scale());
     if (behind.high() != 0 || places > 19) return false;
-    const uint128 m = ahead.mantissa() + uint128(behind.low_) * kPowersOfTen[places];
+    const uint128 m = ahead.mantissa() + uint128(behind.low_) * uint64_t(kWholePowersOfTen[places]);
     if (m > kMaxMantissa || m == 0) return false;
     sum = fromPartsUnchecked(m, ahead.scale(), a.negative());
     return true;

@@ -15,13 +15,7 @@ namespace qv::wide {
 inline constexpr uint64_t low64(uint128 v) { return uint64_t(v); }
 inline constexpr uint64_t high64(uint128 v) { return uint64_t(v >> 64); }
 
-constexpr std::array<uint128, 39> makePowersOfTen() {
-  std::array<uint128, 39> p{};
-  p[0] = 1;
-  for (size_t i = 1; i < p.size(); ++i) p[i] = p[i - 1] * 10;
-  return p;
-}
-inline constexpr std::array<uint128, 39> kPow10 = makePowersOfTen();
+inline constexpr const std::array<uint128, 39>& kPow10 = kWholePowersOfTen;
 
 // (hi:lo) / d for hi < d, so that the quotient fits 64 bits: one hardware divide.
 inline uint64_t divStep(uint64_t hi, uint64_t lo, uint64_t d, uint64_t& rem) {

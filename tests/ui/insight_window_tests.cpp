@@ -218,21 +218,23 @@ struct Seen {
   int64_t watchedFrom;
 };
 
+Seen seenIn(InsightWindow& w) {
+  Seen v{w.fieldText("Estimate:"),
+         w.fieldText("Accuracy:"),
+         w.fieldText("Recognised:"),
+         w.fieldText("Rate:"),
+         {},
+         w.watchedFrom()};
+  for (const KeptPoint& p : w.points().points())
+    v.points.push_back(std::to_string(p.step) + " " + p.result.toText());
+  return v;
+}
+
 // Opened on a paused or a running run, the window makes the run so far again (the
 // term multiplier's changes included) and then shows what a window open from the
 // first step shows: the same estimate, claim and constant, the same kept points.
 TEST_F(InsightWindowTest, OpenedAtAnyMomentItShowsWhatAWindowOpenFromTheFirstStepShows) {
-  auto seen = [this] {
-    Seen v{insight().fieldText("Estimate:"),
-           insight().fieldText("Accuracy:"),
-           insight().fieldText("Recognised:"),
-           insight().fieldText("Rate:"),
-           {},
-           insight().watchedFrom()};
-    for (const KeptPoint& p : insight().points().points())
-      v.points.push_back(std::to_string(p.step) + " " + p.result.toText());
-    return v;
-  };
+  auto seen = [this] { return seenIn(insight()); };
   // The run: 40000 steps, the term multiplier 3 after step 40000, 40000 more.
   auto run = [this](const std::function<void()>& during) {
     c().txMultP.setText("1");
@@ -292,17 +294,7 @@ TEST_F(InsightWindowTest, OpenedAtAnyMomentItShowsWhatAWindowOpenFromTheFirstSte
 // from the first step.
 TEST_F(InsightWindowTest, OpenedOnARunningRunTheWholeRunsAnalysisShowsWithinItsHoldBack) {
   constexpr int kSteps = 100000;
-  auto seen = [this] {
-    Seen v{insight().fieldText("Estimate:"),
-           insight().fieldText("Accuracy:"),
-           insight().fieldText("Recognised:"),
-           insight().fieldText("Rate:"),
-           {},
-           insight().watchedFrom()};
-    for (const KeptPoint& p : insight().points().points())
-      v.points.push_back(std::to_string(p.step) + " " + p.result.toText());
-    return v;
-  };
+  auto seen = [this] { return seenIn(insight()); };
   insight();
   runSteps(kSteps);
   settle();
