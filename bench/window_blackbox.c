@@ -62,7 +62,7 @@ static double now(void) {
   return (double)t.tv_sec + (double)t.tv_nsec * 1e-9;
 }
 
-static void fail(const char* format, ...) {
+__attribute__((noreturn)) static void fail(const char* format, ...) {
   va_list args;
   va_start(args, format);
   fprintf(stderr, "window_blackbox: ");
@@ -288,16 +288,26 @@ static void check_primes(xcb_window_t w) {
  * window did not take (no Insight window within 10 s) is made again. Return acts on
  * the main window only (from the Insight window it starts nothing), so the run starts
  * once the main window has the focus again. */
-static void open_insight(xcb_window_t main_window) {
+static xcb_window_t open_insight(xcb_window_t main_window) {
   Seen seen;
   for (int attempt = 0; attempt < 3; ++attempt) {
+    if (attempt) fprintf(stderr, "window_blackbox: F2 again (no Insight window)\n");
     key("F2");
     if (wait_map_titled(kInsightTitle, &seen, 10)) {
       wait_focus(main_window);
-      return;
+      return seen.window;
     }
   }
   fail("F2 did not open the Insight window in three tries");
+}
+
+/* True while `w` is shown. */
+static int viewable(xcb_window_t w) {
+  xcb_get_window_attributes_reply_t* a =
+      xcb_get_window_attributes_reply(conn, xcb_get_window_attributes(conn, w), NULL);
+  const int shown = a && a->map_state == XCB_MAP_STATE_VIEWABLE;
+  free(a);
+  return shown;
 }
 
 static void key(const char* keys) {
@@ -308,6 +318,30 @@ static void key(const char* keys) {
   int status;
   waitpid(pid, &status, 0);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) fail("xdotool key %s failed", keys);
+}
+
+/* The CPU seconds `pid` has used. */
+static double cpu_seconds(pid_t pid) {
+  char path[64], line[1024];
+  snprintf(path, sizeof path, "/proc/%d/stat", (int)pid);
+  FILE* f = fopen(path, "r");
+  if (!f) return -1;
+  const char* fields = fgets(line, sizeof line, f) ? strrchr(line, ')') : NULL;
+  fclose(f);
+  unsigned long user = 0, system = 0;
+  /* After the name: state and fields 4 to 13, then utime and stime (man 5 proc). */
+  if (!fields || sscanf(fields + 1, " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &user,
+                        &system) != 2)
+    return -1;
+  return (double)(user + system) / (double)sysconf(_SC_CLK_TCK);
+}
+
+/* True when `pid` used under 0.03 CPU seconds in a second: no run is going (a run
+ * keeps a core busy, or a good share of one on a loaded machine). */
+static int idle(pid_t pid) {
+  const double before = cpu_seconds(pid);
+  pause_for(1);
+  return cpu_seconds(pid) - before < 0.03;
 }
 
 static long vm_hwm_kb(pid_t pid) {
@@ -382,7 +416,8 @@ static int results_file_made(void) {
 }
 
 /* One run of `segments` checkpoint segments; 0 when a logged run made no results
- * file (Ctrl did not take), which the caller runs again. */
+ * file (Ctrl did not take) or an Insight run's window was no longer shown at its end
+ * (a late F2 closed it again), which the caller runs again. */
 static int window_run(enum Kind kind, int segments, WindowRun* out) {
   memset(out, 0, sizeof *out);
   pid_t pid;
@@ -397,19 +432,19 @@ static int window_run(enum Kind kind, int segments, WindowRun* out) {
   const char* settle = getenv("QV_BLACKBOX_SETTLE");
   pause_for(settle ? atof(settle) : 1.0);
   if (kind == kPrime || kind == kPrimeLogged) check_primes(main_window);
-  if (kind == kInsight) open_insight(main_window);
+  const xcb_window_t insight = kind == kInsight ? open_insight(main_window) : XCB_NONE;
   if (kind == kLogged || kind == kPrimeLogged) {
     key("ctrl");
     pause_for(0.1);
   }
-  const uint64_t idle = settled_look(main_window);
   key("Return");
   double started = now(), resumed = started;
   for (int i = 0; i < segments; ++i) {
-    /* A Return the window did not take (no box and the window's look unchanged after
-     * 10 s) is pressed again, twice at most. */
+    /* A Return the window did not take (no box after 10 s, and the program idle) is
+     * pressed again, twice at most. */
     int found = wait_map_titled(kBoxTitle, &seen, i == 0 ? 10 : 600);
-    for (int again = 0; !found && i == 0 && again < 2 && window_look(main_window) == idle; ++again) {
+    for (int again = 0; !found && i == 0 && again < 2 && idle(pid); ++again) {
+      fprintf(stderr, "window_blackbox: Return again (no run started)\n");
       key("Return");
       started = now();
       found = wait_map_titled(kBoxTitle, &seen, 10);
@@ -434,10 +469,10 @@ static int window_run(enum Kind kind, int segments, WindowRun* out) {
     }
     resumed = gone;
   }
+  int made = insight == XCB_NONE || viewable(insight);
   wait_focus(main_window);
   key("Escape"); /* no run executes: the program ends */
   if (kind == kPrimeLogged) check_prime_file();
-  int made = 1;
   for (int i = 0; i < 500; ++i) {
     int status;
     if (waitpid(pid, &status, WNOHANG) == pid) {
@@ -587,7 +622,9 @@ int main(int argc, char** argv) {
         program = programs[p];
         int tries = 0;
         while (!window_run((enum Kind)k, segments, &run))
-          if (++tries == 3) fail("Ctrl did not make a logged run of %s in three tries", program);
+          if (++tries == 3)
+            fail("%s did not make a%s run of %s in three tries", k == kLogged ? "Ctrl" : "F2",
+                 k == kLogged ? " logged" : "n Insight", program);
         printf("round %d program %d %-8s", r + 1, p + 1, kKindName[k]);
         for (int i = 1; i < segments; ++i) {
           rates[p][k][i] = (double)kSegmentSteps / run.seconds[i];
