@@ -75,9 +75,6 @@ int32_t SeriesEngine::quietStepsOf(int32_t room) {
   bool plus = s_.blPlus, minus = s_.blMinus;
   const bool root = c_.ckSqrt.Value() == 1;
   const bool logged = s_.blPrint;
-  const SeriesKind kind = Prime ? SeriesKind::Prime : SeriesKind::Natural;
-  // A logged step's line reads its numbers as the variants of the state hold them.
-  Variant loggedDen(den), loggedResult(result), loggedTerm(rec);
   int32_t made = 0;
   try {
     // What every step reads and none changes.
@@ -134,11 +131,7 @@ int32_t SeriesEngine::quietStepsOf(int32_t room) {
       const double current = next.toDouble();
       if (next.equalsDouble(last, current)) break;  // S14
       if (logged) {                                 // S9, last: nothing after it drops the step
-        loggedDen = d;
-        loggedResult = next;
-        loggedTerm = r;
-        resultsFile_.writeLine(
-            kind, {Prime ? nextPrime : s_.pt - 1, s_.tt, loggedDen, loggedResult, loggedTerm});
+        resultsFile_.addDecimalsLine(Prime ? &nextPrime : nullptr, d, next, r);
       }
 
       den = d;

@@ -268,6 +268,18 @@ size_t writeResultsLine(char* out, SeriesKind kind, const StepValues& v) {
   return size_t(at + 2 - out);
 }
 
+size_t writeDecimalsLine(char* out, const double* prime, Decimal den, Decimal onumber,
+                         Decimal rec) {
+  char* at = out;
+  if (prime) at = writeSeparator(at + writeTrimmedNumberText(*prime, at));
+  at = writeSeparator(at + den.writeText(at));
+  at = writeSeparator(at + onumber.writeText(at));
+  at += rec.writeText(at);
+  at[0] = '\r';
+  at[1] = '\n';
+  return size_t(at + 2 - out);
+}
+
 void appendResultsLine(std::string& out, SeriesKind kind, const StepValues& v) {
   char line[kMaxResultsLine];
   out.append(line, writeResultsLine(line, kind, v));
