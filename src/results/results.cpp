@@ -272,9 +272,7 @@ size_t writeDecimalsLine(char* out, const double* prime, Decimal den, Decimal on
                          Decimal rec) {
   char* at = out;
   if (prime) at = writeSeparator(at + writeTrimmedNumberText(*prime, at));
-  at = writeSeparator(at + den.writeText(at));
-  at = writeSeparator(at + onumber.writeText(at));
-  at += rec.writeText(at);
+  at += Decimal::writeTexts(at, den, onumber, rec, std::string_view(kSeparator, sizeof kSeparator));
   at[0] = '\r';
   at[1] = '\n';
   return size_t(at + 2 - out);
