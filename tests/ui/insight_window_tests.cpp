@@ -924,6 +924,35 @@ TEST_F(InsightWindowTest, TheEstimateAndItsAccuracyShowWhileTheRunGoesOnAndAreNe
   EXPECT_EQ(insight().fieldText("Run:").rfind("paused at step", 0), 0u);
 }
 
+// While the run goes on, the estimate shown is the report the second thread made of
+// the steps up to an earlier redraw; once the call has ended, the report of the last
+// step shown.
+TEST_F(InsightWindowTest,
+       TheEstimateShowsTheReportOfAnEarlierStepWhileRunningAndOfTheLastOnceEnded) {
+  insight();
+  int64_t reportedAt = 0, shownAt = 0;
+  std::function<void()> poll = [&] {
+    if (!engine().running()) return;
+    if (insight().reportStep() > 0 && insight().report().hasEstimate) {
+      reportedAt = insight().reportStep();
+      shownAt = insight().points().lastStep();
+      EXPECT_EQ(insight().fieldText("Estimate:"), insight::estimateText(insight().report()));
+      click(c().Command3);  // pause
+      return;
+    }
+    QTimer::singleShot(1, form().widget(), poll);
+  };
+  duringRun(poll);
+  c().txSteps.setText("100000000");
+  click(c().Command1);
+  settle();
+  ASSERT_GT(reportedAt, 0) << "no report shown during the run";
+  EXPECT_LE(reportedAt, shownAt);
+  EXPECT_EQ(insight().reportStep(), int64_t(engine().state().ct));
+  EXPECT_EQ(insight().points().lastStep(), int64_t(engine().state().ct));
+  EXPECT_EQ(insight().fieldText("Estimate:"), insight::estimateText(insight().report()));
+}
+
 TEST_F(InsightWindowTest, ALoggedRunShowsTheResultsFilesFullPath) {
   insight();
   checkpointEvery(100);
