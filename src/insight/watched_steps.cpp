@@ -40,9 +40,9 @@ void WatchedSteps::settleSlowly(bool callOffReport) const {
 }
 
 void WatchedSteps::askForReport() {
-  if (reportWanted_.load(std::memory_order_relaxed)) return;
   // The steps pushed before are handed on with the asking.
   ring_.handOnAll();
+  if (reportWanted_.load(std::memory_order_relaxed)) return;
   reportWanted_.store(true, std::memory_order_release);
   ring_.wake();
 }

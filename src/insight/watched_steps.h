@@ -9,10 +9,11 @@
 // have given.
 //
 // The thread also makes the analyzer's report when asked (askForReport): of every
-// step pushed before the asking, and of as many more as it took in by then
-// (reportMade() says how many). Reading or changing the analyzer meanwhile waits for
-// that report, or calls it off if it has not begun; dropReport() after a change of
-// what the analysis was told drops a report made before it.
+// step pushed before the asking (unless it was making one already then), and of as
+// many more as it took in by then (reportMade() says how many). Reading or changing
+// the analyzer meanwhile waits for that report, or calls it off if it has not begun;
+// dropReport() after a change of what the analysis was told drops a report made
+// before it.
 //
 // All calls come from one thread (the run's, which is the window's); the second
 // thread touches the points and the analyzer only while it holds the lock, only for
@@ -75,7 +76,7 @@ class WatchedSteps {
     std::chrono::steady_clock::duration cost;
   };
   // The second thread makes a report of the steps pushed so far, unless one is
-  // asked for already.
+  // asked for and not made yet (then that one is of them, unless begun already).
   void askForReport();
   bool reportAsked() const { return reportWanted_.load(std::memory_order_relaxed); }
   // The newest report the thread made and nobody took yet, if any, once.

@@ -329,6 +329,13 @@ InsightWindow::InsightWindow(SeriesEngine& engine) : engine_(engine) {
   placing_->setInterval(50);
   connect(placing_, &QTimer::timeout, this, [this] { placeAgain(); });
 
+  // While a report awaited at the checkpoint is made: it shows once it is.
+  reportPoll_ = new QTimer(this);
+  reportPoll_->setInterval(1);
+  connect(reportPoll_, &QTimer::timeout, this, [this] {
+    if (!watched_.reportAsked()) refresh();
+  });
+
   timer_ = new QTimer(this);
   timer_->setSingleShot(true);
   timer_->setTimerType(Qt::PreciseTimer);
@@ -442,6 +449,8 @@ void InsightWindow::hideEvent(QHideEvent* e) {
   if (engine_.stepObserver() == this) engine_.setStepObserver(nullptr);
   dropReplay();
   timer_->stop();
+  reportPoll_->stop();
+  awaitedReport_ = 0;
   refreshPending_ = false;
 }
 
@@ -516,6 +525,8 @@ void InsightWindow::forget() {
   keptPoints().clear();
   analyzer().reset();
   watched_.dropReport();
+  awaitedReport_ = 0;
+  reportPoll_->stop();
   report_ = insight::Report{};
   reportStep_ = 0;
   ending_.reset();
@@ -766,8 +777,26 @@ void InsightWindow::callEnded(const CallEnding& ending) {
 }
 
 // The run waits for an answer: what it has made so far is shown now, in full, and
-// stays as it is whatever the answer.
-void InsightWindow::checkpointReached() { refresh(); }
+// stays as it is whatever the answer. The report of its steps is made by the watched
+// steps' thread while the question is asked, and shows as soon as it is made (or when
+// anything reads the window's values first, made here then).
+void InsightWindow::checkpointReached() {
+  const KeptPoints& kept = std::as_const(*this).keptPoints();
+  if (kept.empty()) {
+    refresh();
+    return;
+  }
+  awaitedReport_ = kept.lastStep();
+  refresh();
+  if (awaitedReport_ > 0) reportPoll_->start();
+}
+
+void InsightWindow::showAwaitedReport() const {
+  if (awaitedReport_ == 0) return;
+  auto& self = const_cast<InsightWindow&>(*this);
+  self.reportNow_ = true;
+  self.refresh();
+}
 
 // The steps to come have other terms than the analysed ones, so the run no longer
 // sums the series the analysis was told of: the analysis starts afresh with the next
@@ -815,7 +844,7 @@ void InsightWindow::refresh() {
   if (self.keptPoints().empty()) {
     report_ = insight::Report{};
     reportStep_ = 0;
-  } else if (!engine_.running() || engine_.atCheckpoint() || reportNow_) {
+  } else if (!engine_.running() || reportNow_) {
     watched_.reportMade();  // of fewer steps
     report_ = self.analyzer().report();
     reportStep_ = self.keptPoints().lastStep();
@@ -831,13 +860,20 @@ void InsightWindow::refresh() {
       analysisCost_ = made->cost;
       reported = true;
     }
-    if (start >= nextAnalysis_ && !watched_.reportAsked()) {
+    if (awaitedReport_ > 0 && reportStep_ < awaitedReport_) {
+      // At the checkpoint: the report of every step so far, whatever it costs.
+      if (!watched_.reportAsked()) watched_.askForReport();
+    } else if (start >= nextAnalysis_ && !watched_.reportAsked()) {
       watched_.askForReport();
       nextAnalysis_ =
           start + std::max<Clock::duration>(kFrameInterval, analysisCost_ * kAnalysisCostFactor);
     }
   }
   reportNow_ = false;
+  if (reportStep_ >= awaitedReport_ || !engine_.running()) {
+    awaitedReport_ = 0;
+    reportPoll_->stop();
+  }
   const auto drawStart = Clock::now();
   if (reported) updateRecord(all);
   updatePlot(all);
@@ -1028,6 +1064,7 @@ void InsightWindow::updateTexts() {
 }
 
 std::string InsightWindow::fieldText(const std::string& caption) const {
+  showAwaitedReport();
   for (const auto& [c, label] : fields_)
     if (c == caption) return label->text().toStdString();
   return {};

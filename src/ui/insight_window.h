@@ -17,9 +17,10 @@
 // apart when one (with the painting of the widgets after it) costs more than a
 // hundredth of the time between them. The analyzer's report, the dearest part, is
 // asked of the second thread when its cost is a hundredth of the time since the last
-// one and shows at the redraw after it; once a call has ended, at the checkpoint and as
-// a replay's analysis is taken it is made at the redraw, of the last step. So the run
-// keeps its pace.
+// one and shows at the redraw after it; at the checkpoint the thread makes it of the
+// last step, shown as soon as made (while "Continue?" is asked); once a call has
+// ended and as a replay's analysis is taken it is made at the redraw, of the last
+// step. So the run keeps its pace.
 // Attached to the engine only while shown: closed, it costs the engine nothing.
 //
 // It opens without taking the focus from the window that has it, and its widgets
@@ -92,10 +93,16 @@ class InsightWindow : public QWidget, public StepObserver {
   static std::string withSuffix(const std::string& path, const std::string& suffix);
 
   // Every run watched, in order; rows of the history table.
-  const std::vector<RunRecord>& history() const { return history_; }
+  const std::vector<RunRecord>& history() const {
+    showAwaitedReport();
+    return history_;
+  }
   // Selects history rows: their distance curves overlay the plot.
   void selectHistoryRows(const std::vector<int>& rows);
-  InsightPlot& plot() const { return *plot_; }
+  InsightPlot& plot() const {
+    showAwaitedReport();
+    return *plot_;
+  }
   // The window's texts by caption ("Estimate:"), as shown.
   std::string fieldText(const std::string& caption) const;
   // The first step of the current run watched (0: none yet); the step the plot starts at.
@@ -104,11 +111,20 @@ class InsightWindow : public QWidget, public StepObserver {
   const KeptPoints& points() const { return watched_.points(); }
   // What the window shows, as text.
   std::string stopReason() const;
-  const insight::Report& report() const { return report_; }
+  const insight::Report& report() const {
+    showAwaitedReport();
+    return report_;
+  }
   // The step count of the last step report() analysed (0: none). While a run goes on
   // the report shown is one the second thread made since the redraw before, of the
   // steps made by then; once a call has ended and at the checkpoint, of the last step.
-  int64_t reportStep() const { return reportStep_; }
+  // At the checkpoint: the report of the steps so far is being made by the watched
+  // steps' thread and is not shown yet (reading the values above makes it at once).
+  bool awaitingReport() const { return awaitedReport_ > 0; }
+  int64_t reportStep() const {
+    showAwaitedReport();
+    return reportStep_;
+  }
   std::string resultText() const;
   // Plot, estimate and texts brought up to date now; how many times that happened.
   void refresh();
@@ -272,6 +288,10 @@ class InsightWindow : public QWidget, public StepObserver {
   insight::Report report_;
   int64_t reportStep_ = 0;
   bool reportNow_ = false;  // the next redraw makes the report itself
+  // At the checkpoint: the step whose report the second thread makes (0: none awaited).
+  int64_t awaitedReport_ = 0;
+  // The values shown with the report awaited, made now if the thread has not yet.
+  void showAwaitedReport() const;
   std::optional<CallEnding> ending_;
   SaveFileDialog saveFileDialog_;
 
@@ -293,6 +313,7 @@ class InsightWindow : public QWidget, public StepObserver {
   QLabel* logging_ = nullptr;
   QPushButton* export_ = nullptr;
   QTimer* timer_ = nullptr;
+  QTimer* reportPoll_ = nullptr;
   QTimer* placing_ = nullptr;
   int placingTicks_ = 0, placingSteady_ = 0;
 

@@ -1311,6 +1311,26 @@ TEST_F(InsightWindowTest, AtTheCheckpointItSaysItWaitsAndKeepsTheEstimateAfterTh
 
 // The result and the estimate stay on one line even where the window is narrowest,
 // and the history's cells never wrap: a number is never broken at its point.
+// The checkpoint's report is made by the watched steps' thread while "Continue?" is
+// asked, and shows by itself once made: the report of the checkpoint's step.
+TEST_F(InsightWindowTest, AtTheCheckpointTheReportOfItsStepShowsOnceMade) {
+  insight();
+  std::string estimate;
+  int64_t reportStep = 0;
+  desktop().setMessageBoxHandler([&](const std::string&, int) {
+    while (insight().awaitingReport()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    reportStep = insight().reportStep();
+    estimate = insight().fieldText("Estimate:");
+    EXPECT_EQ(estimate, insight::estimateText(insight().report()));
+    return int(tk::kAnswerCancel);
+  });
+  checkpointEvery(30000);
+  test();
+  settle();
+  EXPECT_EQ(reportStep, 30000);
+  EXPECT_EQ(insight().fieldText("Estimate:"), estimate);
+}
+
 TEST_F(InsightWindowTest, NumbersAreNeverBrokenAtTheirDecimalPoint) {
   insight().resize(330, 340);
   runSteps(5000);
