@@ -102,8 +102,8 @@ TEST(WatchedSteps, TakeChangesInTheOrderOfTheSteps) {
 }
 
 // A report asked of the second thread is of every step pushed before the asking (and
-// of any pushed after, up to the step it names); a change of the analyzer after the
-// asking calls it off or drops it.
+// of any pushed after, up to the step it names); one asked before a change of the
+// analysis is called off or dropped.
 TEST(WatchedSteps, ReportsMadeOnTheThreadAreOfTheStepsTheyName) {
   const Recipe recipe{Base::Natural, 2, 1, "2", 1, 3};
   auto configure = [](Analyzer& a) {
@@ -142,9 +142,10 @@ TEST(WatchedSteps, ReportsMadeOnTheThreadAreOfTheStepsTheyName) {
           EXPECT_EQ(r.step, 5000);
           EXPECT_EQ(text(r.report), text(reference(5000)));
         }
-        if (step == 9000) {  // asked, then called off by the access of a change
+        if (step == 9000) {  // asked, then called off or dropped after a change
           watched.askForReport();
-          (void)watched.analyzer();
+          watched.analyzer().setTermQuotient(Decimal::fromInt(1), 2);  // as before
+          watched.dropReport();
           EXPECT_FALSE(watched.reportMade());
           EXPECT_FALSE(watched.reportAsked());
         }
