@@ -5,10 +5,13 @@
 //   - the results file's loss bound: `quorvane run --steps S --log FILE` on the
 //     default series with a probe preloaded that notes every write of whole lines
 //     (bench/write_probe.c). A line waits in the program from its step until the
-//     next write begins, so the time from the end of one write to the begin of the
-//     next holds what a SIGKILL at the worst moment loses: as the program's own
-//     running time (the CPU time of the run's thread, in which the steps are made;
-//     a machine busier than its cores does not stretch it) and as wall-clock time.
+//     write that takes it has ended. The steps go on from the end of a write the
+//     run's thread made itself, and from the begin of one its writer thread made (the
+//     lines were handed over shortly before: the thread's wake-up is not seen here),
+//     so the time from then to the end of the next write holds what a SIGKILL at the
+//     worst moment loses: as the program's own running time (the CPU time of the
+//     run's thread, in which the steps are made; a machine busier than its cores does
+//     not stretch it) and as wall-clock time.
 //     Printed: the writes, the median, 99.9th percentile and longest of both, a
 //     write's own time (median, longest) and the most lines one write carried.
 //
@@ -77,8 +80,9 @@ struct Gaps {
 };
 
 // One logged run of PROGRAM with the write probe preloaded. A line waits in the
-// program from its step until the write that takes it begins: at most the time
-// from the end of the write before to the begin of its own.
+// program from its step until the write that takes it has ended: at most the time
+// from the end of the write before (the begin, of a write of the writer thread) to
+// the end of its own.
 Gaps loggedRun(const std::string& program, const std::string& probe, long steps,
                const std::filesystem::path& folder) {
   const std::string notes = (folder / "notes").string();
@@ -91,18 +95,19 @@ Gaps loggedRun(const std::string& program, const std::string& probe, long steps,
   ::waitpid(pid, &status, 0);
   Gaps g;
   FILE* f = std::fopen(notes.c_str(), "r");
-  long long wall, cpu, wallEnd, cpuEnd, lastWallEnd = 0, lastCpuEnd = 0;
+  long long wall, cpu, wallEnd, cpuEnd, lastWall = 0, lastCpu = 0;
   long lines;
-  while (f &&
-         std::fscanf(f, "%lld %lld %lld %lld %ld", &wall, &cpu, &wallEnd, &cpuEnd, &lines) == 5) {
+  int first;
+  while (f && std::fscanf(f, "%lld %lld %lld %lld %ld %d", &wall, &cpu, &wallEnd, &cpuEnd, &lines,
+                          &first) == 6) {
     if (g.writes++ > 0) {
-      g.wall.push_back(double(wall - lastWallEnd) / 1e3);
-      g.cpu.push_back(double(cpu - lastCpuEnd) / 1e3);
+      g.wall.push_back(double(wallEnd - lastWall) / 1e3);
+      g.cpu.push_back(double(cpuEnd - lastCpu) / 1e3);
     }
     g.duration.push_back(double(wallEnd - wall) / 1e3);
     g.mostLines = std::max(g.mostLines, lines);
-    lastWallEnd = wallEnd;
-    lastCpuEnd = cpuEnd;
+    lastWall = first ? wallEnd : wall;
+    lastCpu = first ? cpuEnd : cpu;
   }
   if (f) std::fclose(f);
   return g;
@@ -120,7 +125,8 @@ void logGaps(const std::vector<std::string>& programs, const std::string& probe,
   std::filesystem::create_directories(folder);
   std::printf(
       "run --steps %ld --log FILE: how long lines wait in the program, from the end of one\n"
-      "write of the results file to the begin of the next, as the program's own running\n"
+      "write of the results file (the begin, of one of the writer thread) to the end of\n"
+      "the next, as the program's own running\n"
       "time (CPU time of the run's thread: what a SIGKILL at the worst moment loses) and\n"
       "as wall-clock time; and how long a write itself takes (us)\n",
       steps);

@@ -10,7 +10,12 @@
  *   prime    Alt+P checks "Primes Only" first (the driver sees the window's look
  *            change, and presses again where a busy machine's program missed it);
  *   logged   Ctrl first, so that the run writes its results file (a run that left
- *            none is made again).
+ *            none is made again);
+ *   insight  F2 first opens the Insight window, which watches the run (the driver
+ *            sees it appear by its title, then waits until the main window has the
+ *            focus again, as Return acts there only).
+ * Windows are told apart by their titles: a checkpoint box is titled as the main
+ * window, "Quorvane", the Insight window "Quorvane Insight".
  * The last box is answered Escape (Cancel) and Escape then ends the program.
  *
  * Each round makes one run of each kind and one sample of each peer, alternated, so
@@ -57,7 +62,7 @@ static double now(void) {
   return (double)t.tv_sec + (double)t.tv_nsec * 1e-9;
 }
 
-static void fail(const char* format, ...) {
+__attribute__((noreturn)) static void fail(const char* format, ...) {
   va_list args;
   va_start(args, format);
   fprintf(stderr, "window_blackbox: ");
@@ -119,6 +124,74 @@ static int wait_map(Seen* seen, double timeout) {
   while (now() < until) {
     if (!next_seen(seen, until - now())) return 0;
     if (seen->mapped) return 1;
+  }
+  return 0;
+}
+
+static xcb_atom_t atom(const char* name) {
+  xcb_intern_atom_reply_t* a =
+      xcb_intern_atom_reply(conn, xcb_intern_atom(conn, 0, (uint16_t)strlen(name), name), NULL);
+  if (!a) fail("cannot intern %s", name);
+  const xcb_atom_t value = a->atom;
+  free(a);
+  return value;
+}
+
+/* The program's own window in `w` or below it: the one with a WM_CLASS (the window
+ * manager's frame holds it); XCB_NONE when there is none. */
+static xcb_window_t client_of(xcb_window_t w, int depth) {
+  xcb_get_property_reply_t* p = xcb_get_property_reply(
+      conn, xcb_get_property(conn, 0, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 64), NULL);
+  const int has_class = p && xcb_get_property_value_length(p) > 0;
+  free(p);
+  if (has_class) return w;
+  if (depth > 4) return XCB_NONE;
+  xcb_query_tree_reply_t* t = xcb_query_tree_reply(conn, xcb_query_tree(conn, w), NULL);
+  if (!t) return XCB_NONE;
+  const xcb_window_t* children = xcb_query_tree_children(t);
+  xcb_window_t found = XCB_NONE;
+  for (int i = 0; i < xcb_query_tree_children_length(t) && found == XCB_NONE; ++i)
+    found = client_of(children[i], depth + 1);
+  free(t);
+  return found;
+}
+
+/* The title of the program's window framed by `top` (its _NET_WM_NAME, else its
+ * WM_NAME), written into `title`; "" when it has none. */
+static void title_of(xcb_window_t top, char* title, size_t size) {
+  static xcb_atom_t net_wm_name, utf8_string;
+  if (!net_wm_name) {
+    net_wm_name = atom("_NET_WM_NAME");
+    utf8_string = atom("UTF8_STRING");
+  }
+  title[0] = 0;
+  const xcb_window_t client = client_of(top, 0);
+  if (client == XCB_NONE) return;
+  const xcb_atom_t names[2][2] = {{net_wm_name, utf8_string}, {XCB_ATOM_WM_NAME, XCB_ATOM_ANY}};
+  for (int i = 0; i < 2 && !title[0]; ++i) {
+    xcb_get_property_reply_t* p = xcb_get_property_reply(
+        conn, xcb_get_property(conn, 0, client, names[i][0], names[i][1], 0, 256), NULL);
+    if (!p) continue;
+    const int n = xcb_get_property_value_length(p);
+    if (n > 0) snprintf(title, size, "%.*s", n, (const char*)xcb_get_property_value(p));
+    free(p);
+  }
+}
+
+/* The window titles: the main window and its message boxes are "Quorvane", the
+ * Insight window (F2) is "Quorvane Insight". */
+static const char kBoxTitle[] = "Quorvane";
+static const char kInsightTitle[] = "Quorvane Insight";
+
+/* The next window titled `title` to appear within `timeout` seconds; the program's
+ * other windows appearing meanwhile are passed over. */
+static int wait_map_titled(const char* title, Seen* seen, double timeout) {
+  const double until = now() + timeout;
+  char seen_title[256];
+  while (now() < until) {
+    if (!wait_map(seen, until - now())) return 0;
+    title_of(seen->window, seen_title, sizeof seen_title);
+    if (strcmp(seen_title, title) == 0) return 1;
   }
   return 0;
 }
@@ -211,6 +284,32 @@ static void check_primes(xcb_window_t w) {
   fail("Alt+P did not check Primes Only in three tries");
 }
 
+/* F2 opens the Insight window, which shows without taking the focus; a press the
+ * window did not take (no Insight window within 10 s) is made again. Return acts on
+ * the main window only (from the Insight window it starts nothing), so the run starts
+ * once the main window has the focus again. */
+static xcb_window_t open_insight(xcb_window_t main_window) {
+  Seen seen;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    if (attempt) fprintf(stderr, "window_blackbox: F2 again (no Insight window)\n");
+    key("F2");
+    if (wait_map_titled(kInsightTitle, &seen, 10)) {
+      wait_focus(main_window);
+      return seen.window;
+    }
+  }
+  fail("F2 did not open the Insight window in three tries");
+}
+
+/* True while `w` is shown. */
+static int viewable(xcb_window_t w) {
+  xcb_get_window_attributes_reply_t* a =
+      xcb_get_window_attributes_reply(conn, xcb_get_window_attributes(conn, w), NULL);
+  const int shown = a && a->map_state == XCB_MAP_STATE_VIEWABLE;
+  free(a);
+  return shown;
+}
+
 static void key(const char* keys) {
   char* argv[] = {"xdotool", "key", (char*)keys, NULL};
   pid_t pid;
@@ -219,6 +318,30 @@ static void key(const char* keys) {
   int status;
   waitpid(pid, &status, 0);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) fail("xdotool key %s failed", keys);
+}
+
+/* The CPU seconds `pid` has used. */
+static double cpu_seconds(pid_t pid) {
+  char path[64], line[1024];
+  snprintf(path, sizeof path, "/proc/%d/stat", (int)pid);
+  FILE* f = fopen(path, "r");
+  if (!f) return -1;
+  const char* fields = fgets(line, sizeof line, f) ? strrchr(line, ')') : NULL;
+  fclose(f);
+  unsigned long user = 0, system = 0;
+  /* After the name: state and fields 4 to 13, then utime and stime (man 5 proc). */
+  if (!fields || sscanf(fields + 1, " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &user,
+                        &system) != 2)
+    return -1;
+  return (double)(user + system) / (double)sysconf(_SC_CLK_TCK);
+}
+
+/* True when `pid` used under 0.03 CPU seconds in a second: no run is going (a run
+ * keeps a core busy, or a good share of one on a loaded machine). */
+static int idle(pid_t pid) {
+  const double before = cpu_seconds(pid);
+  pause_for(1);
+  return cpu_seconds(pid) - before < 0.03;
 }
 
 static long vm_hwm_kb(pid_t pid) {
@@ -244,9 +367,11 @@ static void remove_results_files(void) {
   if (system(command) != 0) fail("cannot clean %s", folder);
 }
 
-/* kPrimeLogged (both keys) only checks, once per program, that the keys took. */
-enum Kind { kNatural, kPrime, kLogged, kKinds, kPrimeLogged = kKinds };
-static const char* const kKindName[kKinds] = {"natural", "prime", "logged"};
+/* kPrimeLogged (both keys) only checks, once per program, that the keys took. A
+ * round runs the kinds in this order, so that an Insight run follows the natural run
+ * it is compared with. */
+enum Kind { kNatural, kInsight, kPrime, kLogged, kKinds, kPrimeLogged = kKinds };
+static const char* const kKindName[kKinds] = {"natural", "insight", "prime", "logged"};
 
 typedef struct {
   double seconds[kMaxSegments]; /* segment i: steps i*10^6 .. (i+1)*10^6 */
@@ -291,7 +416,8 @@ static int results_file_made(void) {
 }
 
 /* One run of `segments` checkpoint segments; 0 when a logged run made no results
- * file (Ctrl did not take), which the caller runs again. */
+ * file (Ctrl did not take) or an Insight run's window was no longer shown at its end
+ * (a late F2 closed it again), which the caller runs again. */
 static int window_run(enum Kind kind, int segments, WindowRun* out) {
   memset(out, 0, sizeof *out);
   pid_t pid;
@@ -306,6 +432,7 @@ static int window_run(enum Kind kind, int segments, WindowRun* out) {
   const char* settle = getenv("QV_BLACKBOX_SETTLE");
   pause_for(settle ? atof(settle) : 1.0);
   if (kind == kPrime || kind == kPrimeLogged) check_primes(main_window);
+  const xcb_window_t insight = kind == kInsight ? open_insight(main_window) : XCB_NONE;
   if (kind == kLogged || kind == kPrimeLogged) {
     key("ctrl");
     pause_for(0.1);
@@ -313,7 +440,17 @@ static int window_run(enum Kind kind, int segments, WindowRun* out) {
   key("Return");
   double started = now(), resumed = started;
   for (int i = 0; i < segments; ++i) {
-    if (!wait_map(&seen, 600)) fail("no checkpoint box after segment %d", i + 1);
+    /* A Return the window did not take (no box after 10 s, and the program idle) is
+     * pressed again, twice at most. */
+    int found = wait_map_titled(kBoxTitle, &seen, i == 0 ? 10 : 600);
+    for (int again = 0; !found && i == 0 && again < 2 && idle(pid); ++again) {
+      fprintf(stderr, "window_blackbox: Return again (no run started)\n");
+      key("Return");
+      started = now();
+      found = wait_map_titled(kBoxTitle, &seen, 10);
+    }
+    if (!found && i == 0) found = wait_map_titled(kBoxTitle, &seen, 590);
+    if (!found) fail("no checkpoint box after segment %d", i + 1);
     const xcb_window_t box = seen.window;
     if (box == main_window) fail("the main window came back instead of a box");
     if (i == 0)
@@ -332,10 +469,10 @@ static int window_run(enum Kind kind, int segments, WindowRun* out) {
     }
     resumed = gone;
   }
+  int made = insight == XCB_NONE || viewable(insight);
   wait_focus(main_window);
   key("Escape"); /* no run executes: the program ends */
   if (kind == kPrimeLogged) check_prime_file();
-  int made = 1;
   for (int i = 0; i < 500; ++i) {
     int status;
     if (waitpid(pid, &status, WNOHANG) == pid) {
@@ -396,9 +533,10 @@ static void print_figure(const char* name, const double* v, int n, const char* u
 
 /* One program's figures, round by round. */
 typedef struct {
-  double natural[kMaxRounds], natural2[kMaxRounds], prime2[kMaxRounds], logged[kMaxRounds];
+  double natural[kMaxRounds], natural2[kMaxRounds], prime2[kMaxRounds], logged[kMaxRounds],
+      insight[kMaxRounds], insight2[kMaxRounds];
   double rPrime2[kMaxRounds], rPrimeLater[kMaxRounds], rLogged[kMaxRounds], rGp[kMaxRounds],
-      rFull[kMaxRounds], rMinimal[kMaxRounds];
+      rFull[kMaxRounds], rMinimal[kMaxRounds], rInsight[kMaxRounds], rInsight2[kMaxRounds];
 } Figures;
 
 static void scale_millions(double* v, int n) {
@@ -419,6 +557,18 @@ int main(int argc, char** argv) {
   const int memory_segments = argc > 6 ? atoi(argv[6]) : 0;
   if (rounds < 1 || rounds > kMaxRounds) rounds = 5;
   if (segments < 2 || segments > kMaxSegments) segments = 4;
+  /* QV_BLACKBOX_KINDS (e.g. "insight" or "prime,logged") runs only the kinds it names
+   * beside the natural run, which every ratio is taken against; all unless given. */
+  int chosen[kKinds] = {[kNatural] = 1};
+  const char* kinds = getenv("QV_BLACKBOX_KINDS");
+  char list[256];
+  snprintf(list, sizeof list, "%s", kinds && *kinds ? kinds : "insight,prime,logged");
+  for (char* name = strtok(list, ", "); name; name = strtok(NULL, ", ")) {
+    int k = 0;
+    while (k < kKinds && strcmp(name, kKindName[k]) != 0) ++k;
+    if (k == kKinds) fail("QV_BLACKBOX_KINDS: no kind %s (natural, insight, prime, logged)", name);
+    chosen[k] = 1;
+  }
 
   snprintf(folder, sizeof folder, "%s", "/tmp/quorvane-blackbox-XXXXXX");
   if (!mkdtemp(folder)) fail("cannot make a folder");
@@ -465,13 +615,16 @@ int main(int argc, char** argv) {
     window_run(kPrimeLogged, 2, &run); /* the keys take, and a warm-up */
   }
   for (int r = 0; r < rounds; ++r) {
-    double rates[kMaxPrograms][kKinds][kMaxSegments];
+    double rates[kMaxPrograms][kKinds][kMaxSegments] = {0};
     for (int k = 0; k < kKinds; ++k) {
+      if (!chosen[k]) continue;
       for (int p = 0; p < count; ++p) {
         program = programs[p];
         int tries = 0;
         while (!window_run((enum Kind)k, segments, &run))
-          if (++tries == 3) fail("Ctrl did not make a logged run of %s in three tries", program);
+          if (++tries == 3)
+            fail("%s did not make a%s run of %s in three tries", k == kLogged ? "Ctrl" : "F2",
+                 k == kLogged ? " logged" : "n Insight", program);
         printf("round %d program %d %-8s", r + 1, p + 1, kKindName[k]);
         for (int i = 1; i < segments; ++i) {
           rates[p][k][i] = (double)kSegmentSteps / run.seconds[i];
@@ -489,6 +642,10 @@ int main(int argc, char** argv) {
       f->natural2[r] = rates[p][kNatural][1];
       f->prime2[r] = rates[p][kPrime][1];
       f->logged[r] = median(rates[p][kLogged] + 1, segments - 1);
+      f->insight[r] = median(rates[p][kInsight] + 1, segments - 1);
+      f->insight2[r] = rates[p][kInsight][1];
+      f->rInsight[r] = f->insight[r] / f->natural[r];
+      f->rInsight2[r] = f->insight2[r] / f->natural2[r];
       f->rPrime2[r] = f->prime2[r] / f->natural2[r];
       f->rPrimeLater[r] = median(rates[p][kPrime] + 1, segments - 1) / f->natural[r];
       f->rLogged[r] = f->logged[r] / f->natural[r];
@@ -513,17 +670,27 @@ int main(int argc, char** argv) {
     scale_millions(f->natural2, rounds);
     scale_millions(f->prime2, rounds);
     scale_millions(f->logged, rounds);
+    scale_millions(f->insight, rounds);
+    scale_millions(f->insight2, rounds);
     printf("program %d\n", p + 1);
     print_figure("window natural (segments 2..)", f->natural, rounds, "");
     print_figure("window natural, segment 2", f->natural2, rounds, "");
-    print_figure("window prime, segment 2", f->prime2, rounds, "");
-    print_figure("window logged (segments 2..)", f->logged, rounds, "");
+    if (chosen[kPrime]) print_figure("window prime, segment 2", f->prime2, rounds, "");
+    if (chosen[kLogged]) print_figure("window logged (segments 2..)", f->logged, rounds, "");
     print_figure("window / pari_gp", f->rGp, rounds, "");
     print_figure("window / c_decimal128", f->rFull, rounds, "");
     print_figure("window / c_decimal128_minimal", f->rMinimal, rounds, "");
-    print_figure("prime / natural, segment 2", f->rPrime2, rounds, "");
-    print_figure("prime / natural, segments 2..", f->rPrimeLater, rounds, "");
-    print_figure("logged / unlogged (segments 2..)", f->rLogged, rounds, "");
+    if (chosen[kPrime]) {
+      print_figure("prime / natural, segment 2", f->rPrime2, rounds, "");
+      print_figure("prime / natural, segments 2..", f->rPrimeLater, rounds, "");
+    }
+    if (chosen[kLogged]) print_figure("logged / unlogged (segments 2..)", f->rLogged, rounds, "");
+    if (chosen[kInsight]) {
+      print_figure("window Insight open (segments 2..)", f->insight, rounds, "");
+      print_figure("window Insight open, segment 2", f->insight2, rounds, "");
+      print_figure("Insight open / closed (segments 2..)", f->rInsight, rounds, "");
+      print_figure("Insight open / closed, segment 2", f->rInsight2, rounds, "");
+    }
   }
 
   if (memory_segments > 1) {

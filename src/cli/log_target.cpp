@@ -84,6 +84,21 @@ LogTarget logTarget(const std::string& file) {
       refuse(file, errno == ENOENT ? "a symbolic link that leads nowhere" : std::strerror(errno));
   }
   if (S_ISREG(st.st_mode)) {
+    // The file the program's own output goes to (--log /dev/stdout with the output
+    // redirected into a file, or the file named twice): written through that
+    // descriptor, as a pipe would be, so that neither the lines nor the output
+    // are lost when the run ends.
+    for (const int own : {STDOUT_FILENO, STDERR_FILENO}) {
+      struct stat o;
+      if (::fstat(own, &o) != 0 || !S_ISREG(o.st_mode) || o.st_dev != st.st_dev ||
+          o.st_ino != st.st_ino)
+        continue;
+      const int fd = ::fcntl(own, F_DUPFD_CLOEXEC, 3);
+      if (fd < 0) refuse(file, std::strerror(errno));
+      t.kind = LogTarget::Kind::Stream;
+      t.fd = fd;
+      return t;
+    }
     char resolved[PATH_MAX];
     if (!::realpath(file.c_str(), resolved)) refuse(file, std::strerror(errno));
     t.path = resolved;

@@ -2,7 +2,9 @@
 // Where `quorvane run --log FILE` writes, decided before the run starts:
 //   - a regular file, or nothing yet, at FILE: the run's results file is made
 //     beside it and moved onto it once the run ends, so FILE is replaced at once
-//     (a file that cannot be written is refused);
+//     (a file that cannot be written is refused); but the file that the
+//     program's standard output or error is open on (--log /dev/stdout > FILE)
+//     is written through that descriptor, as a pipe is, and never replaced;
 //   - a FIFO or a character device (/dev/null, /dev/stdout, a terminal): the lines
 //     are written straight into it, in order;
 //   - a symbolic link: followed only where the system's protected-symlinks rule

@@ -2,19 +2,22 @@
 // logged run (B9), one line after every step while logging is on (S9), closed by
 // ClearRun and when the program ends.
 //
-// The lines wait in the results file's buffer and are written when it fills, once
-// they have waited about a millisecond, before every message box, at the end of
-// every call of RunSeries, by ClearRun and when the program ends. The millisecond is
-// timed without a clock read of its own: the event pump's last look at the clock
-// before the first waiting line starts it, and the pump's later looks (every 30 to
-// 125 us of a run) find it passed. The delay (650 us, counted from that look, so
-// that the write before it is inside it) is short of a millisecond by more than the
-// pump's gap between two looks and a step's jitter, so no line waits more than a
-// millisecond of the run's own running before its write begins (bench/
-// cli_faults_bench measures it: at most 0.81 ms of running, 0.92 ms at 750 us).
-// Wall-clock time can be longer only while the run does not run: while the system
-// holds a write (a page cache or journal stall) or the machine has no core free;
-// no step, so no line, is made meanwhile.
+// The lines wait in the results file's buffer and are handed to its writer thread
+// when it fills and once they have waited about a third of a millisecond; they are
+// written (after the write handed before) before every message box, at the end of
+// every call of RunSeries, by ClearRun and when the program ends. The times are kept
+// without a clock read of their own: the event pump's last look at the clock before
+// the first waiting line starts them, and the pump's later looks (every 30 to 125 us
+// of a run) find them passed. At the hand-off delay (300 us) the lines go to the
+// writer, which writes them while the run goes on; a run whose look at the clock
+// finds the writer still at them at the write deadline (700 us) waits until it has
+// written them. So a line is in the file at most the deadline, a look's gap and a
+// step's jitter after its step, below a millisecond of the run's own running
+// (bench/cli_faults_bench measures it). Wall-clock time can be longer only while the
+// run does not run: while it waits for a write that the system holds (a page cache
+// or journal stall) or the machine has no core free; no step, so no line, is made
+// meanwhile. A failure of the writer's write is told by the step that waits for it
+// or by the next hand-off or write, whichever comes first.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -31,7 +34,8 @@ namespace qv {
 namespace {
 
 constexpr const char* kSavingTip = "Results are being saved to a file in ";
-constexpr auto kLineDelay = std::chrono::microseconds(650);
+constexpr auto kLineDelay = std::chrono::microseconds(300);
+constexpr auto kWriteDeadline = std::chrono::microseconds(700);
 
 // The run holds at most one results file, so its file number is always the first.
 constexpr int16_t kResultsFileNumber = 1;
@@ -96,13 +100,30 @@ std::string SeriesEngine::resultsFileNameOfInputs() const {
 }
 
 void SeriesEngine::writeResultsLine() {
+  if (handedLinesOverdue()) awaitHandedLines();
   const bool first = !resultsFile_.holdsLines();
   resultsFile_.writeLine(seriesKindOf(c_), {s_.pt - 1, s_.tt, s_.den, s_.onumber, s_.rec});
-  if (first)
+  if (first) linesSince_ = desktop_.lastClockRead();
+  if (!resultsFile_.holdsLines()) {
+    handedSince_ = linesSince_;  // a full buffer went to the writer
+  } else if (first) {
     desktop_.armOutputDelay(kLineDelay);
-  else if (desktop_.outputDue())
-    writeWaitingLines();
+  } else if (desktop_.outputDue()) {
+    handOffWaitingLines();
+  }
 }
+
+void SeriesEngine::handOffWaitingLines() {
+  resultsFile_.handOff();
+  handedSince_ = linesSince_;
+  desktop_.outputWritten();
+}
+
+bool SeriesEngine::handedLinesOverdue() const {
+  return resultsFile_.writing() && desktop_.lastClockRead() - handedSince_ >= kWriteDeadline;
+}
+
+void SeriesEngine::awaitHandedLines() { resultsFile_.awaitWrite(); }
 
 void SeriesEngine::writeWaitingLines() {
   resultsFile_.flush();

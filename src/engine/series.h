@@ -100,8 +100,9 @@ class SeriesEngine {
     return resultsFolder_.empty() ? resultsName_ : resultsFolder_ + "/" + resultsName_;
   }
   // How many of its lines wait in the program, not yet written (at most about a
-  // millisecond's worth, and only while a call of RunSeries executes).
-  long resultsLinesWaiting() const { return resultsFile_.linesWaiting(); }
+  // millisecond's worth, and only while a call of RunSeries executes), once the
+  // write under way has ended.
+  long resultsLinesWaiting() { return resultsFile_.linesWaiting(); }
 
   // How the last call of the run ended; none after a clear or while a new series
   // makes its first call.
@@ -173,6 +174,9 @@ class SeriesEngine {
   // program for a millisecond at most (results_log.cpp).
   void openResultsFile();
   void writeResultsLine();
+  void handOffWaitingLines();  // kFileAccess when a write failed
+  bool handedLinesOverdue() const;
+  void awaitHandedLines();   // kFileAccess when their write failed
   void writeWaitingLines();  // kFileAccess when the write fails
   void writeWaitingLinesQuietly() noexcept;
   void closeResultsFile();
@@ -228,6 +232,9 @@ class SeriesEngine {
   std::string exponentText_;  // the text of dPower exponentAsNumber_ was read from
   Variant exponentAsNumber_;
   ResultsFile resultsFile_;
+  // The pump's look at the clock before the first line waiting, and before the
+  // first of those last handed to the writer.
+  tk::Desktop::Clock::time_point linesSince_{}, handedSince_{};
   std::string resultsName_;    // of the file last opened
   std::string resultsFolder_;  // where it was opened
   int resultsDescriptor_ = -1;

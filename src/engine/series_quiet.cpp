@@ -27,11 +27,14 @@ void SeriesEngine::quietSteps() {
   if (s_.blStop || s_.blIterate) return;
   // The steps before the next one that polls the events, that a watcher sees, that
   // reaches the checkpoint or whose counts overflow; of a logged run, also before one
-  // that writes the waiting lines (a full buffer, or their time come at the last look
-  // at the clock) or that is the first to wait, which sets that time.
+  // that hands the waiting lines on (a full buffer, or their time come at the last
+  // look at the clock), that is the first to wait, which sets that time, or that
+  // waits for the writer (results_log.cpp).
   int64_t room = desktop_.quietCalls();
   if (s_.blPrint) {
-    if (!resultsFile_.isOpen() || !resultsFile_.holdsLines() || desktop_.outputDue()) return;
+    if (!resultsFile_.isOpen() || !resultsFile_.holdsLines() || desktop_.outputDue() ||
+        handedLinesOverdue())
+      return;
     room = std::min(room, int64_t(resultsFile_.linesBeforeWrite()));
   }
   if (observer_ && !observer_->quietStepSink())

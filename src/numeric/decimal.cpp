@@ -3,6 +3,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define QV_WIDE_TEXT 1
+#endif
 
 #include <algorithm>
 #include <array>
@@ -476,9 +480,111 @@ inline void copyShort(char* to, const char* from, size_t n) {
 constexpr char kZeros[32] = {'0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0',
                              '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0',
                              '0', '0', '0', '0', '0', '0', '0', '0', '0', '0'};
+
+#if defined(QV_WIDE_TEXT)
+// The text on a processor with AVX-512 IFMA and VBMI, without a digit loop or a
+// byte-wise copy: all 32 digits of the mantissa in one register, their places found
+// from the mask of the digits that are no zero, and each piece of the text (the
+// whole part, the fraction) stored as a byte permutation of them under a mask.
+#define QV_WIDE_TARGET \
+  __attribute__((target("avx512f,avx512bw,avx512vl,avx512ifma,avx512vbmi,bmi,bmi2,lzcnt")))
+
+// Sixteen digits of v < 10^16 at once: v splits into two halves below 10^8, and lane
+// k of each half's eight 64-bit lanes takes the fraction of half / 10^(8-k) in 52
+// bits (half times 2^52 / 10^(8-k), modulo 2^52), whose tenfold integer part is the
+// digit. The true fraction lies at least 10^-(8-k) below the next tenth. For k > 0
+// the factor is rounded up, which raises the fraction by less than 10^8 / 2^52 <
+// 2.3e-8, below that distance. Lane 0 takes 2^52 / 10^8 rounded down, which lowers
+// it by at most 0x1A1A400 / 2^52 (6.1e-9), and adds that back, so it is off by less
+// than 6.1e-9 upwards, also at a half of 0 (every half below 10^8 in both places was
+// checked against its printed digits).
+QV_WIDE_TARGET inline __m128i sixteenDigitsWide(uint64_t v) {
+  const uint64_t high = v / 100000000, low = v % 100000000;
+  const __m512i scaled =
+      _mm512_setr_epi64(0x2AF31DC, 0x1AD7F29B, 0x10C6F7A0C, 0xA7C5AC472, 0x68DB8BAC72,
+                        0x4189374BC6B, 0x28F5C28F5C29, 0x199999999999A);
+  const __m512i bias = _mm512_setr_epi64(0x1A1A400, 0, 0, 0, 0, 0, 0, 0);
+  const __m512i ten = _mm512_set1_epi64(10), zero = _mm512_set1_epi64('0');
+  const __m512i highDigits = _mm512_madd52hi_epu64(
+      zero, ten, _mm512_madd52lo_epu64(bias, _mm512_set1_epi64(int64_t(high)), scaled));
+  const __m512i lowDigits = _mm512_madd52hi_epu64(
+      zero, ten, _mm512_madd52lo_epu64(bias, _mm512_set1_epi64(int64_t(low)), scaled));
+  const __m512i lowBytes = _mm512_castsi128_si512(
+      _mm_setr_epi8(0, 8, 16, 24, 32, 40, 48, 56, 64, 72, 80, 88, 96, 104, 112, 120));
+  // The masked forms: the plain ones start from an undefined vector, which GCC 12
+  // takes for an uninitialized one (-Wmaybe-uninitialized).
+  return _mm512_maskz_extracti32x4_epi32(
+      0xF, _mm512_permutex2var_epi8(highDigits, lowBytes, lowDigits), 0);
+}
+
+// `count` digits from digit `from` on (of the 32) at `out`, exactly those bytes.
+QV_WIDE_TARGET inline void storeDigitsWide(char* out, __m256i digits, int from, int count) {
+  const __m256i places =
+      _mm256_add_epi8(_mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17,
+                                       18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31),
+                      _mm256_set1_epi8(char(from)));
+  _mm256_mask_storeu_epi8(out, _bzhi_u32(~0u, unsigned(count)),
+                          _mm256_maskz_permutexvar_epi8(~0u, places, digits));
+}
+
+// The text of a mantissa that is no zero.
+QV_WIDE_TARGET size_t writeTextWide(uint128 m, int scale, bool negative, char* out) {
+  constexpr uint64_t k1e16 = 10000000000000000ull;
+  __m128i high = _mm_set1_epi8('0'), low;
+  if (m < k1e16) {
+    low = sixteenDigitsWide(uint64_t(m));
+  } else {
+    uint64_t rest;
+    high = sixteenDigitsWide(uint64_t(wide::divideByPow10(m, 16, rest)));
+    low = sixteenDigitsWide(rest);
+  }
+  const __m256i digits = _mm256_inserti128_si256(_mm256_castsi128_si256(high), low, 1);
+  const uint32_t nonZero = _mm256_cmpneq_epi8_mask(digits, _mm256_set1_epi8('0'));
+  const int first = int(_tzcnt_u32(nonZero));
+  const int trailing = int(_lzcnt_u32(nonZero));
+  const int fraction = scale - std::min(scale, trailing);  // places left after the zeros
+  const int point = kDigitBuffer - scale;                  // the whole part ends here
+  char* p = out;
+  if (negative) *p++ = '-';
+  if (first < point) {
+    storeDigitsWide(p, digits, first, point - first);
+    p += point - first;
+  } else {
+    *p++ = '0';
+  }
+  if (fraction > 0) {
+    *p++ = '.';
+    storeDigitsWide(p, digits, point, fraction);
+    p += fraction;
+  }
+  return size_t(p - out);
+}
+
+bool wideTextWriter() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx512ifma") && __builtin_cpu_supports("avx512vbmi") &&
+         __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
+         __builtin_cpu_supports("bmi2");
+}
+const bool kWideText = wideTextWriter();
+#endif
+
 }  // namespace
 
 size_t Decimal::writeText(char* out) const {
+#if defined(QV_WIDE_TEXT)
+  if (kWideText) [[likely]] {
+    if (isZero()) {
+      *out = '0';
+      return 1;
+    }
+    return writeTextWide(mantissa(), scale(), negative(), out);
+  }
+#endif
+  return writeTextPortably(out);
+}
+
+size_t Decimal::writeTextPortably(char* out) const {
   char* p = out;
   if (isZero()) {
     *p = '0';

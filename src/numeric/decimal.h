@@ -129,6 +129,9 @@ class Decimal {
   // The same text written to out (at least kMaxText characters); returns its length.
   static constexpr size_t kMaxText = 32;
   size_t writeText(char* out) const;
+  // The same by the portable writer alone, which writeText uses where the processor
+  // has no AVX-512 IFMA (for checks that both give the same).
+  size_t writeTextPortably(char* out) const;
 
   // By value: a decimal travels in two registers, where a reference would make the
   // caller store it to memory and the callee load it back.

@@ -1,13 +1,19 @@
 #include "results/results.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <thread>
 #include <utility>
 
 #include "numeric/error.h"
@@ -148,7 +154,71 @@ void removeEarlierFile(int folder, const std::string& name, const std::string& p
   failAt(path, EAGAIN);
 }
 
+// Writes `size` bytes of lines at the end of the file, which holds `written` bytes of
+// whole lines; 0, or the errno of the write that failed. `whole` tells how much of
+// it is in the file: what reached it of a line cut short is cut off again (of a file;
+// a stream keeps every byte it took).
+int writeLines(int fd, const char* data, size_t size, bool stream, off_t written,
+               size_t& whole) noexcept {
+  size_t done = 0;
+  int error = 0;
+  while (done < size) {
+    const ssize_t n = ::write(fd, data + done, size - done);
+    if (n > 0) {
+      done += size_t(n);
+    } else if (n == 0) {
+      error = EIO;
+      break;
+    } else if (errno != EINTR) {
+      error = errno;
+      break;
+    }
+  }
+  whole = done;
+  while (!stream && whole > 0 && data[whole - 1] != '\n') --whole;
+  if (whole != done && ::ftruncate(fd, written + off_t(whole)) != 0 && error == 0) error = errno;
+  return error;
+}
+
 }  // namespace
+
+// The writer thread writes one buffer at a time. The caller hands it over with busy
+// set and touches neither the buffer nor the file's descriptor and written bytes
+// until busy is clear again; the thread touches them only in between.
+struct ResultsFile::Writer {
+  std::mutex mutex;
+  std::condition_variable handed, done;
+  std::unique_ptr<char[]> buffer;  // the lines handed, or the spare buffer
+  size_t capacity = 0;
+  size_t size = 0;   // bytes handed and not yet taken back by awaitWriter
+  size_t whole = 0;  // of them, bytes now in the file
+  int error = 0;
+  bool busy = false;
+  bool quit = false;
+  std::atomic<bool> writing{false};  // busy, as the caller may look at it without the lock
+  std::thread thread;
+
+  void run(const ResultsFile& file) {
+    std::unique_lock lock(mutex);
+    for (;;) {
+      handed.wait(lock, [this] { return busy || quit; });
+      if (!busy) return;
+      lock.unlock();
+      size_t reached = 0;
+      const int failure =
+          writeLines(file.fd_, buffer.get(), size, file.stream_, file.written_, reached);
+      lock.lock();
+      whole = reached;
+      error = failure;
+      busy = false;
+      writing.store(false, std::memory_order_relaxed);
+      done.notify_one();
+    }
+  }
+};
+
+ResultsFile::ResultsFile() = default;
+ResultsFile::~ResultsFile() { close(); }
 
 std::string exponentPiece(std::string_view power) {
   const size_t slash = power.find('/');
@@ -281,56 +351,149 @@ char* ResultsFile::grow(size_t bytes) {
 void ResultsFile::writeLine(SeriesKind kind, const StepValues& v) {
   if (fd_ < 0) throw RunError(kBadFileNumber);
   used_ += writeResultsLine(room(kMaxResultsLine), kind, v);
-  if (used_ >= kBufferBytes) flush();
+  if (used_ >= kBufferBytes) handOff();
 }
 
 int ResultsFile::writeWaiting() noexcept {
-  size_t done = 0;
-  int error = 0;
-  while (done < used_) {
-    const ssize_t n = ::write(fd_, buffer_.get() + done, used_ - done);
-    if (n > 0) {
-      done += size_t(n);
-    } else if (n == 0) {
-      error = EIO;
-      break;
-    } else if (errno != EINTR) {
-      error = errno;
-      break;
-    }
-  }
-  // What reached the file of a line cut short is cut off again.
-  size_t whole = done;
-  while (!stream_ && whole > 0 && buffer_[whole - 1] != '\n') --whole;
-  if (whole != done && ::ftruncate(fd_, written_ + off_t(whole)) != 0 && error == 0) error = errno;
+  size_t whole = 0;
+  const int error = writeLines(fd_, buffer_.get(), used_, stream_, written_, whole);
   written_ += off_t(whole);
   std::memmove(buffer_.get(), buffer_.get() + whole, used_ - whole);
   used_ -= whole;
   return error;
 }
 
-void ResultsFile::flush() {
-  if (used_ == 0 || fd_ < 0) return;
-  const int error = writeWaiting();
-  if (error == 0) return;
+void ResultsFile::awaitWriter() noexcept {
+  if (!writer_) return;
+  Writer& w = *writer_;
+  std::unique_lock lock(w.mutex);
+  w.done.wait(lock, [&w] { return !w.busy; });
+  if (w.size == 0) return;
+  written_ += off_t(w.whole);
+  if (w.error != 0) {
+    // The lines the write left go before those added since.
+    const size_t rest = w.size - w.whole;
+    if (used_ + rest + kMaxResultsLine > capacity_) {
+      const size_t grown = std::max(2 * capacity_, used_ + rest + kMaxResultsLine);
+      auto bigger = std::make_unique<char[]>(grown);
+      std::memcpy(bigger.get() + rest, buffer_.get(), used_);
+      buffer_ = std::move(bigger);
+      capacity_ = grown;
+    } else {
+      std::memmove(buffer_.get() + rest, buffer_.get(), used_);
+    }
+    std::memcpy(buffer_.get(), w.buffer.get() + w.whole, rest);
+    used_ += rest;
+    if (failed_ == 0) failed_ = w.error;
+  }
+  w.size = 0;
+  w.whole = 0;
+  w.error = 0;
+}
+
+void ResultsFile::failWrite(int error) {
   throw RunError(kFileAccess, path_ + ": " + std::strerror(error) +
                                   " (the file ends with its last whole line; the lines not "
                                   "written wait for the next write)");
 }
 
-bool ResultsFile::flushQuietly() noexcept {
-  if (used_ == 0 || fd_ < 0) return true;
-  return writeWaiting() == 0;
+// No signal sent to the program goes to the writer: the thread that runs the
+// program's event loop takes them as before.
+bool ResultsFile::startWriter() noexcept {
+  if (writer_) return true;
+  try {
+    auto w = std::make_unique<Writer>();
+    w->capacity = capacity_;
+    w->buffer = std::make_unique<char[]>(capacity_);
+    sigset_t blocked, before;
+    ::sigfillset(&blocked);
+    for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGPIPE, SIGXFSZ})
+      ::sigdelset(&blocked, fault);
+    ::pthread_sigmask(SIG_BLOCK, &blocked, &before);
+    try {
+      w->thread = std::thread([writer = w.get(), this] { writer->run(*this); });
+    } catch (...) {
+      ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+      return false;
+    }
+    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    writer_ = std::move(w);
+    return true;
+  } catch (...) {
+    return false;
+  }
 }
 
-long ResultsFile::linesWaiting() const {
+void ResultsFile::stopWriter() noexcept {
+  if (!writer_) return;
+  awaitWriter();
+  {
+    std::lock_guard lock(writer_->mutex);
+    writer_->quit = true;
+  }
+  writer_->handed.notify_one();
+  writer_->thread.join();
+  writer_.reset();
+}
+
+void ResultsFile::handOff() {
+  if (fd_ < 0) return;
+  awaitWrite();
+  if (used_ == 0) return;
+  if (!startWriter()) {
+    // No thread (a process limit): the lines go at once.
+    const int error = writeWaiting();
+    if (error != 0) failWrite(error);
+    return;
+  }
+  Writer& w = *writer_;
+  {
+    std::lock_guard lock(w.mutex);
+    std::swap(buffer_, w.buffer);
+    std::swap(capacity_, w.capacity);
+    w.size = used_;
+    w.busy = true;
+    w.writing.store(true, std::memory_order_relaxed);
+  }
+  w.handed.notify_one();
+  used_ = 0;
+}
+
+bool ResultsFile::writing() const {
+  return writer_ && writer_->writing.load(std::memory_order_relaxed);
+}
+
+void ResultsFile::awaitWrite() {
+  awaitWriter();
+  if (failed_ != 0) failWrite(std::exchange(failed_, 0));
+}
+
+void ResultsFile::flush() {
+  if (fd_ < 0) return;
+  awaitWrite();
+  if (used_ == 0) return;
+  const int error = writeWaiting();
+  if (error != 0) failWrite(error);
+}
+
+bool ResultsFile::flushQuietly() noexcept {
+  if (fd_ < 0) return true;
+  awaitWriter();
+  if (failed_ != 0) return false;
+  return used_ == 0 || writeWaiting() == 0;
+}
+
+long ResultsFile::linesWaiting() {
+  awaitWriter();
   return long(std::count(buffer_.get(), buffer_.get() + used_, '\n'));
 }
 
 void ResultsFile::close() noexcept {
   if (fd_ < 0) return;
-  flushQuietly();
+  stopWriter();
+  if (used_ > 0) writeWaiting();
   used_ = 0;
+  failed_ = 0;
   ::close(fd_);  // releases the lock
   fd_ = -1;
 }

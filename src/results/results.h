@@ -16,14 +16,21 @@
 // takes the lock of an earlier file before it removes it.
 //
 // Lines collect in the program and reach the system in one write when they fill
-// kBufferBytes, or when the owner calls flush() (the run does so within 1 ms of its
-// running after the first waiting line, before every message box, at the end of
-// every call and at close). A write that fails or comes up short leaves the file ending with its
-// last whole line: what reached the file of a cut line is cut off again, and the lines not written
-// stay waiting, so the next write starts on a fresh line with nothing lost.
+// kBufferBytes, or when the owner calls handOff() (the run does so within 1 ms of its
+// running after the first waiting line) or flush() (before every message box, at the
+// end of every call and at close). Those two hand the whole buffer to the file's
+// writer thread, which writes it while the run makes the next lines in a second
+// buffer; flush() and close() wait for that write and write the rest themselves. A
+// write that fails or comes up short leaves the file ending with its last whole line:
+// what reached the file of a cut line is cut off again, and the lines not written stay
+// waiting, so the next write starts on a fresh line with nothing lost. The writer's
+// failure is told by the next call that writes (handOff, flush, or writeLine's full
+// buffer), before anything else is written: its lines not written wait in front of
+// the newer ones.
 #include <sys/types.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -102,8 +109,8 @@ class ResultsFile {
   // The lines wait in the program until they fill this much.
   static constexpr size_t kBufferBytes = size_t(1) << 20;
 
-  ResultsFile() = default;
-  ~ResultsFile() { close(); }
+  ResultsFile();
+  ~ResultsFile();
   ResultsFile(const ResultsFile&) = delete;
   ResultsFile& operator=(const ResultsFile&) = delete;
 
@@ -123,35 +130,59 @@ class ResultsFile {
   // locked or cut back: a short write keeps exactly the bytes not yet written.
   void adopt(int fd, std::string path);
 
-  // Adds the step's line; writes what waits once it fills kBufferBytes.
-  // kBadFileNumber when no file is open; kFileAccess when that write fails.
+  // Adds the step's line; hands what waits to the writer once it fills kBufferBytes.
+  // kBadFileNumber when no file is open; kFileAccess when a write failed (handOff).
   void writeLine(SeriesKind kind, const StepValues& v);
 
-  // Writes every waiting line. On a failed or short write the file is cut back to
+  // Hands the waiting lines to the writer thread, which writes them while the caller
+  // goes on; first waits for the write handed before. kFileAccess, and nothing handed,
+  // when a write failed and was not told yet: the file ends with its last whole line,
+  // and the lines not written wait, in front of those added since. Where no thread
+  // can be started, the lines are written at once as flush() writes them.
+  void handOff();
+  // Whether the writer still writes what it was handed.
+  bool writing() const;
+  // Waits until it has written it; kFileAccess as handOff() when that failed.
+  void awaitWrite();
+  // Writes every waiting line, after the write handed to the writer (whose failure it
+  // tells first, writing nothing). On a failed or short write the file is cut back to
   // its last whole line, the lines not written keep waiting, and kFileAccess names
   // the path and the system's description.
   void flush();
-  // The same without the exception: true when nothing waits any more.
+  // The same without the exception: true when nothing waits any more. A failure it
+  // meets stays to be told by the next handOff() or flush().
   bool flushQuietly() noexcept;
+  // Lines wait in the buffer the lines are added to (not those handed to the writer).
   bool holdsLines() const { return used_ > 0; }
   // How many more lines writeLine adds without a write and without a larger buffer.
   size_t linesBeforeWrite() const {
     const size_t limit = std::min(capacity_, kBufferBytes - 1);
     return used_ < limit ? (limit - used_) / kMaxResultsLine : 0;
   }
-  // How many lines wait (counted, for checks from outside).
-  long linesWaiting() const;
+  // How many lines wait (counted, for checks from outside), after the write handed
+  // to the writer.
+  long linesWaiting();
 
-  // Writes what waits (quietly; what cannot be written is lost), releases the
-  // lock and closes the file if one is open; its lines stay.
+  // Waits for the writer, writes what waits (quietly; what cannot be written is
+  // lost), releases the lock and closes the file if one is open; its lines stay.
   void close() noexcept;
   bool isOpen() const { return fd_ >= 0; }
   // The path of the file open, or last tried.
   const std::string& path() const { return path_; }
 
  private:
+  struct Writer;  // the writer thread and what it shares with the caller
+
   // Writes the waiting lines; 0, or the errno of the write that failed.
   int writeWaiting() noexcept;
+  // Waits until the writer has written what it was handed; when that failed, its
+  // lines not written go back in front of the waiting ones and failed_ keeps the errno.
+  void awaitWriter() noexcept;
+  [[noreturn]] void failWrite(int error);
+  // Starts the writer thread unless it runs; false when no thread can be started.
+  bool startWriter() noexcept;
+  // Waits for the writer and ends its thread.
+  void stopWriter() noexcept;
   // Room for `bytes` more at the end of the waiting lines.
   char* room(size_t bytes) {
     if (used_ + bytes > capacity_) [[unlikely]]
@@ -167,6 +198,8 @@ class ResultsFile {
   size_t used_ = 0;
   off_t written_ = 0;    // bytes of whole lines in the file
   bool stream_ = false;  // adopted: no file to cut back
+  int failed_ = 0;       // the errno of a failed write not told yet
+  std::unique_ptr<Writer> writer_;
 };
 
 }  // namespace qv

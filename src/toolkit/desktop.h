@@ -167,6 +167,8 @@ class Desktop {
     outputDue_ = false;
   }
   bool outputDue() const { return outputDue_; }
+  // When the event pump last looked at the clock inside a run.
+  Clock::time_point lastClockRead() const { return lastClockRead_; }
   void outputWritten() {
     outputDueAt_ = Clock::time_point::max();
     outputDue_ = false;

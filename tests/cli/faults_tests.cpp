@@ -144,6 +144,37 @@ TEST_F(LogTargetTest, ARegularFileIsReplacedWithItsPermissionsAndALinkToItStays)
   EXPECT_EQ(fs::status(file).permissions(), fs::perms(0640));
 }
 
+// `--log /dev/stdout > FILE`: the lines go where the program's output goes, after
+// what was written there before, and the file is never replaced at the end (which
+// would drop the output); the same when FILE itself is named.
+TEST_F(LogTargetTest, TheFileTheOutputGoesToIsWrittenIntoAndNeverReplaced) {
+  const std::string expected = expectedLines();
+  const fs::path file = at("out.txt");
+  std::fflush(stdout);
+  const int saved = ::dup(STDOUT_FILENO);
+  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(fd, 0);
+  ::dup2(fd, STDOUT_FILENO);
+  ::close(fd);
+  EXPECT_EQ(::write(STDOUT_FILENO, "before\n", 7), 7);
+  struct stat opened;
+  EXPECT_EQ(::fstat(STDOUT_FILENO, &opened), 0);
+  const Answer viaDevice = commandLine({"run", "--steps", "300", "--log", "/dev/stdout"});
+  const Answer byName = commandLine({"run", "--steps", "300", "--log", file.string()});
+  ::dup2(saved, STDOUT_FILENO);
+  ::close(saved);
+  EXPECT_EQ(viaDevice.status, 0) << viaDevice.err;
+  EXPECT_EQ(byName.status, 0) << byName.err;
+  const std::string got = contents(file);
+  EXPECT_TRUE(got == "before\n" + expected + expected)
+      << got.size() << " bytes, not 7 and twice " << expected.size();
+  struct stat after;
+  ASSERT_EQ(::stat(file.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, opened.st_ino) << "the file was replaced";
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 1)
+      << "nothing made beside it";
+}
+
 // Refused before the run starts: nothing on standard output, nothing touched.
 TEST_F(LogTargetTest, FoldersSocketsAndLinksToNothingAreRefusedBeforeTheRun) {
   fs::create_directory(at("folder"));

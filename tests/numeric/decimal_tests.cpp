@@ -203,7 +203,8 @@ std::string textByHand(uint128 m, int scale, bool negative) {
 }
 
 // Every digit position of the 96-bit mantissa at every scale: small, 64-bit and full
-// mantissas, each digit of them written right.
+// mantissas, each digit of them written right, by the processor's writer and by the
+// portable one.
 TEST(DecimalText, EveryMantissaAndScaleGivesItsDigits) {
   std::mt19937_64 random(21);
   const uint128 max = (uint128(1) << 96) - 1;
@@ -215,7 +216,10 @@ TEST(DecimalText, EveryMantissaAndScaleGivesItsDigits) {
     const int scale = int(random() % 29);
     const bool negative = m != 0 && (random() & 1);
     const Decimal d = Decimal::fromParts(m, scale, negative);
-    ASSERT_EQ(d.toText(), textByHand(m, scale, negative));
+    const std::string expected = textByHand(m, scale, negative);
+    ASSERT_EQ(d.toText(), expected);
+    char portable[Decimal::kMaxText];
+    ASSERT_EQ(std::string(portable, d.writeTextPortably(portable)), expected);
   }
 }
 

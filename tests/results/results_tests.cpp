@@ -160,16 +160,26 @@ TEST_F(ResultsFileTest, AnEarlierFileOfTheNameIsReplacedAndTheLinesWaitUntilWrit
   EXPECT_EQ(contents(at("run.txt")), "4  ;  4  ;  4\r\n9  ;  9  ;  9\r\n");
 }
 
-TEST_F(ResultsFileTest, TheLinesAreWrittenOnceTheyFillTheBuffer) {
+// A full buffer goes to the writer thread while the lines after it collect in the
+// other one; close waits for the write and adds the rest after it.
+TEST_F(ResultsFileTest, AFullBufferGoesToTheWriterAndCloseWaitsForIt) {
   ResultsFile f;
   f.create(folder_.string(), "run.txt");
-  const size_t line = std::string("100000  ;  100000  ;  100000\r\n").size();
+  std::string expected;
   int n = 100000;
-  while (size_t(n - 100000) * line < ResultsFile::kBufferBytes - line) writeStep(f, n++);
-  EXPECT_EQ(fs::file_size(at("run.txt")), 0u);
-  writeStep(f, n++);
-  EXPECT_EQ(fs::file_size(at("run.txt")), size_t(n - 100000) * line);
-  EXPECT_FALSE(f.holdsLines());
+  auto step = [&] {
+    expected +=
+        std::to_string(n) + "  ;  " + std::to_string(n) + "  ;  " + std::to_string(n) + "\r\n";
+    writeStep(f, n++);
+  };
+  while (expected.size() + 30 < ResultsFile::kBufferBytes) step();
+  EXPECT_TRUE(f.holdsLines());
+  step();
+  EXPECT_FALSE(f.holdsLines()) << "handed to the writer";
+  for (int i = 0; i < 3; ++i) step();
+  EXPECT_TRUE(f.holdsLines());
+  f.close();
+  EXPECT_EQ(contents(at("run.txt")), expected);
 }
 
 TEST_F(ResultsFileTest, ASymbolicLinkIsReplacedAndItsTargetLeftAlone) {
@@ -292,6 +302,47 @@ TEST_F(ResultsFileTest, AFailedOrShortWriteLeavesOnlyWholeLinesAndTheRestWaits) 
   EXPECT_EQ(
       contents(at("run.txt")),
       "4  ;  4  ;  4\r\n5  ;  5  ;  5\r\n6  ;  6  ;  6\r\n7  ;  7  ;  7\r\n8  ;  8  ;  8\r\n");
+}
+
+// The writer's write passes a file size limit: the next call that writes tells it
+// (a quiet flush does not take it away) with every line not written waiting, in
+// order, before the newer ones.
+TEST_F(ResultsFileTest, TheWritersFailureIsToldByTheNextWriteAndItsLinesWaitInOrder) {
+  ResultsFile f;
+  f.create(folder_.string(), "run.txt");
+  constexpr size_t kLine = 30;  // "100000  ;  100000  ;  100000\r\n"
+  rlimit old;
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+  const auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = old;
+  small.rlim_cur = 1000 * kLine + 7;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  std::string expected, failure, afterFailure;
+  bool quietFlushWrote = true, waited = false;
+  int n = 100000;
+  try {
+    auto step = [&] {
+      expected +=
+          std::to_string(n) + "  ;  " + std::to_string(n) + "  ;  " + std::to_string(n) + "\r\n";
+      writeStep(f, n++);
+    };
+    while (f.holdsLines() || expected.empty()) step();  // until the buffer is handed on
+    for (int i = 0; i < 5; ++i) step();
+    quietFlushWrote = f.flushQuietly();
+    failure = failureOf([&] { f.handOff(); }).description();
+    afterFailure = contents(at("run.txt"));
+    waited = f.holdsLines();
+  } catch (...) {
+  }
+  ::setrlimit(RLIMIT_FSIZE, &old);
+  ::signal(SIGXFSZ, oldHandler);
+  EXPECT_FALSE(quietFlushWrote);
+  EXPECT_EQ(failure.rfind(at("run.txt").string() + ": File too large", 0), 0u) << failure;
+  EXPECT_NE(failure.find("the file ends with its last whole line"), std::string::npos);
+  EXPECT_EQ(afterFailure, expected.substr(0, 1000 * kLine));
+  EXPECT_TRUE(waited);
+  f.flush();
+  EXPECT_EQ(contents(at("run.txt")), expected);
 }
 
 TEST_F(ResultsFileTest, AFileAnotherCopyWritesIsNotReplacedTillThatCopyClosesIt) {

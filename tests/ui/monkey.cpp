@@ -170,7 +170,7 @@ class Monkey {
   void check(bool nested);
   void checkWidgetsFollow();
   void checkResultsFiles();
-  void checkOpenResultsFile();
+  void checkOpenResultsFile(long waiting);
   void expect(bool ok, const std::string& what);
 
   long target_;
@@ -920,15 +920,17 @@ void Monkey::check(bool nested) {
     }
     checkWidgetsFollow();
   }
+  // Once the results file's writer has ended its write, every file holds whole lines.
+  const long waiting = form_->engine().resultsLinesWaiting();
   checkResultsFiles();
-  checkOpenResultsFile();
+  checkOpenResultsFile(waiting);
 }
 
 // A logged run writes one line for every step it counts: the open file and the lines
 // still waiting in the program hold as many lines as ct has grown since it was opened
 // (at ct 0). Only an overflow of the
 // step's counters, reported as the bounds failure, counts a step without its line.
-void Monkey::checkOpenResultsFile() {
+void Monkey::checkOpenResultsFile(long waiting) {
   const std::string open(form_->engine().resultsFileOpen());
   const bool bounds = boundsBoxes_ != boundsAtCheck_;
   boundsAtCheck_ = boundsBoxes_;
@@ -937,7 +939,7 @@ void Monkey::checkOpenResultsFile() {
     return;
   }
   const bool opened = open != openFile_;
-  const long lines = files_[open].lines + form_->engine().resultsLinesWaiting();
+  const long lines = files_[open].lines + waiting;
   const long expected = opened ? s().ct : openLines_ + (s().ct - openCt_);
   const long least = opened ? 0 : openLines_;
   expect(bounds ? lines >= least && lines <= expected : lines == expected,
