@@ -37,7 +37,7 @@ void SeriesEngine::quietSteps() {
       return;
     room = std::min(room, int64_t(resultsFile_.linesBeforeWrite()));
   }
-  if (observer_ && !observer_->quietStepSink())
+  if (observer_ && !observer_->quietStepRing())
     room = std::min(room, int64_t(observer_->stepsWantedFrom()) - 1 - s_.ct);
   room = std::min(room, int64_t(std::numeric_limits<int32_t>::max()) - std::max(s_.ct, s_.cs));
   const double toCheckpoint = s_.step - double(s_.cs);
@@ -151,8 +151,8 @@ int32_t SeriesEngine::quietStepsOf(int32_t room) {
     const Decimal multE = toDecimal(s_.MultE, converted);
     const int pattern = c_.cbSequence.ListIndex();
     const int16_t interval = s_.intv;
-    // A watcher that takes the quiet steps (StepObserver::quietStepSink) sees each.
-    const StepObserver::QuietStepSink sink = observer_ ? observer_->quietStepSink() : nullptr;
+    // A watcher that takes the quiet steps (StepObserver::quietStepRing) sees each.
+    StepRing* const ring = observer_ ? observer_->quietStepRing() : nullptr;
 
     // Whole exponents of a prime run take their primes and powers ahead.
     const double y = exponent.kind() == Variant::Kind::Double ? exponent.asDouble() : 0;
@@ -234,7 +234,7 @@ int32_t SeriesEngine::quietStepsOf(int32_t room) {
         candidate = nextPrime + 1;
         ahead.next += tookAhead ? 1 : 0;
       }
-      if (sink) sink(*observer_, int32_t(s_.ct + made + 1), result, rec, den);  // S9
+      if (ring) ring->push(s_.ct + made + 1, result, rec, den);  // S9
     }
   } catch (const std::exception&) {
     // step() makes this step again and fails as it did.

@@ -9,6 +9,7 @@
 
 #include "numeric/decimal.h"
 #include "numeric/variant.h"
+#include "results/step_ring.h"
 
 namespace qv {
 
@@ -67,22 +68,20 @@ class StepObserver {
   int32_t stepsWantedFrom() const { return stepsWantedFrom_; }
 
   // A watcher may take the steps that only compute (the engine's quiet steps) through a
-  // plain function instead of stepMade: the engine calls it after each such step with
+  // ring instead of stepMade: the engine writes each such step into it, inline, with
   // the step count, the result, the term and the denominator as stepMade's StepView has
   // them (the result a decimal, the term not below the zero threshold). nullptr (the
   // default): those steps go to stepMade, or are skipped before stepsWantedFrom. The
   // watcher sets it outside the engine's calls of it.
-  using QuietStepSink = void (*)(StepObserver& watcher, int32_t step, const Decimal& result,
-                                 const Decimal& term, const Decimal& denominator) noexcept;
-  QuietStepSink quietStepSink() const { return quietStepSink_; }
+  StepRing* quietStepRing() const { return quietStepRing_; }
 
  protected:
   void wantStepsFrom(int32_t step) { stepsWantedFrom_ = step; }
-  void takeQuietStepsWith(QuietStepSink sink) { quietStepSink_ = sink; }
+  void takeQuietStepsInto(StepRing* ring) { quietStepRing_ = ring; }
 
  private:
   int32_t stepsWantedFrom_ = 0;
-  QuietStepSink quietStepSink_ = nullptr;
+  StepRing* quietStepRing_ = nullptr;
 };
 
 }  // namespace qv

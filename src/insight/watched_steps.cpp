@@ -1,92 +1,92 @@
 #include "insight/watched_steps.h"
 
-#include <chrono>
+#include <utility>
 
 namespace qv::insight {
 
 namespace {
 // How long the second thread sleeps between looks while a run goes on, and how many
-// looks that find nothing before it waits for the next hand-on instead.
-constexpr std::chrono::microseconds kLookInterval{20};
-constexpr int kLooksBeforeWaiting = 200;
+// looks that find nothing before it waits for the next hand-on instead. The ring
+// holds some milliseconds of a run's fastest steps.
+constexpr std::chrono::microseconds kLookInterval{100};
+constexpr int kLooksBeforeWaiting = 40;
 }  // namespace
 
 WatchedSteps::WatchedSteps()
-    : buffer_(std::make_unique<Slot[]>(kSlots)),
+    : ring_(&makeRoom, this),
       analyzer_(std::make_unique<Analyzer>()),
-      thread_([this] { work(); }) {
-  own_.buffer = buffer_.get();
-}
+      thread_([this] { work(); }) {}
 
 WatchedSteps::~WatchedSteps() {
-  stopping_.store(true);
-  handedOn_.store(~uint64_t(0));  // ends a wait for a change
-  handedOn_.notify_all();
+  ring_.stop();
   thread_.join();
 }
 
 void WatchedSteps::take(uint64_t from, uint64_t to) const {
   for (uint64_t i = from; i < to; ++i) {
-    const Slot& s = buffer_[i & (kSlots - 1)];
-    Decimal result, term, den;
-    storeWords(result, {s.words[1], s.words[2]});
-    storeWords(term, {s.words[3], s.words[4]});
-    storeWords(den, {s.words[5], s.words[6]});
-    const int64_t step = int64_t(s.words[0]);
-    points_.add(step, result, term, den);
-    analyzer_->addStep(step, result, term, den);
+    const StepRing::Step s = ring_.at(i);
+    points_.add(s.step, s.result, s.term, s.denominator);
+    analyzer_->addStep(s.step, s.result, s.term, s.denominator);
   }
-  taken_.store(to, std::memory_order_release);
+  ring_.setTaken(to);
 }
 
-void WatchedSteps::settleSlowly() const {
-  fence();
+void WatchedSteps::settleSlowly(bool callOffReport) const {
+  StepRing::publish();
   const std::lock_guard<std::mutex> hold(lock_);
-  const uint64_t from = taken_.load(std::memory_order_relaxed);
-  if (from < own_.pushed) take(from, own_.pushed);
+  if (callOffReport) reportWanted_.store(false, std::memory_order_relaxed);
+  const uint64_t from = ring_.taken();
+  if (from < pushed()) take(from, pushed());
 }
 
-void WatchedSteps::makeRoom() {
-  own_.takenSeen = taken_.load(std::memory_order_acquire);
-  if (own_.pushed - own_.takenSeen < kSlots) return;
-  settle();  // the second thread is behind: this one takes the steps in itself
-  own_.takenSeen = own_.pushed;
+void WatchedSteps::askForReport() {
+  // The steps pushed before are handed on with the asking.
+  ring_.handOnAll();
+  if (reportWanted_.load(std::memory_order_relaxed)) return;
+  reportWanted_.store(true, std::memory_order_release);
+  ring_.wake();
 }
 
-void WatchedSteps::handOn() {
-  fence();
-  handedOn_.store(own_.pushed);
-  if (idle_.load()) {
-    idle_.store(false);
-    handedOn_.notify_one();
-  }
+std::optional<WatchedSteps::MadeReport> WatchedSteps::reportMade() {
+  if (reportWanted_.load(std::memory_order_acquire)) return std::nullopt;
+  return std::exchange(made_, std::nullopt);
+}
+
+void WatchedSteps::report() {
+  const uint64_t from = ring_.taken(), to = ring_.handedOn();
+  if (from < to) take(from, to);
+  const auto start = std::chrono::steady_clock::now();
+  Report r = analyzer_->report();
+  made_ = MadeReport{std::move(r), points_.lastStep(), std::chrono::steady_clock::now() - start};
+  reportWanted_.store(false, std::memory_order_release);
 }
 
 void WatchedSteps::work() {
   int emptyLooks = 0;
-  while (!stopping_.load()) {
-    const uint64_t handed = handedOn_.load(std::memory_order_acquire);
-    if (handed <= taken_.load(std::memory_order_relaxed)) {
+  while (!ring_.stopped()) {
+    const uint64_t handed = ring_.handedOn();
+    const bool wanted = reportWanted_.load(std::memory_order_acquire);
+    if (handed <= ring_.taken() && !wanted) {
       if (++emptyLooks < kLooksBeforeWaiting) {
         std::this_thread::sleep_for(kLookInterval);
         continue;
       }
-      // Nothing for a while (the run paused or ended): wait for the next hand-on. The
-      // flag is set before the count is read again, and the pushing thread stores the
-      // count before it reads the flag, so one of the two sees the other.
-      idle_.store(true);
-      if (handedOn_.load() == handed && !stopping_.load()) handedOn_.wait(handed);
-      idle_.store(false);
+      // Nothing for a while (the run paused or ended): wait for the next hand-on.
+      ring_.waitBeyond(handed, reportWanted_);
       emptyLooks = 0;
       continue;
     }
     emptyLooks = 0;
     const std::lock_guard<std::mutex> hold(lock_);
-    const uint64_t from = taken_.load(std::memory_order_relaxed);
-    // The pushing thread may have taken some in itself, and never hands on more than
-    // it pushed.
-    const uint64_t to = handedOn_.load(std::memory_order_acquire);
-    if (from < to && !stopping_.load()) take(from, to);
+    if (ring_.stopped()) break;
+    if (reportWanted_.load(std::memory_order_acquire)) {
+      report();
+      continue;
+    }
+    // The run's thread may have taken some in itself, and never hands on more than it
+    // pushed.
+    const uint64_t from = ring_.taken(), to = ring_.handedOn();
+    if (from < to) take(from, to);
   }
 }
 

@@ -1,37 +1,43 @@
 #pragma once
 // WatchedSteps: the kept points and the analysis of a watched run, fed on a thread of
-// their own. A step of the run only writes its values into a buffer (push); a second
-// thread adds them, in the order they came, to the kept points and the analyzer's
-// bookkeeping, as the step would have. Whoever reads or changes the points or the
-// analyzer (points(), analyzer()) first has every step pushed so far taken in, by the
-// thread or, if it has not got to them yet, by the reader itself: what anyone sees is
-// exactly what adding each step at once would have given.
+// their own. A step of the run only writes its values into a ring (push, or the
+// engine itself through ring()); a second thread adds them, in the order they came,
+// to the kept points and the analyzer's bookkeeping, as the step would have. Whoever
+// reads or changes the points or the analyzer (points(), analyzer()) first has every
+// step pushed so far taken in, by the thread or, if it has not got to them yet, by
+// the reader itself: what anyone sees is exactly what adding each step at once would
+// have given.
+//
+// The thread also makes the analyzer's report when asked (askForReport): of every
+// step pushed before the asking (unless it was making one already then), and of as
+// many more as it took in by then (reportMade() says how many). Reading or changing
+// the analyzer meanwhile waits for that report, or calls it off if it has not begun;
+// dropReport() after a change of what the analysis was told drops a report made
+// before it.
 //
 // All calls come from one thread (the run's, which is the window's); the second
-// thread touches the points and the analyzer only while it holds the lock and only
-// for steps pushed and not yet taken. Idle, it sleeps until steps come.
-
-#if defined(__x86_64__)
-#include <emmintrin.h>
-#endif
+// thread touches the points and the analyzer only while it holds the lock, only for
+// steps pushed and not yet taken, and the analyzer for a report asked for and not
+// called off. Idle, it sleeps until steps come.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "insight/analyzer.h"
 #include "insight/kept_points.h"
-#include "insight/word_copy.h"
 #include "numeric/decimal.h"
+#include "results/step_ring.h"
 
 namespace qv::insight {
 
 class WatchedSteps {
  public:
-  static constexpr uint64_t kSlots = 4096;       // steps the buffer holds
-  static constexpr uint64_t kHandOnEvery = 512;  // steps between two hand-ons to the thread
+  static constexpr uint64_t kSlots = StepRing::kSlots;  // steps the ring holds
 
   WatchedSteps();
   ~WatchedSteps();
@@ -40,20 +46,10 @@ class WatchedSteps {
 
   // A step to add to the points and to the analyzer (KeptPoints::add, Analyzer::addStep).
   void push(int64_t step, const Decimal& result, const Decimal& term, const Decimal& den) {
-    if (own_.pushed - own_.takenSeen >= kSlots) [[unlikely]]
-      makeRoom();
-    Slot& s = own_.buffer[own_.pushed & (kSlots - 1)];
-    const DecimalWords r = wordsOf(result), t = wordsOf(term), d = wordsOf(den);
-    stream(s.words[0], uint64_t(step));
-    stream(s.words[1], r.low);
-    stream(s.words[2], r.high);
-    stream(s.words[3], t.low);
-    stream(s.words[4], t.high);
-    stream(s.words[5], d.low);
-    stream(s.words[6], d.high);
-    stream(s.words[7], 0);
-    if (++own_.pushed % kHandOnEvery == 0) handOn();
+    ring_.push(step, result, term, den);
   }
+  // The ring push() writes into, for a writer on the same thread that pushes inline.
+  StepRing& ring() { return ring_; }
 
   // The points and the analyzer with every step pushed taken in.
   KeptPoints& points() {
@@ -65,65 +61,58 @@ class WatchedSteps {
     return points_;
   }
   Analyzer& analyzer() {
-    settle();
+    settleAnalysis();
     return *analyzer_;
   }
   const Analyzer& analyzer() const {
-    settle();
+    settleAnalysis();
     return *analyzer_;
   }
 
- private:
-  // A step as eight words, a cache line: the step, then the result, the term and the
-  // denominator as their two words each.
-  struct alignas(64) Slot {
-    uint64_t words[8];
+  // A report made on the second thread.
+  struct MadeReport {
+    Report report;
+    int64_t step;  // the step count of the last step it analysed (0: none)
+    std::chrono::steady_clock::duration cost;
   };
-  // A slot's words are written past the caches (they are read on the other thread, and
-  // a line the other core read last would otherwise have to be fetched back before the
-  // write, holding up the run's own writes behind it); the whole line is written, so
-  // nothing of it is read first.
-  static void stream(uint64_t& to, uint64_t word) {
-#if defined(__x86_64__)
-    _mm_stream_si64(reinterpret_cast<long long*>(&to), static_cast<long long>(word));
-#else
-    to = word;
-#endif
-  }
-  // The streamed words reach memory before what is written after this.
-  static void fence() {
-#if defined(__x86_64__)
-    _mm_sfence();
-#endif
+  // The second thread makes a report of the steps pushed so far, unless one is
+  // asked for and not made yet (then that one is of them, unless begun already).
+  void askForReport();
+  bool reportAsked() const { return reportWanted_.load(std::memory_order_relaxed); }
+  // The newest report the thread made and nobody took yet, if any, once.
+  std::optional<MadeReport> reportMade();
+  // A report asked for or made is of no more use (the analysis was told something new).
+  void dropReport() {
+    settleAnalysis();
+    made_.reset();
   }
 
+ private:
+  static void makeRoom(void* self) { static_cast<WatchedSteps*>(self)->settle(); }
   // Takes in every step pushed, on this thread where the second one has not.
   void settle() const {
-    if (taken_.load(std::memory_order_acquire) != own_.pushed) settleSlowly();
+    if (ring_.taken() != pushed()) settleSlowly(false);
   }
-  void settleSlowly() const;
-  void makeRoom();
-  void handOn();
+  // The same, and no report is being made or to be made of the analyzer.
+  void settleAnalysis() const {
+    if (ring_.taken() != pushed() || reportWanted_.load(std::memory_order_acquire))
+      settleSlowly(true);
+  }
+  uint64_t pushed() const { return ring_.pushed(); }
+  void settleSlowly(bool callOffReport) const;
   void work();
   // Adds the steps [from, to) to the points and the analyzer; with lock_ held.
   void take(uint64_t from, uint64_t to) const;
+  // Makes the report asked for, with the steps handed on taken in; with lock_ held.
+  void report();
 
-  // Each thread's own values apart from the other's, on cache lines of their own: a
-  // line one thread writes and the other reads moves between their caches each time.
-  // The pushing thread's: the buffer, steps pushed, and steps it saw taken.
-  struct alignas(64) {
-    Slot* buffer;
-    uint64_t pushed = 0;
-    uint64_t takenSeen = 0;
-  } own_;
-  alignas(64) std::atomic<uint64_t> handedOn_{0};       // steps the second thread may take
-  alignas(64) mutable std::atomic<uint64_t> taken_{0};  // steps taken in, by either thread
-  alignas(64) std::atomic<bool> idle_{false};           // the second thread waits for handedOn_
-  std::atomic<bool> stopping_{false};
-  // What the steps are taken into.
-  alignas(64) std::unique_ptr<Slot[]> buffer_;
+  mutable StepRing ring_;
   mutable KeptPoints points_;
   std::unique_ptr<Analyzer> analyzer_;
+  // A report is asked for and not made yet; set by the run's thread, cleared under
+  // the lock.
+  mutable std::atomic<bool> reportWanted_{false};
+  std::optional<MadeReport> made_;  // under the lock
   mutable std::mutex lock_;
   std::thread thread_;
 };

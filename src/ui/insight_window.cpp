@@ -28,6 +28,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "engine/run_terms.h"
 #include "engine/series.h"
@@ -45,7 +46,7 @@ namespace {
 using namespace std::chrono_literals;
 
 // A redraw may take at most this share of the time between two redraws.
-constexpr int kRedrawCostFactor = 50;
+constexpr int kRedrawCostFactor = 100;
 // The report of the analyzer may take at most this share of the time between two.
 constexpr int kAnalysisCostFactor = 100;
 constexpr auto kFrameInterval = 16ms;
@@ -196,7 +197,7 @@ InsightWindow::InsightWindow(SeriesEngine& engine) : engine_(engine) {
       return text + QStringLiteral("\n|result - estimate| = ") +
              powerLabel(std::pow(10.0, c.points[i].y()));
     }
-    for (const KeptPoint& p : keptPoints().points())
+    for (const KeptPoint& p : std::as_const(*this).keptPoints().points())
       if (p.step == step) {
         text += QStringLiteral("\nresult %1\nterm %2\ndenominator %3")
                     .arg(q(p.result.toText()), q(p.term.toText()), q(p.denominator.toText()));
@@ -258,7 +259,7 @@ InsightWindow::InsightWindow(SeriesEngine& engine) : engine_(engine) {
       rows.push_back(i.row());
     std::sort(rows.begin(), rows.end());
     overlaid_ = rows;
-    updatePlot(keptPoints().points());
+    updatePlot(std::as_const(*this).keptPoints().points());
   });
   auto* exportHistory = new QPushButton(QStringLiteral("Export history as CSV..."));
   exportHistory->setToolTip(QStringLiteral("Save the history table as a CSV file."));
@@ -327,6 +328,13 @@ InsightWindow::InsightWindow(SeriesEngine& engine) : engine_(engine) {
   placing_ = new QTimer(this);
   placing_->setInterval(50);
   connect(placing_, &QTimer::timeout, this, [this] { placeAgain(); });
+
+  // While a report awaited at the checkpoint is made: it shows once it is.
+  reportPoll_ = new QTimer(this);
+  reportPoll_->setInterval(1);
+  connect(reportPoll_, &QTimer::timeout, this, [this] {
+    if (!watched_.reportAsked()) refresh();
+  });
 
   timer_ = new QTimer(this);
   timer_->setSingleShot(true);
@@ -441,7 +449,17 @@ void InsightWindow::hideEvent(QHideEvent* e) {
   if (engine_.stepObserver() == this) engine_.setStepObserver(nullptr);
   dropReplay();
   timer_->stop();
+  reportPoll_->stop();
+  awaitedReport_ = 0;
   refreshPending_ = false;
+}
+
+bool InsightWindow::event(QEvent* e) {
+  if (e->type() != QEvent::UpdateRequest) return QWidget::event(e);
+  const auto start = Clock::now();
+  const bool done = QWidget::event(e);
+  paintsSinceRefresh_ += Clock::now() - start;
+  return done;
 }
 
 void InsightWindow::resizeEvent(QResizeEvent* e) {
@@ -486,6 +504,7 @@ void InsightWindow::learnBase(int64_t step) {
     termsChanged = termsChanged || m.afterStep > 0;
   const insight::RunDescription d = runDescription(runTermsOf(engine_, step), termsChanged);
   analyzer().describeRun(d);
+  watched_.dropReport();
   shownMultiplier_ = d.resultMultiplier;
   shownSquareRoot_ = d.squareRoot;
   shownPending_ = false;
@@ -496,6 +515,7 @@ void InsightWindow::learnShownResult() {
   shownMultiplier_ = t.resultMultiplier;
   shownSquareRoot_ = t.squareRoot;
   analyzer().setShownResult(shownMultiplier_, shownSquareRoot_);
+  watched_.dropReport();
   shownPending_ = false;
 }
 
@@ -504,7 +524,11 @@ void InsightWindow::forget() {
   replayTakenAt_ = 0;
   keptPoints().clear();
   analyzer().reset();
+  watched_.dropReport();
+  awaitedReport_ = 0;
+  reportPoll_->stop();
   report_ = insight::Report{};
+  reportStep_ = 0;
   ending_.reset();
   watchedFrom_ = 0;
   uncountedStep_ = 0;
@@ -597,6 +621,7 @@ void InsightWindow::takeReplay() {
   if (engine_.recording().termMultipliers.size() > replay->recording().termMultipliers.size())
     return;
   analyzer() = replay->analyzer();
+  watched_.dropReport();
   // The replay's analysis knows the result multiplier of the run's start; the shown
   // result has the one the live analysis was told.
   analyzer().setShownResult(shownMultiplier_, shownSquareRoot_);
@@ -612,7 +637,7 @@ void InsightWindow::takeReplay() {
   shownFrom_ = 0;
   replayTakenAt_ = last;
   // Shown at once, also inside a step: the step it was taken at is the one it shows.
-  nextAnalysis_ = Clock::time_point{};
+  reportNow_ = true;
   refresh();
 }
 
@@ -723,9 +748,11 @@ std::string InsightWindow::runFileStem() const {
 }
 
 void InsightWindow::closeRecord() {
-  if (keptPoints().empty()) return;
-  report_ = analyzer().report();
-  updateRecord(keptPoints().points());
+  const InsightWindow& self = *this;
+  if (self.keptPoints().empty()) return;
+  report_ = self.analyzer().report();
+  reportStep_ = self.keptPoints().lastStep();
+  updateRecord(self.keptPoints().points());
 }
 
 void InsightWindow::runStarted() {
@@ -750,8 +777,26 @@ void InsightWindow::callEnded(const CallEnding& ending) {
 }
 
 // The run waits for an answer: what it has made so far is shown now, in full, and
-// stays as it is whatever the answer.
-void InsightWindow::checkpointReached() { refresh(); }
+// stays as it is whatever the answer. The report of its steps is made by the watched
+// steps' thread while the question is asked, and shows as soon as it is made (or when
+// anything reads the window's values first, made here then).
+void InsightWindow::checkpointReached() {
+  const KeptPoints& kept = std::as_const(*this).keptPoints();
+  if (kept.empty()) {
+    refresh();
+    return;
+  }
+  awaitedReport_ = kept.lastStep();
+  refresh();
+  if (awaitedReport_ > 0) reportPoll_->start();
+}
+
+void InsightWindow::showAwaitedReport() const {
+  if (awaitedReport_ == 0) return;
+  auto& self = const_cast<InsightWindow&>(*this);
+  self.reportNow_ = true;
+  self.refresh();
+}
 
 // The steps to come have other terms than the analysed ones, so the run no longer
 // sums the series the analysis was told of: the analysis starts afresh with the next
@@ -762,7 +807,9 @@ void InsightWindow::termMultiplierChanged() {
   if (analyzer().steps() == 0) return;
   dropReplay();
   analyzer().reset();
+  watched_.dropReport();
   report_ = insight::Report{};
+  reportStep_ = 0;
   if (engine_.running())
     scheduleRefresh();
   else
@@ -783,21 +830,49 @@ void InsightWindow::scheduleRefresh() {
 
 void InsightWindow::refresh() {
   const auto start = Clock::now();
+  paintCost_ = std::exchange(paintsSinceRefresh_, Clock::duration::zero());
   timer_->stop();
   refreshPending_ = false;
   // The estimate is a number to read, the plot a picture to watch: the analyzer's
-  // report (milliseconds) is made more rarely than the plot while a run goes on.
-  const std::vector<KeptPoint> all = keptPoints().points();
+  // report (milliseconds) is made more rarely than the plot while a run goes on, and
+  // then by the second thread of the watched steps: asked for at one redraw, of the
+  // steps made by then, it shows at the next. Once a call has ended, at the checkpoint
+  // and as a replay's analysis is taken, it is made here, of every step shown.
+  const InsightWindow& self = *this;
+  const std::vector<KeptPoint> all = self.keptPoints().points();
   bool reported = false;
-  if (keptPoints().empty()) {
+  if (self.keptPoints().empty()) {
     report_ = insight::Report{};
-  } else if (!engine_.running() || engine_.atCheckpoint() || start >= nextAnalysis_) {
-    report_ = analyzer().report();
+    reportStep_ = 0;
+  } else if (!engine_.running() || reportNow_) {
+    watched_.reportMade();  // of fewer steps
+    report_ = self.analyzer().report();
+    reportStep_ = self.keptPoints().lastStep();
     const auto analysed = Clock::now();
     analysisCost_ = analysed - start;
     nextAnalysis_ =
         analysed + std::max<Clock::duration>(kFrameInterval, analysisCost_ * kAnalysisCostFactor);
     reported = true;
+  } else {
+    if (std::optional<insight::WatchedSteps::MadeReport> made = watched_.reportMade()) {
+      report_ = std::move(made->report);
+      reportStep_ = made->step;
+      analysisCost_ = made->cost;
+      reported = true;
+    }
+    if (awaitedReport_ > 0 && reportStep_ < awaitedReport_) {
+      // At the checkpoint: the report of every step so far, whatever it costs.
+      if (!watched_.reportAsked()) watched_.askForReport();
+    } else if (start >= nextAnalysis_ && !watched_.reportAsked()) {
+      watched_.askForReport();
+      nextAnalysis_ =
+          start + std::max<Clock::duration>(kFrameInterval, analysisCost_ * kAnalysisCostFactor);
+    }
+  }
+  reportNow_ = false;
+  if (reportStep_ >= awaitedReport_ || !engine_.running()) {
+    awaitedReport_ = 0;
+    reportPoll_->stop();
   }
   const auto drawStart = Clock::now();
   if (reported) updateRecord(all);
@@ -805,7 +880,9 @@ void InsightWindow::refresh() {
   updateTexts();
   ++refreshes_;
   lastRefresh_ = Clock::now();
-  drawCost_ = (lastRefresh_ - drawStart) + plot_->lastPaintCost();
+  // The widgets are painted after this (the plot with them): the paintings since the
+  // redraw before stand for this one's.
+  drawCost_ = (lastRefresh_ - drawStart) + paintCost_;
   nextRefresh_ =
       lastRefresh_ + std::max<Clock::duration>(kFrameInterval, drawCost_ * kRedrawCostFactor);
 }
@@ -933,10 +1010,11 @@ std::string InsightWindow::loggingText() const {
 }
 
 void InsightWindow::updateTexts() {
+  const KeptPoints& kept = std::as_const(*this).keptPoints();
   const int64_t ct = engine_.state().ct;
   std::string steps;
   if (watchedFrom_ > 0) {
-    steps = std::to_string(keptPoints().lastStep());
+    steps = std::to_string(kept.lastStep());
     if (watchedFrom_ > 1) steps += " (watched from step " + std::to_string(watchedFrom_) + ")";
   } else if (ct > 0) {
     steps = std::to_string(ct) + " so far; watched from the next step on";
@@ -956,7 +1034,7 @@ void InsightWindow::updateTexts() {
   const std::string watched = report_.cappedForUnseenSteps
                                   ? " (watched from step " + std::to_string(report_.firstStep) + ")"
                                   : "";
-  if (keptPoints().empty()) {
+  if (kept.empty()) {
     estimate_->setText(QStringLiteral("none yet (it needs steps)"));
     accuracy_->setText(QStringLiteral("no steps yet"));
     method_->setText(QStringLiteral("none yet"));
@@ -973,9 +1051,9 @@ void InsightWindow::updateTexts() {
                                  : "no digit can be trusted yet" + watched));
     method_->setText(QStringLiteral("none yet"));
   }
-  verdict_->setText(q(keptPoints().empty() ? std::string("not known yet (no steps)")
-                                           : insight::verdictText(report_)));
-  rate_->setText(q(keptPoints().empty() ? std::string("not known yet (no steps)") : rateText()));
+  verdict_->setText(
+      q(kept.empty() ? std::string("not known yet (no steps)") : insight::verdictText(report_)));
+  rate_->setText(q(kept.empty() ? std::string("not known yet (no steps)") : rateText()));
   bracket_->setText(report_.bracket
                         ? q(insight::bracketText(report_))
                         : QStringLiteral("none (only an alternating series with shrinking "
@@ -986,6 +1064,7 @@ void InsightWindow::updateTexts() {
 }
 
 std::string InsightWindow::fieldText(const std::string& caption) const {
+  showAwaitedReport();
   for (const auto& [c, label] : fields_)
     if (c == caption) return label->text().toStdString();
   return {};
@@ -1088,7 +1167,7 @@ bool InsightWindow::exportText(const std::string& caption, const std::string& su
 
 bool InsightWindow::exportCsv() {
   return exportText("Export points as CSV", "-points.csv", "points",
-                    keptPointsCsv(keptPoints().points(), inputs_));
+                    keptPointsCsv(std::as_const(*this).keptPoints().points(), inputs_));
 }
 
 bool InsightWindow::exportHistory() {

@@ -8,15 +8,19 @@
 // a history of the runs it watched (their curves overlaid on request), and exports
 // the kept points as CSV, the plot as PNG or SVG and the history as CSV.
 //
-// Cost while a run loops: a step's numbers go into a buffer, from which a second
-// thread adds them to KeptPoints (insight/kept_points.h) and the analyzer's
-// bookkeeping (insight/analyzer.h; insight/watched_steps.h); once per frame a step arms
-// a single-shot timer; the timer fires
-// inside the engine's processing of pending events and redraws plot and texts. The
-// redraws are spaced at least one display frame apart, and further apart when one
-// costs more than a fiftieth of the time between them; the analyzer's report, the
-// dearest part, is made when its cost is a hundredth of the time since the last one
-// (and always once a call has ended). So the run keeps its pace.
+// Cost while a run loops: a step's numbers go into a ring (results/step_ring.h), from
+// which a second thread adds them to KeptPoints (insight/kept_points.h) and the
+// analyzer's bookkeeping (insight/analyzer.h; insight/watched_steps.h); the engine's
+// quiet steps write into the ring themselves. Once per frame a step arms a single-shot
+// timer; the timer fires inside the engine's processing of pending events and redraws
+// plot and texts. The redraws are spaced at least one display frame apart, and further
+// apart when one (with the painting of the widgets after it) costs more than a
+// hundredth of the time between them. The analyzer's report, the dearest part, is
+// asked of the second thread when its cost is a hundredth of the time since the last
+// one and shows at the redraw after it; at the checkpoint the thread makes it of the
+// last step, shown as soon as made (while "Continue?" is asked); once a call has
+// ended and as a replay's analysis is taken it is made at the redraw, of the last
+// step. So the run keeps its pace.
 // Attached to the engine only while shown: closed, it costs the engine nothing.
 //
 // It opens without taking the focus from the window that has it, and its widgets
@@ -89,10 +93,16 @@ class InsightWindow : public QWidget, public StepObserver {
   static std::string withSuffix(const std::string& path, const std::string& suffix);
 
   // Every run watched, in order; rows of the history table.
-  const std::vector<RunRecord>& history() const { return history_; }
+  const std::vector<RunRecord>& history() const {
+    showAwaitedReport();
+    return history_;
+  }
   // Selects history rows: their distance curves overlay the plot.
   void selectHistoryRows(const std::vector<int>& rows);
-  InsightPlot& plot() const { return *plot_; }
+  InsightPlot& plot() const {
+    showAwaitedReport();
+    return *plot_;
+  }
   // The window's texts by caption ("Estimate:"), as shown.
   std::string fieldText(const std::string& caption) const;
   // The first step of the current run watched (0: none yet); the step the plot starts at.
@@ -101,7 +111,20 @@ class InsightWindow : public QWidget, public StepObserver {
   const KeptPoints& points() const { return watched_.points(); }
   // What the window shows, as text.
   std::string stopReason() const;
-  const insight::Report& report() const { return report_; }
+  const insight::Report& report() const {
+    showAwaitedReport();
+    return report_;
+  }
+  // The step count of the last step report() analysed (0: none). While a run goes on
+  // the report shown is one the second thread made since the redraw before, of the
+  // steps made by then; once a call has ended and at the checkpoint, of the last step.
+  // At the checkpoint: the report of the steps so far is being made by the watched
+  // steps' thread and is not shown yet (reading the values above makes it at once).
+  bool awaitingReport() const { return awaitedReport_ > 0; }
+  int64_t reportStep() const {
+    showAwaitedReport();
+    return reportStep_;
+  }
   std::string resultText() const;
   // Plot, estimate and texts brought up to date now; how many times that happened.
   void refresh();
@@ -126,7 +149,7 @@ class InsightWindow : public QWidget, public StepObserver {
   // the analysis to learn first) is only handed on to the kept points and the analysis
   // (insight/watched_steps.h), which another thread adds it to.
   // The engine's quiet steps come the same way without a call of stepMade
-  // (StepObserver::quietStepSink) while no replay is kept.
+  // (StepObserver::quietStepRing) while no replay is kept.
   void stepMade(const StepView& step) override {
     if (ordinary_ && !step.termBelowZero && step.result.kind() == Variant::Kind::Decimal)
         [[likely]] {
@@ -134,8 +157,8 @@ class InsightWindow : public QWidget, public StepObserver {
       watched_.push(step.step, result, step.term, step.denominator);
       if (replay_)
         keepForReplay(step.step, result, step.term, step.denominator);
-      else if (!quietStepSink())
-        takeQuietStepsWith(&quietStep);
+      else if (!quietStepRing())
+        takeQuietStepsInto(&watched_.ring());
       if (!refreshPending_) scheduleRefresh();
       return;
     }
@@ -163,6 +186,8 @@ class InsightWindow : public QWidget, public StepObserver {
   void showEvent(QShowEvent* e) override;
   void hideEvent(QHideEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
+  // Times the painting of the window's widgets, a part of a redraw's cost.
+  bool event(QEvent* e) override;
 
  private:
   // A decimal and small integer result as it is; anything else that fits as its
@@ -176,16 +201,10 @@ class InsightWindow : public QWidget, public StepObserver {
   static Decimal convertedDecimal(const Variant& v);
   // Every other step: what it brings the analysis first, then the step itself.
   void stepMadeSlowly(const StepView& step);
-  static void quietStep(StepObserver& self, int32_t step, const Decimal& result,
-                        const Decimal& term, const Decimal& denominator) noexcept {
-    auto& w = static_cast<InsightWindow&>(self);
-    w.watched_.push(step, result, term, denominator);
-    if (!w.refreshPending_) w.scheduleRefresh();
-  }
   // The short way ends until a step decides again (stepMadeSlowly).
   void leaveShortWay() {
     ordinary_ = false;
-    takeQuietStepsWith(nullptr);
+    takeQuietStepsInto(nullptr);
   }
   // The kept points and the analysis with every step taken in. A change of either (or
   // of what the window tells the analysis) sends the next step the long way, which
@@ -267,6 +286,12 @@ class InsightWindow : public QWidget, public StepObserver {
   InsightReplay::Pace replayPace_;
   int64_t uncountedStep_ = 0;  // the step whose term fell below the zero threshold, if any
   insight::Report report_;
+  int64_t reportStep_ = 0;
+  bool reportNow_ = false;  // the next redraw makes the report itself
+  // At the checkpoint: the step whose report the second thread makes (0: none awaited).
+  int64_t awaitedReport_ = 0;
+  // The values shown with the report awaited, made now if the thread has not yet.
+  void showAwaitedReport() const;
   std::optional<CallEnding> ending_;
   SaveFileDialog saveFileDialog_;
 
@@ -288,14 +313,17 @@ class InsightWindow : public QWidget, public StepObserver {
   QLabel* logging_ = nullptr;
   QPushButton* export_ = nullptr;
   QTimer* timer_ = nullptr;
+  QTimer* reportPoll_ = nullptr;
   QTimer* placing_ = nullptr;
   int placingTicks_ = 0, placingSteady_ = 0;
 
   bool refreshPending_ = false;
   Clock::time_point nextRefresh_{}, lastRefresh_{}, nextAnalysis_{};
   Clock::duration drawCost_{}, analysisCost_{};  // of the last redraw and the last report
-  int64_t watchedFrom_ = 0;                      // the first step stepMade brought since forget()
-  int64_t shownFrom_ = 0;  // the first kept point's step: where the step axis starts
+  // The paintings of the window's widgets after the last redraw, and after the one before.
+  Clock::duration paintsSinceRefresh_{}, paintCost_{};
+  int64_t watchedFrom_ = 0;  // the first step stepMade brought since forget()
+  int64_t shownFrom_ = 0;    // the first kept point's step: where the step axis starts
   int64_t refreshes_ = 0;
   std::string inputs_;    // of the run watched, taken when it started or the window opened
   std::string fileStem_;  // the same, for the exports' names

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "insight/analyzer.h"
@@ -97,6 +99,66 @@ TEST(WatchedSteps, TakeChangesInTheOrderOfTheSteps) {
       },
       table::Stops::Never);
   EXPECT_EQ(reportText(watched.analyzer()), reportText(analyzer));
+}
+
+// A report asked of the second thread is of every step pushed before the asking (and
+// of any pushed after, up to the step it names); one asked before a change of the
+// analysis is called off or dropped.
+TEST(WatchedSteps, ReportsMadeOnTheThreadAreOfTheStepsTheyName) {
+  const Recipe recipe{Base::Natural, 2, 1, "2", 1, 3};
+  auto configure = [](Analyzer& a) {
+    a.setNaturalBase(NaturalBase{2, 1, 2});
+    a.setTermQuotient(Decimal::fromInt(1), 2);
+  };
+  // The reference: a fresh analysis of the first `steps` steps.
+  auto reference = [&](int64_t steps) {
+    Analyzer a;
+    configure(a);
+    table::runSeries(
+        recipe, steps,
+        [&](int64_t step, const table::StepValues& v) { a.addStep(step, v.result, v.term, v.den); },
+        table::Stops::Never);
+    return a.report();
+  };
+  auto waitForReport = [](WatchedSteps& w) {
+    std::optional<WatchedSteps::MadeReport> made;
+    while (!(made = w.reportMade())) std::this_thread::yield();
+    return *made;
+  };
+  auto text = [](const Report& r) {
+    return estimateText(r) + " | " + accuracyText(r) + " | " + verdictText(r) + " | " +
+           std::to_string(r.trustedDigits);
+  };
+  WatchedSteps watched;
+  configure(watched.analyzer());
+  std::vector<std::pair<int64_t, int64_t>> made;  // (asked at, made of)
+  table::runSeries(
+      recipe, 30000,
+      [&](int64_t step, const table::StepValues& v) {
+        watched.push(step, v.result, v.term, v.den);
+        if (step == 5000) {  // asked, then nothing pushed until it is made
+          watched.askForReport();
+          const WatchedSteps::MadeReport r = waitForReport(watched);
+          EXPECT_EQ(r.step, 5000);
+          EXPECT_EQ(text(r.report), text(reference(5000)));
+        }
+        if (step == 9000) {  // asked, then called off or dropped after a change
+          watched.askForReport();
+          watched.analyzer().setTermQuotient(Decimal::fromInt(1), 2);  // as before
+          watched.dropReport();
+          EXPECT_FALSE(watched.reportMade());
+          EXPECT_FALSE(watched.reportAsked());
+        }
+        if (step == 12000) watched.askForReport();  // made while the steps go on
+        if (step == 29000) {
+          const WatchedSteps::MadeReport r = waitForReport(watched);
+          EXPECT_GE(r.step, 12000);
+          EXPECT_LE(r.step, 29000);
+          EXPECT_EQ(text(r.report), text(reference(r.step)));
+        }
+      },
+      table::Stops::Never);
+  EXPECT_FALSE(watched.reportMade());  // each once
 }
 
 }  // namespace

@@ -924,6 +924,35 @@ TEST_F(InsightWindowTest, TheEstimateAndItsAccuracyShowWhileTheRunGoesOnAndAreNe
   EXPECT_EQ(insight().fieldText("Run:").rfind("paused at step", 0), 0u);
 }
 
+// While the run goes on, the estimate shown is the report the second thread made of
+// the steps up to an earlier redraw; once the call has ended, the report of the last
+// step shown.
+TEST_F(InsightWindowTest,
+       TheEstimateShowsTheReportOfAnEarlierStepWhileRunningAndOfTheLastOnceEnded) {
+  insight();
+  int64_t reportedAt = 0, shownAt = 0;
+  std::function<void()> poll = [&] {
+    if (!engine().running()) return;
+    if (insight().reportStep() > 0 && insight().report().hasEstimate) {
+      reportedAt = insight().reportStep();
+      shownAt = insight().points().lastStep();
+      EXPECT_EQ(insight().fieldText("Estimate:"), insight::estimateText(insight().report()));
+      click(c().Command3);  // pause
+      return;
+    }
+    QTimer::singleShot(1, form().widget(), poll);
+  };
+  duringRun(poll);
+  c().txSteps.setText("100000000");
+  click(c().Command1);
+  settle();
+  ASSERT_GT(reportedAt, 0) << "no report shown during the run";
+  EXPECT_LE(reportedAt, shownAt);
+  EXPECT_EQ(insight().reportStep(), int64_t(engine().state().ct));
+  EXPECT_EQ(insight().points().lastStep(), int64_t(engine().state().ct));
+  EXPECT_EQ(insight().fieldText("Estimate:"), insight::estimateText(insight().report()));
+}
+
 TEST_F(InsightWindowTest, ALoggedRunShowsTheResultsFilesFullPath) {
   insight();
   checkpointEvery(100);
@@ -1282,6 +1311,26 @@ TEST_F(InsightWindowTest, AtTheCheckpointItSaysItWaitsAndKeepsTheEstimateAfterTh
 
 // The result and the estimate stay on one line even where the window is narrowest,
 // and the history's cells never wrap: a number is never broken at its point.
+// The checkpoint's report is made by the watched steps' thread while "Continue?" is
+// asked, and shows by itself once made: the report of the checkpoint's step.
+TEST_F(InsightWindowTest, AtTheCheckpointTheReportOfItsStepShowsOnceMade) {
+  insight();
+  std::string estimate;
+  int64_t reportStep = 0;
+  desktop().setMessageBoxHandler([&](const std::string&, int) {
+    while (insight().awaitingReport()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    reportStep = insight().reportStep();
+    estimate = insight().fieldText("Estimate:");
+    EXPECT_EQ(estimate, insight::estimateText(insight().report()));
+    return int(tk::kAnswerCancel);
+  });
+  checkpointEvery(30000);
+  test();
+  settle();
+  EXPECT_EQ(reportStep, 30000);
+  EXPECT_EQ(insight().fieldText("Estimate:"), estimate);
+}
+
 TEST_F(InsightWindowTest, NumbersAreNeverBrokenAtTheirDecimalPoint) {
   insight().resize(330, 340);
   runSteps(5000);

@@ -1,6 +1,6 @@
-// A watcher that takes the quiet steps through StepObserver::quietStepSink sees every
+// A watcher that takes the quiet steps through StepObserver::quietStepRing sees every
 // step once, in order, with the numbers stepMade would have shown it: the same run
-// watched with and without the sink gives the same steps.
+// watched with and without the ring gives the same steps.
 
 #include <gtest/gtest.h>
 
@@ -17,29 +17,37 @@ namespace {
 
 class Watcher final : public StepObserver {
  public:
-  explicit Watcher(bool sink) {
-    if (sink) takeQuietStepsWith(&quiet);
+  explicit Watcher(bool ring) {
+    if (ring) takeQuietStepsInto(&ring_);
   }
   void runStarted() override {}
   void stepMade(const StepView& v) override {
+    takeQuietSteps();
     note(v.step, v.result.kind() == Variant::Kind::Decimal ? v.result.asDecimal() : Decimal(),
          v.term, v.denominator, v.termBelowZero);
   }
-  void callEnded(const CallEnding&) override {}
+  void callEnded(const CallEnding&) override { takeQuietSteps(); }
   void runCleared() override {}
-  static void quiet(StepObserver& self, int32_t step, const Decimal& result, const Decimal& term,
-                    const Decimal& den) noexcept {
-    auto& w = static_cast<Watcher&>(self);
-    ++w.quietSteps;
-    w.note(step, result, term, den, false);
-  }
-  void note(int32_t step, const Decimal& result, const Decimal& term, const Decimal& den,
+  void note(int64_t step, const Decimal& result, const Decimal& term, const Decimal& den,
             bool belowZero) {
     steps.push_back(std::to_string(step) + " " + result.toText() + " " + term.toText() + " " +
                     den.toText() + (belowZero ? " ~0" : ""));
   }
   std::vector<std::string> steps;
   long quietSteps = 0;
+
+ private:
+  // The steps the engine wrote into the ring since the last look, read on this thread.
+  void takeQuietSteps() {
+    for (uint64_t i = ring_.taken(); i < ring_.pushed(); ++i) {
+      const StepRing::Step s = ring_.at(i);
+      ++quietSteps;
+      note(s.step, s.result, s.term, s.denominator, false);
+    }
+    ring_.setTaken(ring_.pushed());
+  }
+  static void makeRoom(void* self) { static_cast<Watcher*>(self)->takeQuietSteps(); }
+  StepRing ring_{&makeRoom, this};
 };
 
 struct Inputs {
@@ -69,7 +77,7 @@ std::vector<std::string> stepsOf(const Inputs& in, Watcher& watcher) {
   return watcher.steps;
 }
 
-TEST(QuietStepSink, SeesEveryStepOnceAsStepMadeWould) {
+TEST(QuietStepRing, SeesEveryStepOnceAsStepMadeWould) {
   const Inputs cases[] = {
       {"default", false, 0, "2"},
       {"alternating, fractional power", false, 4, "1.5"},
@@ -77,11 +85,11 @@ TEST(QuietStepSink, SeesEveryStepOnceAsStepMadeWould) {
   };
   for (const Inputs& in : cases) {
     SCOPED_TRACE(in.name);
-    Watcher one(false), sink(true);
+    Watcher one(false), ring(true);
     const std::vector<std::string> expected = stepsOf(in, one);
-    EXPECT_EQ(stepsOf(in, sink), expected);
+    EXPECT_EQ(stepsOf(in, ring), expected);
     EXPECT_EQ(expected.size(), 9000u);
-    EXPECT_GT(sink.quietSteps, 0);  // the sink took steps
+    EXPECT_GT(ring.quietSteps, 0);  // the ring took steps
   }
 }
 
