@@ -79,6 +79,8 @@ int32_t SeriesEngine::quietStepsOf(int32_t room) {
   // A logged step's line reads its numbers as the variants of the state hold them.
   Variant loggedDen(den), loggedResult(result), loggedTerm(rec);
   int32_t made = 0;
+  StepRing* ring = nullptr;
+  StepRing::Cursor cursor{};
   try {
     // What every step reads and none changes.
     const Variant& exponent = this->exponent();
@@ -90,7 +92,8 @@ int32_t SeriesEngine::quietStepsOf(int32_t room) {
     const int pattern = c_.cbSequence.ListIndex();
     const int16_t interval = s_.intv;
     // A watcher that takes the quiet steps (StepObserver::quietStepRing) sees each.
-    StepRing* const ring = observer_ ? observer_->quietStepRing() : nullptr;
+    ring = observer_ ? observer_->quietStepRing() : nullptr;
+    if (ring) cursor = ring->cursor();
 
     for (; made < room; ++made) {
       double base, nextPrime = 0;
@@ -155,11 +158,12 @@ int32_t SeriesEngine::quietStepsOf(int32_t room) {
         prime = nextPrime;
         candidate = nextPrime + 1;
       }
-      if (ring) ring->push(s_.ct + made + 1, result, rec, den);  // S9
+      if (ring) ring->push(cursor, s_.ct + made + 1, result, rec, den);  // S9
     }
   } catch (const std::exception&) {
     // step() makes this step again and fails as it did.
   }
+  if (ring) ring->release(cursor);
   if (made == 0) return 0;
 
   s_.den = den;
