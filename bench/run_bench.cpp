@@ -23,12 +23,14 @@
 // samples after a warm-up; the memory high-water mark of one long prime run; and,
 // for the record, what the trial division IsPrime costs per prime at the same points.
 //
-//   run_bench [steps] [prime-steps]
-//             [--window-only | --bare-only | --logged-only | --prime-segment-only]
+//   run_bench [steps] [prime-steps] [--window-only | --bare-only | --logged-only
+//             | --prime-segment-only [segment [prime | natural]]]
 // prime-steps 0 leaves the prime runs out; --window-only times the window alone,
 // --bare-only the bare step alone (for a profiler), --logged-only the logged runs
 // beside the unlogged ones alone, and --prime-segment-only the primes from the 10^6-th
-// beside the natural numbers from 10^6 alone (bench/blackbox's second segment). Runs on the
+// beside the natural numbers from 10^6 alone (bench/blackbox's second segment; segment
+// k, 2 to 10, starts both at (k - 1) * 10^6 instead; "prime" or "natural" after it
+// times that kind alone). Runs on the
 // platform QT_QPA_PLATFORM names (offscreen when unset); bench/run_all runs it offscreen and under
 // Xvfb.
 
@@ -273,6 +275,9 @@ void printLogging(const LoggingFigures& log, int pairs) {
 
 // The first run's candidate at the k-th prime: the 10^6-th and 10^7-th primes.
 constexpr double kPrime1e6 = 15485863, kPrime1e7 = 179424673;
+// The (k * 10^6)-th primes, k = 1..9: where the black box's segments k + 1 start.
+constexpr double kPrimeMillions[] = {kPrime1e6, 32452843,  49979687,  67867967, 86028121,
+                                     104395301, 122949823, 141650939, 160481183};
 
 // One timed stretch of a run: a fresh window makes its first step (checkpoint 1,
 // answered Cancel), the run is moved to `startAt` when one is given (the prime
@@ -539,18 +544,32 @@ int main(int argc, char** argv) {
   }
 
   if (argc > 3 && std::string(argv[3]) == "--prime-segment-only") {
-    // The black-box benchmark's second segment offscreen: the primes from the 10^6-th
-    // beside the natural numbers from 10^6, alternated.
-    stepsPerSecondOfStretch(false, 1e6, steps / 4);
-    stepsPerSecondOfStretch(true, kPrime1e6, steps / 4);
+    // A black-box benchmark's segment offscreen (the second unless given): the primes
+    // from the (k - 1) * 10^6-th beside the natural numbers from (k - 1) * 10^6,
+    // alternated.
+    const int segment = std::clamp(argc > 4 ? std::atoi(argv[4]) : 2, 2, 10);
+    const double naturalAt = (segment - 1) * 1e6, primeAt = kPrimeMillions[segment - 2];
+    if (argc > 5) {  // one kind alone, for a profiler
+      const bool primes = std::string(argv[5]) == "prime";
+      std::vector<double> rates;
+      for (int i = 0; i < kSamples; ++i)
+        rates.push_back(stepsPerSecondOfStretch(primes, primes ? primeAt : naturalAt, steps));
+      std::printf("%s alone                  %.1f ns a step\n", primes ? "prime  " : "natural",
+                  1e9 / median(rates));
+      return 0;
+    }
+    stepsPerSecondOfStretch(false, naturalAt, steps / 4);
+    stepsPerSecondOfStretch(true, primeAt, steps / 4);
     std::vector<double> natural, prime, ratio;
     for (int i = 0; i < kSamples; ++i) {
-      natural.push_back(stepsPerSecondOfStretch(false, 1e6, steps));
-      prime.push_back(stepsPerSecondOfStretch(true, kPrime1e6, steps));
+      natural.push_back(stepsPerSecondOfStretch(false, naturalAt, steps));
+      prime.push_back(stepsPerSecondOfStretch(true, primeAt, steps));
       ratio.push_back(prime.back() / natural.back());
     }
-    std::printf("natural from 10^6              %.1f ns a step\n", 1e9 / median(natural));
-    std::printf("prime from the 10^6-th prime   %.1f ns a step\n", 1e9 / median(prime));
+    std::printf("natural from %d * 10^6          %.1f ns a step\n", segment - 1,
+                1e9 / median(natural));
+    std::printf("prime from the %d * 10^6-th     %.1f ns a step\n", segment - 1,
+                1e9 / median(prime));
     std::printf("  prime / natural              %.3f (%.3f to %.3f)\n", median(ratio),
                 *std::min_element(ratio.begin(), ratio.end()),
                 *std::max_element(ratio.begin(), ratio.end()));

@@ -3,6 +3,7 @@
 // quickly. IsPrime is a trial division in decimal and is the reference: whatever
 // NextPrime returns is the first candidate IsPrime accepts.
 
+#include <cstddef>
 #include <cstdint>
 
 #include <primesieve/iterator.hpp>
@@ -45,8 +46,29 @@ class NextPrime {
     return fromAny(candidate);
   }
 
- private:
+  // True when from(candidate) continues the generator: the candidate is one above the
+  // prime it last returned.
+  bool continues(double candidate) const { return last_ != 0 && candidate == double(last_ + 1); }
+  // The primes that the next calls of from(p + 1), each p the prime the one before
+  // returned, will return, as far as the generator holds them already (none where it
+  // has to sieve first): all of them while they are below kGeneratorLimit. Reading
+  // them changes nothing.
+  struct Upcoming {
+    const uint64_t* primes;
+    size_t count;
+  };
+  Upcoming upcoming() const {
+    if (last_ == 0 || generator_.i_ + 1 >= generator_.size_) return {nullptr, 0};
+    return {generator_.primes_ + generator_.i_ + 1, generator_.size_ - generator_.i_ - 1};
+  }
+  // Moves on past the first n primes of upcoming(), as the n calls of from() that
+  // return them would.
+  void take(size_t n) {
+    for (size_t i = 0; i < n; ++i) last_ = generator_.next_prime();
+  }
   static constexpr uint64_t kWholeLimit = 1000000000000000;
+
+ private:
   static_assert(double(kWholeLimit) == kGeneratorLimit);
 
   double fromAny(double candidate);

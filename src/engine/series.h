@@ -146,11 +146,15 @@ class SeriesEngine {
   void endCall(bool repaint);
 
   // A natural number's or a prime's power as the denominator: a whole exponent's
-  // power as power() makes it, without the variants between.
+  // power as power() makes it, without the variants between (and past 2^53 without
+  // pow where its rounding does not change the decimal).
   static Decimal powerOfBase(double base, const Variant& exponent) {
-    double r;
-    if (exponent.kind() == Variant::Kind::Double && exactWholePower(base, exponent.asDouble(), r))
-      return Decimal::fromWholeDouble(r);
+    if (exponent.kind() == Variant::Kind::Double) {
+      double r;
+      if (exactWholePower(base, exponent.asDouble(), r)) return Decimal::fromWholeDouble(r);
+      Decimal d;
+      if (wholePowerBesideDoubles(base, exponent.asDouble(), d)) return d;
+    }
     return Decimal::fromDouble(power(Variant(base), exponent));
   }
 

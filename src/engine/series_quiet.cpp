@@ -63,6 +63,66 @@ void SeriesEngine::quietSteps() {
   }
 }
 
+namespace {
+
+// A prime run's next primes as the generator holds them already, up to kCount of
+// them, each with its whole power where that needs no pow: made back to back, the
+// powers overlap one another, where a step's own would wait on its prime.
+struct PrimesAhead {
+  static constexpr int32_t kCount = 256;
+  // The square root of 2^53 rounded up: the squares of the whole numbers below it are
+  // below 2^53.
+  static constexpr uint64_t kRootOf2p53 = 94906266;
+  static_assert((kRootOf2p53 - 1) * (kRootOf2p53 - 1) < (uint64_t(1) << 53) &&
+                kRootOf2p53 * kRootOf2p53 >= (uint64_t(1) << 53));
+
+  PrimesAhead() {}  // an entry is written by fill() before it is read
+  double base[kCount];
+  bool known[kCount];  // den holds base's power
+  union {
+    Decimal den[kCount];
+  };
+  int32_t count = 0, next = 0;
+
+  // The primes from(candidate) and the steps after it return, where the candidate
+  // continues the generator (none otherwise), with the powers to a whole exponent y
+  // from 1 to 64 as powerOfBase makes them where they take no pow.
+  void fill(const NextPrime& primes, double candidate, double y, int32_t room) {
+    next = count = 0;
+    if (!primes.continues(candidate)) return;
+    const NextPrime::Upcoming up = primes.upcoming();
+    const int32_t n = int32_t(std::min<int64_t>({int64_t(up.count), kCount, room}));
+    int32_t i = 0;
+    if (y == 2) {
+      // A square in integers: below 2^53 exactWholePower's double product, beyond it
+      // (the primes below 2^31 square below 2^62) the one power() would round.
+      for (; i < n && up.primes[i] < NextPrime::kWholeLimit; ++i) {
+        const uint64_t p = up.primes[i], square = p * p;
+        base[i] = double(p);
+        known[i] = true;
+        if (p < kRootOf2p53)
+          den[i] = Decimal::fromWholeNumber(square);
+        else
+          known[i] = p < (uint64_t(1) << 31) && wholeBesideDoubles(square, den[i]);
+      }
+    } else {
+      for (; i < n && up.primes[i] < NextPrime::kWholeLimit; ++i) {
+        const double x = double(up.primes[i]);
+        base[i] = x;
+        double r;
+        known[i] = true;
+        if (exactWholePower(x, y, r))
+          den[i] = Decimal::fromWholeDouble(r);
+        else
+          known[i] = wholePowerBesideDoubles(x, y, den[i]);
+      }
+    }
+    count = i;
+  }
+};
+
+}  // namespace
+
 // At most `room` steps of a natural or prime series; returns how many were made.
 template <bool Prime>
 int32_t SeriesEngine::quietStepsOf(int32_t room) {
@@ -81,6 +141,8 @@ int32_t SeriesEngine::quietStepsOf(int32_t room) {
   int32_t made = 0;
   StepRing* ring = nullptr;
   StepRing::Cursor cursor{};
+  // The primes ahead that made steps took; the generator moves on past them at the end.
+  PrimesAhead ahead;
   try {
     // What every step reads and none changes.
     const Variant& exponent = this->exponent();
@@ -95,15 +157,31 @@ int32_t SeriesEngine::quietStepsOf(int32_t room) {
     ring = observer_ ? observer_->quietStepRing() : nullptr;
     if (ring) cursor = ring->cursor();
 
+    // Whole exponents of a prime run take their primes and powers ahead.
+    const double y = exponent.kind() == Variant::Kind::Double ? exponent.asDouble() : 0;
+    const bool primesAhead = Prime && y >= 1 && y <= 64 && double(int(y)) == y;
     for (; made < room; ++made) {
       double base, nextPrime = 0;
+      Decimal d;
+      bool known = false, tookAhead = false;
       if constexpr (Prime) {
-        nextPrime = nextPrime_.from(candidate);  // S1
+        if (primesAhead && ahead.next == ahead.count) {
+          nextPrime_.take(size_t(ahead.next));
+          ahead.fill(nextPrime_, candidate, y, room - made);
+        }
+        if (ahead.next < ahead.count) {  // S1, the prime from(candidate) returns
+          tookAhead = true;
+          nextPrime = ahead.base[ahead.next];
+          known = ahead.known[ahead.next];
+          if (known) d = ahead.den[ahead.next];
+        } else {
+          nextPrime = nextPrime_.from(candidate);  // S1
+        }
         base = nextPrime;
       } else {
         base = double(dn);
       }
-      const Decimal d = powerOfBase(base, exponent);
+      if (!known) d = powerOfBase(base, exponent);
       const Decimal r = (divides ? numerator / d : d) * multP;  // S2, S4
       Decimal next;                                             // S5
       bool nextPlus = plus, nextMinus = minus;
@@ -157,6 +235,7 @@ int32_t SeriesEngine::quietStepsOf(int32_t room) {
       if constexpr (Prime) {
         prime = nextPrime;
         candidate = nextPrime + 1;
+        ahead.next += tookAhead ? 1 : 0;
       }
       if (ring) ring->push(cursor, s_.ct + made + 1, result, rec, den);  // S9
     }
@@ -164,6 +243,7 @@ int32_t SeriesEngine::quietStepsOf(int32_t room) {
     // step() makes this step again and fails as it did.
   }
   if (ring) ring->release(cursor);
+  if constexpr (Prime) nextPrime_.take(size_t(ahead.next));
   if (made == 0) return 0;
 
   s_.den = den;

@@ -7,6 +7,7 @@
 // operation raises RunError(kOverflow).
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -60,17 +61,50 @@ class Decimal {
     return fromAnyDouble(v);
   }
   // fromDouble of a whole double below 2^53 in magnitude (a run's whole powers),
-  // inline also from 10^15 on. There fromDouble scales by a tenth in double and rounds
+  // inline also from 10^15 on (fromWholeNumber).
+  static Decimal fromWholeDouble(double v) {
+    const double a = v < 0 ? -v : v;
+    if (!(a >= 1e15 && a < 0x1p53)) return fromDouble(v);
+    Decimal d = fromWholeNumber(uint64_t(a));
+    d.top_ = topWord(0, 0, v < 0);
+    return d;
+  }
+  // fromDouble of a whole number from 1 to below 2^53 (a double holds it exactly):
+  // itself below 10^15; from there fromDouble scales by a tenth in double and rounds
   // to an integer, ties to even, then appends the zero; the same in integers: the
   // double a / 10 (a below 2^53, so its spacing is at most 1/8) lies below tenth + 1/2
   // for a last digit below 5, above it for one above 5, and is exactly tenth + 1/2
   // for a 5.
-  static Decimal fromWholeDouble(double v) {
-    const double a = v < 0 ? -v : v;
-    if (!(a >= 1e15 && a < 0x1p53)) return fromDouble(v);
-    const uint64_t whole = uint64_t(a), tenth = whole / 10, last = whole % 10;
+  static Decimal fromWholeNumber(uint64_t whole) {
     Decimal d;
-    d.low_ = (tenth + (last > 5 || (last == 5 && (tenth & 1)) ? 1 : 0)) * 10;
+    d.low_ = whole;
+    if (whole < 1000000000000000u) return d;
+    const uint64_t tenth = whole / 10, last = whole % 10;
+    // Up when last + (tenth & 1) > 5, by the borrow of 5 minus it rather than a
+    // branch: a prime's square ends in 1 or 9 at random.
+    const uint64_t up = (5 - (last + (tenth & 1))) >> 63;
+    d.low_ = (tenth + up) * 10;
+    return d;
+  }
+  // fromDouble of a whole double from 2^53 to below 2^63 in magnitude (the doubles
+  // beside a whole power past 2^53), inline: the steps fromDouble takes for it. The
+  // decimal exponent estimated from the binary one (floor(log10(2^(e + 1))), one too
+  // high at most) gives the places dropped, the double is divided by that power of
+  // ten (and taken ten times where the estimate was one too high), rounded to an
+  // integer, ties to even, and the zeros appended.
+  static Decimal fromLargeWholeDouble(double v) {
+    const double a = v < 0 ? -v : v;
+    const int e = int(std::bit_cast<uint64_t>(a) >> 52) - 1023;
+    int places = (((e + 1) * 78913) >> 18) - 14;  // 2 to 5
+    double scaled = a / kPowersOfTenAsDouble[places];
+    if (scaled < 1e14) {
+      scaled *= 10;
+      --places;
+    }
+    constexpr double kShift = 0x1p52;  // no fraction bits left: the addition rounds
+    const uint64_t digits = uint64_t((scaled + kShift) - kShift);
+    Decimal d;
+    d.low_ = digits * uint64_t(kWholePowersOfTen[places]);
     d.top_ = topWord(0, 0, v < 0);
     return d;
   }

@@ -111,6 +111,48 @@ inline bool exactWholePower(double x, double y, double& result) {
   return true;
 }
 
+// The decimal of the double pow gives for a power whose exact value is the whole
+// number s, from 2^53 to below 2^62 and held by no double, where that decimal does not
+// depend on pow's rounding. pow is within 0.54 of a unit of the last place (the
+// C library's own bound, sysdeps/ieee754/dbl-64/e_pow.c), so its double is the one
+// nearest s where s lies less than 0.46 of a unit from it (an odd square from 2^54 to
+// 2^57 always), and one of the two beside s otherwise: there the answer holds where
+// both convert to the same decimal. False otherwise (and for s held), where only pow
+// can tell.
+inline bool wholeBesideDoubles(uint64_t s, Decimal& d) {
+  const int spacingBits = 64 - __builtin_clzll(s) - 53;
+  if (spacingBits <= 0) return false;
+  const uint64_t unit = uint64_t(1) << spacingBits, below = s & ~(unit - 1), off = s - below;
+  if (off == 0) return false;
+  const uint64_t apart = off < unit - off ? off : unit - off;
+  if (apart * 100 < unit * 46) {
+    d = Decimal::fromLargeWholeDouble(double(off < unit - off ? below : below + unit));
+    return true;
+  }
+  const Decimal down = Decimal::fromLargeWholeDouble(double(below));
+  if (!down.identical(Decimal::fromLargeWholeDouble(double(below + unit)))) return false;
+  d = down;
+  return true;
+}
+
+// The decimal of power(x, y) (fromDouble of it) for a whole x from 1 and a whole y from
+// 1 to 64 whose power is a whole number from 2^53 to below 2^62 that no double holds
+// (a prime's square from the 5.45 * 10^6-th prime on), where wholeBesideDoubles can
+// tell it without pow (for a prime's square, about nineteen in twenty from 2^53 to
+// 2^54 and all from there to 2^57). False otherwise; power() then decides.
+inline bool wholePowerBesideDoubles(double x, double y, Decimal& d) {
+  if (!(y >= 1 && y <= 64) || double(int(y)) != y) return false;
+  if (!(x >= 1 && x < 0x1p62) || double(uint64_t(x)) != x) return false;
+  constexpr uint128 kLimit = uint128(1) << 62;
+  const uint64_t base = uint64_t(x);
+  uint128 s = base;
+  for (int k = int(y); k > 1; --k) {
+    s *= base;
+    if (s >= kLimit) return false;
+  }
+  return wholeBesideDoubles(uint64_t(s), d);
+}
+
 // -1, 0, 1. A decimal with a double or an integer: the other side becomes a decimal
 // first; a double beyond the decimal range counts as beyond every decimal.
 int compare(const Variant& a, const Variant& b);

@@ -35,7 +35,8 @@ struct Inputs {
   bool sqrt = false;
   bool reciprocalOff = false;
   int checkpoint = 4000;
-  bool logged = false;  // as Ctrl held while Test is clicked: every step's line
+  bool logged = false;        // as Ctrl held while Test is clicked: every step's line
+  double primeCandidate = 0;  // where the second call's primes go on, when given
 };
 
 // Sees every step, or none but the endings.
@@ -141,6 +142,7 @@ Seen runOf(const Inputs& in, bool watchEveryStep) {
   }
   session.engine().setStepObserver(&watcher);
   for (int call = 0; call < 2; ++call) {
+    if (call == 1 && in.primeCandidate != 0) session.engine().state().pt = in.primeCandidate;
     Command1_Click(session.engine());
     seen.log.push_back("returned " + snapshot(session));
   }
@@ -169,6 +171,15 @@ TEST(QuietSteps, LeaveTheTextsAndTheStateOfTheStepsMadeOneByOne) {
       {.name = "a product past the decimal range", .pattern = 6, .num = "1000", .exponent = "0.5"},
       {.name = "primes", .prime = true},
       {.name = "primes, plus first", .prime = true, .pattern = 2, .exponent = "1.5"},
+      // Squares past 10^15, past 2^53 (ties of the double product), past 2^54.
+      {.name = "primes from 31622000", .prime = true, .primeCandidate = 31622000},
+      {.name = "primes from 94906000",
+       .prime = true,
+       .checkpoint = 60000,
+       .primeCandidate = 94906000},
+      {.name = "primes from 100000000", .prime = true, .checkpoint = 60000, .primeCandidate = 1e8},
+      {.name = "primes from 134217000", .prime = true, .pattern = 1, .primeCandidate = 134217000},
+      {.name = "prime cubes from 208000", .prime = true, .exponent = "3", .primeCandidate = 208000},
       {.name = "a fraction as exponent", .exponent = "1/3"},
       {.name = "a fractional exponent", .exponent = "1.25", .checkpoint = 1500},
       {.name = "no numerator", .num = "0", .exponent = "0.5"},

@@ -1,5 +1,6 @@
 // The quick equality of a decimal with a double agrees with the variant comparison
-// on values that are equal, one unit apart, far apart, tiny and beyond the range.
+// on values that are equal, one unit apart, far apart, tiny and beyond the range; the
+// quick conversions of whole powers agree with fromDouble.
 
 #include <gtest/gtest.h>
 
@@ -99,6 +100,58 @@ TEST(FromWholeDouble, IsFromDoubleOfTheWholeNumber) {
     const Decimal whole = Decimal::fromWholeDouble(v), any = Decimal::fromDouble(v);
     EXPECT_TRUE(whole.identical(any)) << v << ": " << whole.toText() << " against " << any.toText();
   }
+}
+
+// Past 2^53 likewise: where the estimated exponent is one too high (2^53 to 10^16,
+// 2^56 to 10^17, ...) and where it is right, at the powers of two and ten, ties.
+TEST(FromLargeWholeDouble, IsFromDoubleOfTheWholeNumber) {
+  std::mt19937_64 random(13);
+  std::vector<double> values = {0x1p53,
+                                0x1p53 + 2,
+                                1e16 - 2,
+                                1e16,
+                                1e16 + 50 * 2,
+                                0x1p56,
+                                1e17,
+                                1e18,
+                                0x1p62,
+                                -1e17,
+                                std::nextafter(0x1p63, 0.0)};
+  for (int i = 0; i < 20000; ++i) {
+    const int bits = 54 + int(random() % 10);
+    values.push_back(double(random() % (uint64_t(1) << bits) | uint64_t(1) << (bits - 1)));
+  }
+  for (double v : values) {
+    const Decimal large = Decimal::fromLargeWholeDouble(v), any = Decimal::fromDouble(v);
+    EXPECT_TRUE(large.identical(any)) << v << ": " << large.toText() << " against " << any.toText();
+  }
+}
+
+// Where the shortcut answers, it is power()'s decimal; it answers for most squares of
+// odd numbers past 2^26.5 (a prime run's), and leaves exact powers and those whose
+// two neighbouring doubles convert apart to power().
+TEST(WholePowerBesideDoubles, GivesPowersDecimalWhereItAnswers) {
+  std::mt19937_64 random(17);
+  int answered = 0, tried = 0;
+  auto check = [&](double x, double y) {
+    Decimal d;
+    ++tried;
+    if (!wholePowerBesideDoubles(x, y, d)) return;
+    ++answered;
+    const Decimal expected = Decimal::fromDouble(power(Variant(x), Variant(y)));
+    EXPECT_TRUE(d.identical(expected))
+        << x << "^" << y << ": " << d.toText() << " against " << expected.toText();
+  };
+  for (int i = 0; i < 20000; ++i) check(double(94906267 + 2 * (random() % 1000000000)), 2);
+  for (int i = 0; i < 2000; ++i) check(double(208063 + 2 * (random() % 500000)), 3);
+  EXPECT_GT(answered, tried * 9 / 10);
+  struct Power {
+    double x, y;
+  };
+  Decimal d;
+  for (const Power& p : {Power{0x1p27, 2}, Power{94906265, 2}, Power{3e9, 2}, Power{94906267, 2.5},
+                         Power{94906267.5, 2}, Power{1e7, 3}, Power{-94906267, 2}})
+    EXPECT_FALSE(wholePowerBesideDoubles(p.x, p.y, d)) << p.x << "^" << p.y;
 }
 
 }  // namespace
