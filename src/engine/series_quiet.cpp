@@ -136,6 +136,8 @@ int32_t SeriesEngine::quietStepsOf(int32_t room) {
   const bool root = c_.ckSqrt.Value() == 1;
   const bool logged = s_.blPrint;
   int32_t made = 0;
+  StepRing* ring = nullptr;
+  StepRing::Cursor cursor{};
   // The primes ahead that made steps took; the generator moves on past them at the end.
   PrimesAhead ahead;
   try {
@@ -149,7 +151,8 @@ int32_t SeriesEngine::quietStepsOf(int32_t room) {
     const int pattern = c_.cbSequence.ListIndex();
     const int16_t interval = s_.intv;
     // A watcher that takes the quiet steps (StepObserver::quietStepRing) sees each.
-    StepRing* const ring = observer_ ? observer_->quietStepRing() : nullptr;
+    ring = observer_ ? observer_->quietStepRing() : nullptr;
+    if (ring) cursor = ring->cursor();
 
     // Whole exponents of a prime run take their primes and powers ahead.
     const double y = exponent.kind() == Variant::Kind::Double ? exponent.asDouble() : 0;
@@ -227,11 +230,12 @@ int32_t SeriesEngine::quietStepsOf(int32_t room) {
         candidate = nextPrime + 1;
         ahead.next += tookAhead ? 1 : 0;
       }
-      if (ring) ring->push(s_.ct + made + 1, result, rec, den);  // S9
+      if (ring) ring->push(cursor, s_.ct + made + 1, result, rec, den);  // S9
     }
   } catch (const std::exception&) {
     // step() makes this step again and fails as it did.
   }
+  if (ring) ring->release(cursor);
   if constexpr (Prime) nextPrime_.take(size_t(ahead.next));
   if (made == 0) return 0;
 
