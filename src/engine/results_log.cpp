@@ -123,10 +123,29 @@ bool SeriesEngine::handedLinesOverdue() const {
   return resultsFile_.writing() && desktop_.lastClockRead() - handedSince_ >= kWriteDeadline;
 }
 
-void SeriesEngine::awaitHandedLines() { resultsFile_.awaitWrite(); }
+void SeriesEngine::awaitHandedLines() {
+  try {
+    resultsFile_.awaitWrite();
+  } catch (const RunError&) {
+    linesFailed();
+    throw;
+  }
+}
+
+// The lines a failed write left wait again, also where none waited before them: they
+// go with the next line made, as due lines do.
+void SeriesEngine::linesFailed() {
+  linesSince_ = desktop_.lastClockRead();
+  desktop_.armOutputDelay(tk::Desktop::Clock::duration::zero());
+}
 
 void SeriesEngine::writeWaitingLines() {
-  resultsFile_.flush();
+  try {
+    resultsFile_.flush();
+  } catch (const RunError&) {
+    linesFailed();
+    throw;
+  }
   desktop_.outputWritten();
 }
 

@@ -177,6 +177,7 @@ class SeriesEngine {
   void handOffWaitingLines();  // kFileAccess when a write failed
   bool handedLinesOverdue() const;
   void awaitHandedLines();   // kFileAccess when their write failed
+  void linesFailed();        // the lines a failed write left wait as due ones
   void writeWaitingLines();  // kFileAccess when the write fails
   void writeWaitingLinesQuietly() noexcept;
   void closeResultsFile();
