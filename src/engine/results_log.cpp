@@ -3,14 +3,14 @@
 // ClearRun and when the program ends.
 //
 // The lines wait in the results file's buffer and are handed to its writer thread
-// when it fills and once they have waited about a third of a millisecond; they are
+// when it fills and once they have waited about a quarter of a millisecond; they are
 // written (after the write handed before) before every message box, at the end of
 // every call of RunSeries, by ClearRun and when the program ends. The times are kept
 // without a clock read of their own: the event pump's last look at the clock before
 // the first waiting line starts them, and the pump's later looks (every 30 to 125 us
-// of a run) find them passed. At the hand-off delay (300 us) the lines go to the
+// of a run) find them passed. At the hand-off delay (250 us) the lines go to the
 // writer, which writes them while the run goes on; a run whose look at the clock
-// finds the writer still at them at the write deadline (700 us) waits until it has
+// finds the writer still at them at the write deadline (600 us) waits until it has
 // written them. So a line is in the file at most the deadline, a look's gap and a
 // step's jitter after its step, below a millisecond of the run's own running
 // (bench/cli_faults_bench measures it). Wall-clock time can be longer only while the
@@ -34,8 +34,8 @@ namespace qv {
 namespace {
 
 constexpr const char* kSavingTip = "Results are being saved to a file in ";
-constexpr auto kLineDelay = std::chrono::microseconds(300);
-constexpr auto kWriteDeadline = std::chrono::microseconds(700);
+constexpr auto kLineDelay = std::chrono::microseconds(250);
+constexpr auto kWriteDeadline = std::chrono::microseconds(600);
 
 // The run holds at most one results file, so its file number is always the first.
 constexpr int16_t kResultsFileNumber = 1;

@@ -137,10 +137,9 @@ int32_t SeriesEngine::quietStepsOf(int32_t room) {
   bool plus = s_.blPlus, minus = s_.blMinus;
   const bool root = c_.ckSqrt.Value() == 1;
   const bool logged = s_.blPrint;
-  const SeriesKind kind = Prime ? SeriesKind::Prime : SeriesKind::Natural;
-  // A logged step's line reads its numbers as the variants of the state hold them.
-  Variant loggedDen(den), loggedResult(result), loggedTerm(rec);
   int32_t made = 0;
+  StepRing* ring = nullptr;
+  StepRing::Cursor cursor{};
   // The primes ahead that made steps took; the generator moves on past them at the end.
   PrimesAhead ahead;
   try {
@@ -154,7 +153,8 @@ int32_t SeriesEngine::quietStepsOf(int32_t room) {
     const int pattern = c_.cbSequence.ListIndex();
     const int16_t interval = s_.intv;
     // A watcher that takes the quiet steps (StepObserver::quietStepRing) sees each.
-    StepRing* const ring = observer_ ? observer_->quietStepRing() : nullptr;
+    ring = observer_ ? observer_->quietStepRing() : nullptr;
+    if (ring) cursor = ring->cursor();
 
     // Whole exponents of a prime run take their primes and powers ahead.
     const double y = exponent.kind() == Variant::Kind::Double ? exponent.asDouble() : 0;
@@ -214,11 +214,7 @@ int32_t SeriesEngine::quietStepsOf(int32_t room) {
       const double current = next.toDouble();
       if (next.equalsDouble(last, current)) break;  // S14
       if (logged) {                                 // S9, last: nothing after it drops the step
-        loggedDen = d;
-        loggedResult = next;
-        loggedTerm = r;
-        resultsFile_.writeLine(
-            kind, {Prime ? nextPrime : s_.pt - 1, s_.tt, loggedDen, loggedResult, loggedTerm});
+        resultsFile_.addDecimalsLine(Prime ? &nextPrime : nullptr, d, next, r);
       }
 
       den = d;
@@ -236,11 +232,12 @@ int32_t SeriesEngine::quietStepsOf(int32_t room) {
         candidate = nextPrime + 1;
         ahead.next += tookAhead ? 1 : 0;
       }
-      if (ring) ring->push(s_.ct + made + 1, result, rec, den);  // S9
+      if (ring) ring->push(cursor, s_.ct + made + 1, result, rec, den);  // S9
     }
   } catch (const std::exception&) {
     // step() makes this step again and fails as it did.
   }
+  if (ring) ring->release(cursor);
   if constexpr (Prime) nextPrime_.take(size_t(ahead.next));
   if (made == 0) return 0;
 

@@ -527,8 +527,8 @@ QV_WIDE_TARGET inline void storeDigitsWide(char* out, __m256i digits, int from, 
                           _mm256_maskz_permutexvar_epi8(~0u, places, digits));
 }
 
-// The text of a mantissa that is no zero.
-QV_WIDE_TARGET size_t writeTextWide(uint128 m, int scale, bool negative, char* out) {
+// All 32 digits of a mantissa, leading zeros included.
+QV_WIDE_TARGET inline __m256i digitsWide(uint128 m) {
   constexpr uint64_t k1e16 = 10000000000000000ull;
   __m128i high = _mm_set1_epi8('0'), low;
   if (m < k1e16) {
@@ -538,14 +538,19 @@ QV_WIDE_TARGET size_t writeTextWide(uint128 m, int scale, bool negative, char* o
     high = sixteenDigitsWide(uint64_t(wide::divideByPow10(m, 16, rest)));
     low = sixteenDigitsWide(rest);
   }
-  const __m256i digits = _mm256_inserti128_si256(_mm256_castsi128_si256(high), low, 1);
+  return _mm256_inserti128_si256(_mm256_castsi128_si256(high), low, 1);
+}
+
+// The text of a decimal from its digits, at `out`; gives its end. A zero's digits
+// give "0" whatever its sign and scale.
+QV_WIDE_TARGET inline char* placeWide(char* out, __m256i digits, int scale, bool negative) {
   const uint32_t nonZero = _mm256_cmpneq_epi8_mask(digits, _mm256_set1_epi8('0'));
   const int first = int(_tzcnt_u32(nonZero));
   const int trailing = int(_lzcnt_u32(nonZero));
   const int fraction = scale - std::min(scale, trailing);  // places left after the zeros
   const int point = kDigitBuffer - scale;                  // the whole part ends here
   char* p = out;
-  if (negative) *p++ = '-';
+  if (negative && nonZero != 0) *p++ = '-';
   if (first < point) {
     storeDigitsWide(p, digits, first, point - first);
     p += point - first;
@@ -557,6 +562,24 @@ QV_WIDE_TARGET size_t writeTextWide(uint128 m, int scale, bool negative, char* o
     storeDigitsWide(p, digits, point, fraction);
     p += fraction;
   }
+  return p;
+}
+
+QV_WIDE_TARGET size_t writeTextWide(Decimal d, char* out) {
+  return size_t(placeWide(out, digitsWide(d.mantissa()), d.scale(), d.negative()) - out);
+}
+
+// Three texts at once: the digits of all three are made before any is placed, so
+// that their work overlaps.
+QV_WIDE_TARGET size_t writeTextsWide(char* out, Decimal a, Decimal b, Decimal c,
+                                     std::string_view separator) {
+  const __m256i first = digitsWide(a.mantissa()), second = digitsWide(b.mantissa()),
+                third = digitsWide(c.mantissa());
+  char* p = placeWide(out, first, a.scale(), a.negative());
+  std::memcpy(p, separator.data(), separator.size());
+  p = placeWide(p + separator.size(), second, b.scale(), b.negative());
+  std::memcpy(p, separator.data(), separator.size());
+  p = placeWide(p + separator.size(), third, c.scale(), c.negative());
   return size_t(p - out);
 }
 
@@ -573,15 +596,24 @@ const bool kWideText = wideTextWriter();
 
 size_t Decimal::writeText(char* out) const {
 #if defined(QV_WIDE_TEXT)
-  if (kWideText) [[likely]] {
-    if (isZero()) {
-      *out = '0';
-      return 1;
-    }
-    return writeTextWide(mantissa(), scale(), negative(), out);
-  }
+  if (kWideText) [[likely]]
+    return writeTextWide(*this, out);
 #endif
   return writeTextPortably(out);
+}
+
+size_t Decimal::writeTexts(char* out, Decimal a, Decimal b, Decimal c, std::string_view separator) {
+#if defined(QV_WIDE_TEXT)
+  if (kWideText) [[likely]]
+    return writeTextsWide(out, a, b, c, separator);
+#endif
+  char* p = out + a.writeTextPortably(out);
+  std::memcpy(p, separator.data(), separator.size());
+  p += separator.size();
+  p += b.writeTextPortably(p);
+  std::memcpy(p, separator.data(), separator.size());
+  p += separator.size();
+  return size_t(p + c.writeTextPortably(p) - out);
 }
 
 size_t Decimal::writeTextPortably(char* out) const {

@@ -132,6 +132,9 @@ class Decimal {
   // The same by the portable writer alone, which writeText uses where the processor
   // has no AVX-512 IFMA (for checks that both give the same).
   size_t writeTextPortably(char* out) const;
+  // The texts of a, b and c joined by `separator`, at `out` (room for three
+  // kMaxText and two separators); gives the length.
+  static size_t writeTexts(char* out, Decimal a, Decimal b, Decimal c, std::string_view separator);
 
   // By value: a decimal travels in two registers, where a reference would make the
   // caller store it to memory and the callee load it back.

@@ -268,6 +268,16 @@ size_t writeResultsLine(char* out, SeriesKind kind, const StepValues& v) {
   return size_t(at + 2 - out);
 }
 
+size_t writeDecimalsLine(char* out, const double* prime, Decimal den, Decimal onumber,
+                         Decimal rec) {
+  char* at = out;
+  if (prime) at = writeSeparator(at + writeTrimmedNumberText(*prime, at));
+  at += Decimal::writeTexts(at, den, onumber, rec, std::string_view(kSeparator, sizeof kSeparator));
+  at[0] = '\r';
+  at[1] = '\n';
+  return size_t(at + 2 - out);
+}
+
 void appendResultsLine(std::string& out, SeriesKind kind, const StepValues& v) {
   char line[kMaxResultsLine];
   out.append(line, writeResultsLine(line, kind, v));

@@ -35,6 +35,7 @@
 #include <string>
 #include <string_view>
 
+#include "numeric/decimal.h"
 #include "numeric/text.h"
 #include "numeric/variant.h"
 
@@ -99,6 +100,9 @@ void appendResultsLine(std::string& out, SeriesKind kind, const StepValues& v);
 // its length.
 inline constexpr size_t kMaxResultsLine = 4 * kMaxNumberText + 3 * 5 + 2;
 size_t writeResultsLine(char* out, SeriesKind kind, const StepValues& v);
+// The same for a natural run's step (`prime` null) or a prime run's, whose den,
+// onumber and rec are decimals.
+size_t writeDecimalsLine(char* out, const double* prime, Decimal den, Decimal onumber, Decimal rec);
 
 // True when anything stands at the path: a file, a folder, a symbolic link (also
 // one that leads nowhere). Never fails; any error gives False.
@@ -130,6 +134,10 @@ class ResultsFile {
   // locked or cut back: a short write keeps exactly the bytes not yet written.
   void adopt(int fd, std::string path);
 
+  // Adds such a line where linesBeforeWrite() has room for it: no write follows.
+  void addDecimalsLine(const double* prime, Decimal den, Decimal onumber, Decimal rec) {
+    used_ += writeDecimalsLine(buffer_.get() + used_, prime, den, onumber, rec);
+  }
   // Adds the step's line; hands what waits to the writer once it fills kBufferBytes.
   // kBadFileNumber when no file is open; kFileAccess when a write failed (handOff).
   void writeLine(SeriesKind kind, const StepValues& v);

@@ -8,6 +8,14 @@ StepRing::StepRing(MakeRoom makeRoom, void* owner) : lines_(std::make_unique<Lin
   w_.owner = owner;
 }
 
+void StepRing::advance(Cursor& c) {
+  release(c);
+  c = cursor();
+  if (c.next != c.stop) return;
+  makeRoom();  // the ring is full
+  c = cursor();
+}
+
 void StepRing::makeRoom() {
   w_.takenSeen = taken();
   if (w_.pushed - w_.takenSeen < kSlots) return;

@@ -45,15 +45,41 @@ class StepRing {
   void push(int64_t step, const Decimal& result, const Decimal& term, const Decimal& den) {
     if (w_.pushed - w_.takenSeen >= kSlots) [[unlikely]]
       makeRoom();
-    Line& s = w_.lines[w_.pushed & (kSlots - 1)];
-    stream(s.words[0], uint64_t(step));
-    streamDecimal(s.words + 1, result);
-    streamDecimal(s.words + 3, term);
-    streamDecimal(s.words + 5, den);
-    stream(s.words[7], 0);
+    write(w_.lines[w_.pushed & (kSlots - 1)], step, result, term, den);
     if (++w_.pushed % kHandOnEvery == 0) [[unlikely]]
       handOn();
   }
+  // A step as eight words, a cache line: the step, then the result, the term and the
+  // denominator as their two words each, and a word left empty.
+  struct alignas(64) Line {
+    uint64_t words[8];
+  };
+  // A writer that pushes many steps back to back (the engine's quiet steps) keeps its
+  // place in the ring in a cursor of its own, in its locals, and gives it back with
+  // release() before anything else pushes or reads: the next line to write, and the
+  // line at which the ring must hear of it (a hand-on due, or the ring full).
+  struct Cursor {
+    Line* next;
+    Line* stop;
+  };
+  Cursor cursor() {
+    w_.base = w_.lines + (w_.pushed & (kSlots - 1));
+    return {w_.base, w_.base + linesBeforeStop()};
+  }
+  void push(Cursor& c, int64_t step, const Decimal& result, const Decimal& term,
+            const Decimal& den) {
+    if (c.next == c.stop) [[unlikely]]
+      advance(c);
+    write(*c.next, step, result, term, den);
+    ++c.next;
+  }
+  void release(const Cursor& c) {
+    w_.pushed += uint64_t(c.next - w_.base);
+    w_.base = c.next;
+    if (w_.pushed % kHandOnEvery == 0 && handedOn_.load(std::memory_order_relaxed) != w_.pushed)
+      handOn();
+  }
+
   // Steps pushed so far; the writer's thread only.
   uint64_t pushed() const { return w_.pushed; }
   // Hands on every step pushed so far.
@@ -90,11 +116,6 @@ class StepRing {
   bool stopped() const { return stopping_.load(); }
 
  private:
-  // A step as eight words, a cache line: the step, then the result, the term and the
-  // denominator as their two words each, and a word left empty.
-  struct alignas(64) Line {
-    uint64_t words[8];
-  };
   // A line's words are written past the caches: the line is read on the other
   // thread, and a line the other core read last would otherwise have to be fetched
   // back before the write, holding up the run's own writes behind it; the whole line
@@ -118,6 +139,24 @@ class StepRing {
     stream(to[0], low);
     stream(to[1], high);
   }
+  static void write(Line& s, int64_t step, const Decimal& result, const Decimal& term,
+                    const Decimal& den) {
+    stream(s.words[0], uint64_t(step));
+    streamDecimal(s.words + 1, result);
+    streamDecimal(s.words + 3, term);
+    streamDecimal(s.words + 5, den);
+    stream(s.words[7], 0);
+  }
+  // Lines a cursor may write from w_.pushed on: up to the next hand-on (which never
+  // lies beyond the ring's end) and no further than the ring has room.
+  uint64_t linesBeforeStop() const {
+    const uint64_t toHandOn = kHandOnEvery - w_.pushed % kHandOnEvery;
+    const uint64_t room = kSlots - (w_.pushed - w_.takenSeen);
+    return toHandOn < room ? toHandOn : room;
+  }
+  // A cursor at its stop: the steps it wrote are counted, handed on when due, room
+  // made when the ring is full, and the cursor goes on from there.
+  void advance(Cursor& c);
   void makeRoom();
   void handOn();
 
@@ -126,6 +165,7 @@ class StepRing {
   // The writer's: the lines, steps pushed, and steps it saw taken.
   struct alignas(64) {
     Line* lines;
+    Line* base;  // where the cursor given out last stood at w_.pushed
     uint64_t pushed = 0;
     uint64_t takenSeen = 0;
     MakeRoom makeRoom;

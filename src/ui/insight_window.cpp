@@ -776,10 +776,10 @@ void InsightWindow::callEnded(const CallEnding& ending) {
   timer_->start(std::chrono::duration_cast<std::chrono::milliseconds>(wait));
 }
 
-// The run waits for an answer: what it has made so far is shown now, in full, and
-// stays as it is whatever the answer. The report of its steps is made by the watched
-// steps' thread while the question is asked, and shows as soon as it is made (or when
-// anything reads the window's values first, made here then).
+// The run waits for an answer: what it has made so far is shown in full, and stays as
+// it is whatever the answer. The report of its steps is made by the watched steps'
+// thread while the question is asked, and the window shows everything as soon as it
+// is made (or when anything reads the window's values first, made here then).
 void InsightWindow::checkpointReached() {
   const KeptPoints& kept = std::as_const(*this).keptPoints();
   if (kept.empty()) {
@@ -787,8 +787,8 @@ void InsightWindow::checkpointReached() {
     return;
   }
   awaitedReport_ = kept.lastStep();
-  refresh();
-  if (awaitedReport_ > 0) reportPoll_->start();
+  watched_.askForReport();
+  reportPoll_->start();
 }
 
 void InsightWindow::showAwaitedReport() const {

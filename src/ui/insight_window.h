@@ -18,7 +18,8 @@
 // hundredth of the time between them. The analyzer's report, the dearest part, is
 // asked of the second thread when its cost is a hundredth of the time since the last
 // one and shows at the redraw after it; at the checkpoint the thread makes it of the
-// last step, shown as soon as made (while "Continue?" is asked); once a call has
+// last step, and the window redraws as soon as it is made (while "Continue?" is
+// asked); once a call has
 // ended and as a replay's analysis is taken it is made at the redraw, of the last
 // step. So the run keeps its pace.
 // Attached to the engine only while shown: closed, it costs the engine nothing.

@@ -204,10 +204,13 @@ std::string textByHand(uint128 m, int scale, bool negative) {
 
 // Every digit position of the 96-bit mantissa at every scale: small, 64-bit and full
 // mantissas, each digit of them written right, by the processor's writer and by the
-// portable one.
+// portable one, alone and three at once (zeros of either sign among the first).
 TEST(DecimalText, EveryMantissaAndScaleGivesItsDigits) {
   std::mt19937_64 random(21);
   const uint128 max = (uint128(1) << 96) - 1;
+  // The two before, written at once with each (Decimal::writeTexts), and their texts.
+  Decimal kept[2] = {Decimal::fromParts(0, 7, true), Decimal::fromParts(0, 28, false)};
+  std::string keptTexts[2] = {"0", "0"};
   for (int i = 0; i < 200000; ++i) {
     const uint128 full = (uint128(random()) << 64 | random()) & max;
     const uint128 m = i % 3 == 0   ? full
@@ -220,6 +223,13 @@ TEST(DecimalText, EveryMantissaAndScaleGivesItsDigits) {
     ASSERT_EQ(d.toText(), expected);
     char portable[Decimal::kMaxText];
     ASSERT_EQ(std::string(portable, d.writeTextPortably(portable)), expected);
+    char joined[3 * Decimal::kMaxText + 2 * 5];
+    ASSERT_EQ(std::string(joined, Decimal::writeTexts(joined, kept[0], kept[1], d, "  ;  ")),
+              keptTexts[0] + "  ;  " + keptTexts[1] + "  ;  " + expected);
+    kept[0] = kept[1];
+    kept[1] = d;
+    keptTexts[0] = keptTexts[1];
+    keptTexts[1] = expected;
   }
 }
 

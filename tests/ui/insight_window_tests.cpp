@@ -1322,6 +1322,7 @@ TEST_F(InsightWindowTest, AtTheCheckpointTheReportOfItsStepShowsOnceMade) {
     reportStep = insight().reportStep();
     estimate = insight().fieldText("Estimate:");
     EXPECT_EQ(estimate, insight::estimateText(insight().report()));
+    EXPECT_EQ(insight().fieldText("Run:").rfind("waiting at the checkpoint (step 30000)", 0), 0u);
     return int(tk::kAnswerCancel);
   });
   checkpointEvery(30000);
