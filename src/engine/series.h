@@ -147,13 +147,13 @@ class SeriesEngine {
 
   // A natural number's or a prime's power as the denominator: a whole exponent's
   // power as power() makes it, without the variants between (and past 2^53 without
-  // pow where its rounding does not change the decimal).
+  // pow where its rounding cannot change the decimal).
   static Decimal powerOfBase(double base, const Variant& exponent) {
     if (exponent.kind() == Variant::Kind::Double) {
       double r;
       if (exactWholePower(base, exponent.asDouble(), r)) return Decimal::fromWholeDouble(r);
       Decimal d;
-      if (wholePowerBesideDoubles(base, exponent.asDouble(), d)) return d;
+      if (wholePowerAsDecimal(base, exponent.asDouble(), d)) return d;
     }
     return Decimal::fromDouble(power(Variant(base), exponent));
   }

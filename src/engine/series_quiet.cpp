@@ -86,7 +86,7 @@ struct PrimesAhead {
 
   // The primes from(candidate) and the steps after it return, where the candidate
   // continues the generator (none otherwise), with the powers to a whole exponent y
-  // from 1 to 64 as powerOfBase makes them where they take no pow.
+  // from 1 to 64 as powerOfBase makes them where they are below 2^62.
   void fill(const NextPrime& primes, double candidate, double y, int32_t room) {
     next = count = 0;
     if (!primes.continues(candidate)) return;
@@ -95,15 +95,17 @@ struct PrimesAhead {
     int32_t i = 0;
     if (y == 2) {
       // A square in integers: below 2^53 exactWholePower's double product, beyond it
-      // (the primes below 2^31 square below 2^62) the one power() would round.
+      // (the primes below 2^31 square below 2^62) wholePowerAsDecimal's decimal.
       for (; i < n && up.primes[i] < NextPrime::kWholeLimit; ++i) {
         const uint64_t p = up.primes[i], square = p * p;
         base[i] = double(p);
         known[i] = true;
         if (p < kRootOf2p53)
           den[i] = Decimal::fromWholeNumber(square);
-        else
-          known[i] = p < (uint64_t(1) << 31) && wholeBesideDoubles(square, den[i]);
+        else if (p >= (uint64_t(1) << 31))
+          known[i] = false;
+        else if (!wholeBesideDoubles(square, den[i]))
+          den[i] = Decimal::fromDouble(rawPower(base[i], y));
       }
     } else {
       for (; i < n && up.primes[i] < NextPrime::kWholeLimit; ++i) {
@@ -114,7 +116,7 @@ struct PrimesAhead {
         if (exactWholePower(x, y, r))
           den[i] = Decimal::fromWholeDouble(r);
         else
-          known[i] = wholePowerBesideDoubles(x, y, den[i]);
+          known[i] = wholePowerAsDecimal(x, y, den[i]);
       }
     }
     count = i;

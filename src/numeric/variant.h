@@ -135,12 +135,13 @@ inline bool wholeBesideDoubles(uint64_t s, Decimal& d) {
   return true;
 }
 
-// The decimal of power(x, y) (fromDouble of it) for a whole x from 1 and a whole y from
-// 1 to 64 whose power is a whole number from 2^53 to below 2^62 that no double holds
-// (a prime's square from the 5.45 * 10^6-th prime on), where wholeBesideDoubles can
-// tell it without pow (for a prime's square, about nineteen in twenty from 2^53 to
-// 2^54 and all from there to 2^57). False otherwise; power() then decides.
-inline bool wholePowerBesideDoubles(double x, double y, Decimal& d) {
+// power(x, y) as a decimal (fromDouble of it) for a whole x from 1 and a whole y from
+// 1 to 64 whose power is a whole number from 2^53 to below 2^62 (a prime's square
+// from the 5.45 * 10^6-th prime on): without pow where wholeBesideDoubles tells it (for
+// a prime's square, about nineteen in twenty from 2^53 to 2^54 and all from there to
+// 2^57), else from pow's own double, as power() takes it there. False for a power
+// outside that range (power() then decides).
+inline bool wholePowerAsDecimal(double x, double y, Decimal& d) {
   if (!(y >= 1 && y <= 64) || double(int(y)) != y) return false;
   if (!(x >= 1 && x < 0x1p62) || double(uint64_t(x)) != x) return false;
   constexpr uint128 kLimit = uint128(1) << 62;
@@ -150,7 +151,9 @@ inline bool wholePowerBesideDoubles(double x, double y, Decimal& d) {
     s *= base;
     if (s >= kLimit) return false;
   }
-  return wholeBesideDoubles(uint64_t(s), d);
+  if (s < (uint128(1) << 53)) return false;
+  if (!wholeBesideDoubles(uint64_t(s), d)) d = Decimal::fromDouble(rawPower(x, y));
+  return true;
 }
 
 // -1, 0, 1. A decimal with a double or an integer: the other side becomes a decimal

@@ -127,31 +127,34 @@ TEST(FromLargeWholeDouble, IsFromDoubleOfTheWholeNumber) {
   }
 }
 
-// Where the shortcut answers, it is power()'s decimal; it answers for most squares of
-// odd numbers past 2^26.5 (a prime run's), and leaves exact powers and those whose
-// two neighbouring doubles convert apart to power().
-TEST(WholePowerBesideDoubles, GivesPowersDecimalWhereItAnswers) {
+// A whole power's decimal is power()'s: for squares of odd numbers past 2^26.5 (a
+// prime run's, most of them told without pow) and odd cubes; none is given for
+// powers outside 2^53 to 2^62 or for bases and exponents that are not whole.
+TEST(WholePowerAsDecimal, IsPowersDecimal) {
   std::mt19937_64 random(17);
-  int answered = 0, tried = 0;
+  int withoutPow = 0;
   auto check = [&](double x, double y) {
     Decimal d;
-    ++tried;
-    if (!wholePowerBesideDoubles(x, y, d)) return;
-    ++answered;
+    ASSERT_TRUE(wholePowerAsDecimal(x, y, d)) << x << "^" << y;
     const Decimal expected = Decimal::fromDouble(power(Variant(x), Variant(y)));
     EXPECT_TRUE(d.identical(expected))
         << x << "^" << y << ": " << d.toText() << " against " << expected.toText();
   };
-  for (int i = 0; i < 20000; ++i) check(double(94906267 + 2 * (random() % 1000000000)), 2);
-  for (int i = 0; i < 2000; ++i) check(double(208063 + 2 * (random() % 500000)), 3);
-  EXPECT_GT(answered, tried * 9 / 10);
+  for (int i = 0; i < 20000; ++i) {
+    const uint64_t x = 94906267 + 2 * (random() % 1000000000);
+    check(double(x), 2);
+    Decimal told;
+    withoutPow += wholeBesideDoubles(x * x, told) ? 1 : 0;
+  }
+  EXPECT_GT(withoutPow, 20000 * 9 / 10);
+  for (int i = 0; i < 2000; ++i) check(double(208065 + 2 * (random() % 500000)), 3);
   struct Power {
     double x, y;
   };
   Decimal d;
-  for (const Power& p : {Power{0x1p27, 2}, Power{94906265, 2}, Power{3e9, 2}, Power{94906267, 2.5},
+  for (const Power& p : {Power{94906265, 2}, Power{3e9, 2}, Power{94906267, 2.5},
                          Power{94906267.5, 2}, Power{1e7, 3}, Power{-94906267, 2}})
-    EXPECT_FALSE(wholePowerBesideDoubles(p.x, p.y, d)) << p.x << "^" << p.y;
+    EXPECT_FALSE(wholePowerAsDecimal(p.x, p.y, d)) << p.x << "^" << p.y;
 }
 
 }  // namespace

@@ -53,8 +53,7 @@ TEST(StepRing, HandsOnEveryStepOnceInOrderThroughPushesCursorsAndAFullRing) {
   while (step < steps) {
     // A few single pushes, then a cursor over a stretch that crosses hand-ons, the
     // ring's end and (unread) its full length.
-    for (int i = 0; i < 3 && step < steps; ++i)
-      next([&](auto... v) { r.ring.push(v...); });
+    for (int i = 0; i < 3 && step < steps; ++i) next([&](auto... v) { r.ring.push(v...); });
     StepRing::Cursor c = r.ring.cursor();
     const int64_t stretch = step < int64_t(StepRing::kSlots) ? 777 : int64_t(StepRing::kSlots);
     for (int64_t i = 0; i < stretch && step < steps; ++i)
