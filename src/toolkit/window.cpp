@@ -43,9 +43,16 @@ class KeyPreviewFilter : public QObject {
     // before they go on to its focus widget and propagate to its parents.
     if (auto* platformWindow = qobject_cast<QWindow*>(watched)) {
       if (!owner_.previewsPlatformWindow(platformWindow)) return false;
-      if (owner_.KeyDown)
-        owner_.KeyDown(virtualKeyOf(key->key(), modifiers), shiftStateOf(modifiers));
-      return owner_.desktop_.terminated();
+      const int code = virtualKeyOf(key->key(), modifiers);
+      if (owner_.KeyDown) owner_.KeyDown(code, shiftStateOf(modifiers));
+      if (owner_.desktop_.terminated()) return true;
+      // Enter there presses this window's default button, as it does here where no
+      // button has the focus (none of a previewed window's widgets takes Enter).
+      if (code != kKeyReturn || (modifiers & (Qt::AltModifier | Qt::ControlModifier)) ||
+          !owner_.defaultButton_)
+        return false;
+      owner_.defaultButton_->click();
+      return true;
     }
     auto* w = qobject_cast<QWidget*>(watched);
     // Only the first delivery, to the focus widget; not its propagation to parents.

@@ -1026,7 +1026,7 @@ TEST_F(InsightWindowTest, AScreenReaderReadsEveryValueAndTheCaptionItBelongsTo) 
       << estimate->text(QAccessible::Name).toStdString();
 }
 
-// Ctrl, Escape and F2 reach the main window's key handler also when the Insight
+// Ctrl, Escape, F2 and Enter act as in the main window also when the Insight
 // window has the keyboard: by itself, or with the focus in its history table. The
 // keys arrive as the platform delivers them, at the Insight window's own window.
 TEST_F(InsightWindowTest, TheMainWindowsKeysActFromTheInsightWindow) {
@@ -1036,6 +1036,12 @@ TEST_F(InsightWindowTest, TheMainWindowsKeysActFromTheInsightWindow) {
   ASSERT_TRUE(waitUntil([this] { return activeWindow() == &insight(); }));
   ASSERT_EQ(QApplication::focusWidget(), nullptr) << "a widget of the window took the focus";
   checkpointEvery(100);
+  expectBox("Continue?", tk::kMbOkCancelExclamation, tk::kAnswerCancel);
+  QTest::keyClick(keyboard, Qt::Key_Return);  // Test, the default button
+  EXPECT_EQ(c().lbSteps.Caption(), "100") << "Enter in the Insight window started no run";
+  endClear();
+  insight().activateWindow();
+  ASSERT_TRUE(waitUntil([this] { return activeWindow() == &insight(); }));
   expectBox("Continue?", tk::kMbOkCancelExclamation, tk::kAnswerCancel);
   QTest::keyClick(keyboard, Qt::Key_Control);  // held while Test is clicked
   test();
