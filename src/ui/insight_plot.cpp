@@ -429,7 +429,6 @@ void InsightPlot::render(QPainter& p, const QRectF& area) const {
 }
 
 void InsightPlot::paintEvent(QPaintEvent*) {
-  const auto start = std::chrono::steady_clock::now();
   QPainter p(this);
   render(p, QRectF(rect()));
   if (dragFrom_ && dragTo_) {
@@ -450,7 +449,6 @@ void InsightPlot::paintEvent(QPaintEvent*) {
     p.drawRect(r);
     p.drawText(r.adjusted(4, 3, -4, -3), Qt::AlignLeft, hoverText_);
   }
-  lastPaintCost_ = std::chrono::steady_clock::now() - start;
 }
 
 QString InsightPlot::valueTextAt(QPointF pixel) const {

@@ -15,7 +15,6 @@
 #include <QRectF>
 #include <QString>
 #include <QWidget>
-#include <chrono>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -115,9 +114,6 @@ class InsightPlot : public QWidget {
   // Where a curve's point is drawn, in widget pixels.
   QPointF pixelOf(const PlotCurve& c, size_t i) const;
 
-  // How long the last paint took: part of what a redraw costs.
-  std::chrono::steady_clock::duration lastPaintCost() const { return lastPaintCost_; }
-
   QSize sizeHint() const override { return {520, 360}; }
   QSize minimumSizeHint() const override { return {300, 170}; }
 
@@ -148,7 +144,6 @@ class InsightPlot : public QWidget {
   std::optional<QPointF> dragFrom_, dragTo_;
   QString hoverText_;
   QPointF hoverAt_;
-  std::chrono::steady_clock::duration lastPaintCost_{};
 };
 
 }  // namespace qv
